@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# One command for everything: installs what is missing (Debian), configures,
+# builds, then runs the demo or the tests.
+#
+#   ./build.sh run         the demo on a simulated telephone line
+#   ./build.sh test        the whole test suite
+#   ./build.sh sanitize    the test suite under AddressSanitizer + UBSan
+#   ./build.sh build       only configure and build
+set -euo pipefail
+cd "$(dirname "$0")"
+what=${1:-build}
+shift || true
+
+packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+          libncurses-dev libserialport-dev libasound2-dev tmux)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ]; then
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  else
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+build=build
+flags=()
+if [ "$what" = sanitize ]; then
+  build=build-sanitize
+  flags=(-DKORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+fi
+cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+case "$what" in
+  build) ;;
+  test|sanitize)
+    ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" ;;
+  run)
+    exec tools/demo "$build" "$@" ;;
+  *) echo "usage: $0 run|test|sanitize|build" >&2; exit 2 ;;
+esac

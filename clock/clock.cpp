@@ -1,0 +1,92 @@
+#include "clock/clock.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/dos.h"
+
+float SecondsClock() { return static_cast<float>(dos::biosTicks()) * 0.05492549321979919f; }
+
+void TickDelay(double seconds) {
+    long ticks = std::lround(seconds * 18.20648193359375);
+    for (long i = 0; i < ticks; ++i) dos::waitTick();
+}
+
+double ElapsedClock() { return static_cast<double>(dos::monotonicTicks()) / dos::TICKS_PER_SECOND; }
+
+std::string HourLabel(int hour) {
+    if (hour == 0) return "a12";
+    if (hour == 12) return "p12";
+    char buf[16];
+    if (hour < 13) std::snprintf(buf, sizeof buf, "a%2d", hour);
+    else std::snprintf(buf, sizeof buf, "p%2d", hour - 12);
+    return buf;
+}
+
+void ClockConvert(int& minutes, int& hour, int& minute, std::string& label) {
+    if (hour == -99) {
+        dos::DosTime t = dos::getTime();
+        hour = t.hour;
+        minute = t.minute;
+    }
+    if (hour >= 0 && hour <= 23) {
+        minutes = 60 * hour + minute;
+    } else {
+        minute = minutes % 60;  // C++ truncates toward zero, as the original did
+        hour = minutes / 60;
+    }
+    label = HourLabel(hour);
+}
+
+std::string ClockText(int minutes) {
+    int hour = -1, minute = 0;
+    std::string label;
+    ClockConvert(minutes, hour, minute, label);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, ":%02d", minute < 0 ? -minute : minute);
+    return label + buf;
+}
+
+int NowMinute() {
+    int minutes = 0, hour = -99, minute = 0;
+    std::string label;
+    ClockConvert(minutes, hour, minute, label);
+    return minutes;
+}
+
+std::string DayName(int dayNumber) {
+    static const char* stems[7] = {"Sun", "Mon", "Tues", "Wednes", "Thurs", "Fri", "Satur"};
+    if (dayNumber < 1 || dayNumber > 7) return "";
+    return std::string(stems[dayNumber - 1]) + "day";
+}
+
+int TodayDayNumber() { return dos::getDate().dayOfWeek + 1; }
+
+std::string SystemTimeText() {
+    dos::DosTime t = dos::getTime();
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return buf;
+}
+
+std::string SystemDateText() {
+    dos::DosDate d = dos::getDate();
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", d.month, d.day, d.year);
+    return buf;
+}
+
+std::string DateStampFromDos(uint16_t packedDate) {
+    unsigned day = packedDate & 0x1f, month = (packedDate >> 5) & 0x0f, year = 1980u + (packedDate >> 9);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%2u/%02u/%04u", month, day, year);
+    return buf;
+}
+
+std::string FileDateStamp(const std::string& fileName) {
+    int handle = dos::fileOpen(fileName, dos::FileMode::Binary);
+    uint16_t date = 0, time = 0;
+    dos::fileDateTime(handle, date, time);
+    dos::fileClose(handle);
+    return DateStampFromDos(date);
+}

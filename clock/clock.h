@@ -1,0 +1,33 @@
+// Time of day, minutes of the day, 12-hour clock texts, day numbers and
+// names, file date stamps, and the two timing helpers every wait uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The time of day in seconds: the BIOS tick count since midnight times
+// 1/18.2065, so it moves in tick steps and restarts at 0 at midnight.
+float SecondsClock();
+
+// A fixed pause of seconds x 18.2065 timer ticks, rounded; the first tick
+// may be partial and a pause that rounds to 0 ticks does not wait.
+void TickDelay(double seconds);
+
+// Seconds since the program started, in tick steps. It never restarts at
+// midnight and never jumps when the wall clock is set, so every time limit
+// and every measured duration is taken on it.
+double ElapsedClock();
+
+// MinuteOfDay: 60 x hour + minute, 0..1439.
+// hour = -99: now; 0..23: join hour and minute; otherwise split minutes.
+// label becomes the HourLabel of the resulting hour.
+void ClockConvert(int& minutes, int& hour, int& minute, std::string& label);
+std::string HourLabel(int hour);               // "a12", "a 9", "p12", "p11"
+std::string ClockText(int minutes);            // "a12:00", "p 1:05"
+int NowMinute();                               // MinuteOfDay of the current time
+std::string DayName(int dayNumber);            // 1 = "Sunday" .. 7 = "Saturday"
+int TodayDayNumber();                          // 1 = Sunday .. 7 = Saturday
+std::string SystemTimeText();                  // "09:05:08"
+std::string SystemDateText();                  // "05-07-1993"
+std::string FileDateStamp(const std::string& fileName);  // " 5/07/1993"
+std::string DateStampFromDos(uint16_t packedDate);

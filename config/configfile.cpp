@@ -1,0 +1,301 @@
+#include "config/configfile.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "config/settings.h"
+#include "platform/dos.h"
+#include "platform/runtime_error.h"
+
+std::string numberText(double value) {
+    std::string sign = value < 0 ? "-" : " ";
+    double m = std::fabs(value);
+    if (m == 0) return sign + "0 ";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6e", m);  // d.dddddde±xx: 7 significant digits
+    std::string digits;
+    digits += buf[0];
+    digits.append(buf + 2, 6);
+    int exponent = std::atoi(buf + 9);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    int k = static_cast<int>(digits.size());
+    int before = exponent + 1;                      // digits before the point
+    int after = k - before;                         // digits after the point
+    std::string body;
+    if (before <= 7 && after <= 7) {
+        if (before <= 0) {
+            body = "." + std::string(static_cast<size_t>(-before), '0') + digits;
+        } else if (after <= 0) {
+            body = digits + std::string(static_cast<size_t>(-after), '0');
+        } else {
+            body = digits.substr(0, static_cast<size_t>(before)) + "." + digits.substr(static_cast<size_t>(before));
+        }
+    } else {
+        body = digits.substr(0, 1);
+        if (k > 1) body += "." + digits.substr(1);
+        std::snprintf(buf, sizeof buf, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        body += buf;
+    }
+    return sign + body + " ";
+}
+
+double numericValue(const std::string& text) {
+    size_t i = 0, n = text.size();
+    while (i < n && text[i] == ' ') ++i;
+    std::string s;
+    if (i < n && (text[i] == '+' || text[i] == '-')) s += text[i++];
+    bool anyDigit = false;
+    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) s += text[i++], anyDigit = true;
+    if (i < n && text[i] == '.') {
+        s += text[i++];
+        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) s += text[i++], anyDigit = true;
+    }
+    if (!anyDigit) return 0;
+    if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+        std::string e = "e";
+        size_t j = i + 1;
+        if (j < n && (text[j] == '+' || text[j] == '-')) e += text[j++];
+        bool expDigit = false;
+        while (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) e += text[j++], expDigit = true;
+        if (expDigit) s += e;
+    }
+    double v = std::strtod(s.c_str(), nullptr);
+    return std::isfinite(v) ? v : (v < 0 ? -HUGE_VAL : HUGE_VAL);
+}
+
+int roundToInt16(double value) {
+    if (std::isnan(value)) return 0;
+    if (value <= -32768.0) return -32768;
+    if (value >= 32767.0) return 32767;
+    return static_cast<int>(std::nearbyint(value));  // default rounding mode: halves to even
+}
+
+namespace {
+
+const char* const SCHEDULE_HEADINGS[5] = {"FORWARD SCHEDULE/NUMBERS", "NOTIFY SCHEDULE/NUMBERS",
+                                          "ANSWER, BEEP, HANGUP SCHEDULE", "WAKE-UP SCHEDULE", "ABORT SCHEDULE"};
+
+struct ScheduleSection {
+    WeeklySchedule* schedule;
+    bool withNumbers;
+};
+
+std::vector<ScheduleSection> scheduleSections() {
+    Settings& s = settings;
+    return {{&s.forwardSchedule, true},
+            {&s.notifySchedule, true},
+            {&s.abhSchedule, false},
+            {&s.wakeUpSchedule, true},
+            {&s.abortSchedule, false}};
+}
+
+// The scalar lines after the schedules, in file order.
+struct ScalarLine {
+    const char* key;
+    int* integer;
+    float* real;
+    std::string* text;
+};
+
+std::vector<ScalarLine> leadingScalars() {
+    Settings& s = settings;
+    return {{"COMPORT=", &s.comPort, nullptr, nullptr},
+            {"MODEM INIT STRING=", nullptr, nullptr, &s.modemInitString},
+            {"ANSWERING MACHINE ANSWERS ON RING COUNT=", &s.machineRings, nullptr, nullptr},
+            {"LOG ANSWERING MACHINE CALLS=", &s.logMachineCalls, nullptr, nullptr},
+            {"LOG ALL CALLS=", &s.logAllCalls, nullptr, nullptr},
+            {"LOG FILE NAME$=", nullptr, nullptr, &s.logFileName},
+            {"RESET LOG FILE=", &s.logFileMode, nullptr, nullptr},
+            {"FORWARDING=", &s.forwarding, nullptr, nullptr},
+            {"NOTIFY=", &s.notify, nullptr, nullptr},
+            {"ANSWER, BEEP, HANGUP=", &s.answerBeepHangup, nullptr, nullptr}};
+}
+
+std::vector<ScalarLine> middleScalars() {
+    Settings& s = settings;
+    return {{"WAKE UP=", &s.wakeUp, nullptr, nullptr},
+            {"ABORT=", &s.configAbort, nullptr, nullptr},
+            {"FOREGROUND COLOR=", &s.foregroundColor, nullptr, nullptr},
+            {"BACKGROUND COLOR=", &s.backgroundColor, nullptr, nullptr},
+            {"DELAY ADJUST=", nullptr, &s.delayAdjust, nullptr},
+            {"PRIVATE FORWARDING=", &s.privateForwarding, nullptr, nullptr},
+            {"NOTIFY MESSAGE=", nullptr, nullptr, &s.notifyMessage},
+            {"RING CADENCE=", &s.ringCadence, nullptr, nullptr}};
+}
+
+const char* const CADENCE_HEADING = "LL/SS/LS RING1, PAUSE1, RING2, PAUSE2";
+
+std::vector<ScalarLine> trailingScalars() {
+    Settings& s = settings;
+    return {{"MAXIMUM NOTIFY ATTEMPTS=", &s.maxNotifyAttempts, nullptr, nullptr},
+            {"MINIMUM NOTIFY ATTEMPTS=", &s.minNotifyAttempts, nullptr, nullptr},
+            {"TYPE OF DIAL=", &s.dialType, nullptr, nullptr},
+            {"FALLBACK=", &s.fallback, nullptr, nullptr}};
+}
+
+std::string scalarText(const ScalarLine& line) {
+    std::string value = line.integer ? numberText(*line.integer)
+                        : line.real  ? numberText(*line.real)
+                                     : *line.text;
+    return std::string(line.key) + value + "\r\n";
+}
+
+std::string configText() {
+    std::string out;
+    for (const auto& line : leadingScalars()) out += scalarText(line);
+    auto sections = scheduleSections();
+    for (size_t i = 0; i < sections.size(); ++i) {
+        out += std::string(SCHEDULE_HEADINGS[i]) + "\r\n";
+        for (int d = 1; d <= 7; ++d) {
+            const DayEntry& e = sections[i].schedule->day[d];
+            out += numberText(e.onTime) + numberText(e.offTime);
+            if (sections[i].withNumbers) out += "\"" + e.number + "\"";
+            out += "\r\n";
+        }
+    }
+    for (const auto& line : middleScalars()) out += scalarText(line);
+    out += std::string(CADENCE_HEADING) + "\r\n";
+    for (int c = 1; c <= 3; ++c) {
+        for (float v : settings.cadenceTable.row[c]) out += numberText(v);
+        out += "\r\n";
+    }
+    for (const auto& line : trailingScalars()) out += scalarText(line);
+    return out;
+}
+
+// Sequential input from a text file, with the item rules of the reader.
+class ConfigReader {
+public:
+    explicit ConfigReader(const std::string& fileName) : handle_(dos::fileOpen(fileName, dos::FileMode::Input)) {}
+    ~ConfigReader() {
+        try {
+            dos::fileClose(handle_);
+        } catch (const RuntimeError&) {  // a read error is already on its way to the handler
+        }
+    }
+
+    std::string line() {
+        if (atEnd()) raiseError(ERR_INPUT_PAST_END);
+        std::string s;
+        while (!atEnd() && peek() != '\r') s += take();
+        endOfLine();
+        return s;
+    }
+
+    double numberItem() {
+        skipBlanks();
+        if (atEnd()) raiseError(ERR_INPUT_PAST_END);
+        std::string s;
+        while (!atEnd() && peek() != ' ' && peek() != ',' && peek() != '\r') {
+            char c = take();
+            if (c != '\n' && c != '\t') s += c;
+        }
+        endItem();
+        return numericValue(s);
+    }
+
+    std::string stringItem() {
+        skipBlanks();
+        if (atEnd()) raiseError(ERR_INPUT_PAST_END);
+        std::string s;
+        if (peek() == '"') {
+            take();
+            while (!atEnd() && peek() != '"') s += take();
+            if (!atEnd()) take();
+        } else {
+            while (!atEnd() && peek() != ',' && peek() != '\r') s += take();
+        }
+        endItem();
+        return s;
+    }
+
+private:
+    bool atEnd() {
+        fill();
+        return pos_ >= buf_.size() || buf_[pos_] == 26;  // Ctrl+Z ends a DOS text file
+    }
+    char peek() { return buf_[pos_]; }
+    char take() { return buf_[pos_++]; }
+    void fill() {
+        if (pos_ < buf_.size() || eof_) return;
+        char chunk[512];
+        size_t n = dos::fileRead(handle_, chunk, sizeof chunk);
+        if (n == 0) eof_ = true;
+        buf_.assign(chunk, n);
+        pos_ = 0;
+    }
+    void skipBlanks() {
+        while (!atEnd() && peek() == ' ') take();
+    }
+    void endOfLine() {
+        if (!atEnd() && peek() == '\r') {
+            take();
+            if (!atEnd() && peek() == '\n') take();
+        }
+    }
+    void endItem() {
+        while (!atEnd() && (peek() == ' ' || peek() == '\t' || peek() == '\n')) take();
+        if (atEnd()) return;
+        if (peek() == '\r') endOfLine();
+        else if (peek() == ',') take();
+    }
+
+    int handle_;
+    std::string buf_;
+    size_t pos_ = 0;
+    bool eof_ = false;
+};
+
+void readScalar(ConfigReader& in, const ScalarLine& line) {
+    std::string text = in.line();
+    auto eq = text.find('=');
+    std::string value = eq == std::string::npos ? text : text.substr(eq + 1);
+    if (line.integer) *line.integer = roundToInt16(numericValue(value));
+    else if (line.real) *line.real = static_cast<float>(numericValue(value));
+    else *line.text = value;
+}
+
+}  // namespace
+
+void writeConfigFile(const std::string& fileName) {
+    // The new content goes to a file beside the old one and replaces it only
+    // once it is safely on the disk, so a failed save never leaves a
+    // truncated configuration behind.
+    std::string temp = fileName + ".$$$";
+    int handle = dos::fileOpen(temp, dos::FileMode::Output);
+    try {
+        dos::fileWrite(handle, configText());
+        dos::fileCommit(handle);
+        dos::fileClose(handle);
+        handle = -1;
+        dos::fileReplace(temp, fileName);
+    } catch (const RuntimeError&) {
+        if (handle >= 0) dos::fileClose(handle);
+        try {
+            dos::fileDelete(temp);
+        } catch (const RuntimeError&) {
+        }
+        throw;
+    }
+}
+
+void readConfigFile(const std::string& fileName) {
+    ConfigReader in(fileName);
+    for (const auto& line : leadingScalars()) readScalar(in, line);
+    for (const auto& section : scheduleSections()) {
+        in.line();
+        for (int d = 1; d <= 7; ++d) {
+            DayEntry& e = section.schedule->day[d];
+            e.onTime = roundToInt16(in.numberItem());
+            e.offTime = roundToInt16(in.numberItem());
+            if (section.withNumbers) e.number = in.stringItem();
+        }
+    }
+    for (const auto& line : middleScalars()) readScalar(in, line);
+    in.line();
+    for (int c = 1; c <= 3; ++c)
+        for (float& v : settings.cadenceTable.row[c]) v = static_cast<float>(in.numberItem());
+    for (const auto& line : trailingScalars()) readScalar(in, line);
+}

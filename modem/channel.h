@@ -1,0 +1,30 @@
+// The COM-port channel to the modem, modem commands and replies, the reset
+// sequence, the ring indicator, and the port-not-found banner.
+#pragma once
+
+#include <string>
+
+// The channel holds at most one open port at a time.
+struct ModemChannel {
+    int port = 0;  // 0 while closed
+};
+extern ModemChannel modemChannel;
+
+// "COM" + port + ":1200,n,8,1,DS,CS,CD"
+std::string modemOpenText(int port);
+
+void OpenModemPort(int port);              // raises 68 when the port does not exist
+void SendModemLine(const std::string& text);  // text + CR
+std::string ReadModemInput();              // what is waiting now, possibly ""
+void FlushModemInput();
+// Collects replies until the limit has passed, or (stopEarly) as soon as the
+// marker occurs anywhere in the text collected so far.
+std::string CollectModemReply(const std::string& marker, double limitSeconds, bool stopEarly);
+void ResetModem();
+bool RingIndicator(int port);
+void CloseModemPort();
+
+// Row 24: "COMn not found - [KEY] (Hint:Run Configuration #1)" between runs
+// of "*", blinking for 1.5 s, then steady; then waits for a key.
+void PortNotFoundBanner(int port);
+std::string portNotFoundLine(int port);

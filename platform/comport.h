@@ -1,0 +1,19 @@
+// One COM port as a backend provides it: a real serial device, a simulated
+// modem on a simulated line, or a port with nothing attached.
+#pragma once
+
+#include <string>
+
+class ComPort {
+public:
+    virtual ~ComPort() = default;
+    // Sends the bytes to the device. A device I/O error raises 57.
+    virtual void write(const std::string& bytes) = 0;
+    // Every byte that has arrived, without waiting (possibly none).
+    virtual std::string read() = 0;
+    // The modem-status byte in the UART's layout: 0x40 ring indicator,
+    // 0x80 carrier detect, 0x20 DSR, 0x10 CTS.
+    virtual int modemStatus() = 0;
+    // Lowers DTR and RTS and releases the device.
+    virtual void close() = 0;
+};

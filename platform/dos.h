@@ -1,0 +1,137 @@
+// The DOS-model platform API: the only way the program reaches the machine.
+// It mirrors the services a DOS program of this kind used (text video memory,
+// BIOS keyboard and timer tick, mouse driver, speaker, DOS files, COM ports),
+// and forwards each call to the backend chosen at start (platform/backend.h).
+//
+// Every poll (keyboard, mouse, clock, modem status) and every wait goes
+// through here, so the simulated backend can advance virtual time and the
+// real one can sleep instead of spinning.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dos {
+
+// ---- Video memory: 80 x 25 cells of character and attribute ----------------
+constexpr int SCREEN_ROWS = 25;
+constexpr int SCREEN_COLS = 80;
+
+struct VideoCell {
+    uint8_t ch = ' ';
+    uint8_t attr = 0x07;
+};
+
+// Row-major, cell (row, col) 1-based is videoMemory()[(row-1)*80 + col-1].
+VideoCell* videoMemory();
+inline VideoCell& cell(int row, int col) { return videoMemory()[(row - 1) * SCREEN_COLS + (col - 1)]; }
+int videoColumns();  // BIOS video service 0Fh: columns per row
+
+void setCursor(int row, int col);
+int cursorRow();
+int cursorCol();
+void setCursorVisible(bool visible);
+bool cursorVisible();
+void setCursorShape(int startLine, int endLine);  // scan lines of an 8-line cell
+void setBorder(int colour);
+
+// The full-screen display. The real backend shows video memory only between
+// beginDisplay and endDisplay; endDisplay puts the user's shell screen back.
+void beginDisplay();
+void endDisplay();
+
+// Teletype output on the ordinary console (help screen, error report).
+void consoleWrite(const std::string& text, int attribute);
+void errorWrite(const std::string& text);
+
+// ---- BIOS keyboard buffer ----------------------------------------------------
+bool keyWaiting();       // a poll
+int readKey();           // waits; character code, or 256 + scan code
+void flushKeyboard();    // DOS function 0Ch: drop the type-ahead
+
+// ---- Mouse driver (interrupt 33h); positions in driver pixels, 8 per cell ----
+bool mouseReset();                                       // function 0
+void mouseShow();                                        // function 1
+void mouseHide();                                        // function 2
+void mouseState(int& x, int& y, int& buttons);           // function 3
+int mousePressCount(int button, int& x, int& y);         // function 5, resets the count
+void mouseLimitsX(int minX, int maxX);                   // function 7
+void mouseLimitsY(int minY, int maxY);                   // function 8
+void mouseMotion(int& dx, int& dy);                      // function 0Bh, resets the counters
+
+// ---- Speaker -------------------------------------------------------------------
+// One tone; returns when it has sounded for that many timer ticks.
+void tone(int frequencyHz, double ticks);
+// The audible fallback where no tone can be produced (a terminal bell).
+void bell();
+
+// ---- Timer tick and clock --------------------------------------------------------
+constexpr double TICKS_PER_SECOND = 18.2065;
+uint32_t biosTicks();         // ticks since local midnight, as at 0040:006Ch (a poll)
+uint64_t monotonicTicks();    // ticks since start; never jumps with the wall clock (a poll)
+void waitTick();              // returns when monotonicTicks has changed
+double fineSeconds();         // the fine counter: monotonic seconds with sub-tick resolution
+
+struct DosDate {
+    int year, month, day;
+    int dayOfWeek;  // 0 = Sunday .. 6 = Saturday (function 2Ah)
+};
+struct DosTime {
+    int hour, minute, second, hundredths;
+};
+DosDate getDate();
+DosTime getTime();
+
+// ---- DOS file services -----------------------------------------------------------
+// Names are resolved case-insensitively against their directory; a new file
+// gets the name as given. Every failure raises a RuntimeError.
+enum class FileMode { Input, Output, Append, Binary };
+
+constexpr int ATTR_READ_ONLY = 0x01;
+constexpr int ATTR_HIDDEN = 0x02;
+constexpr int ATTR_SYSTEM = 0x04;
+constexpr int ATTR_DIRECTORY = 0x10;
+constexpr int ATTR_ARCHIVE = 0x20;
+
+struct FindData {
+    std::string name;
+    int attributes = 0;
+    uint16_t date = 0, time = 0;  // packed DOS date and time
+    uint32_t size = 0;
+};
+
+// Find-first: true when an entry of that name matches the attribute mask
+// (normal files always match; hidden, system and directory entries only
+// when their bit is in the mask).
+bool findFirst(const std::string& name, int attributeMask, FindData& found);
+
+int fileOpen(const std::string& name, FileMode mode);   // returns a handle
+size_t fileRead(int handle, char* buffer, size_t count); // 0 at the end of the file
+void fileWrite(int handle, const std::string& bytes);
+void fileCommit(int handle);                             // to the disk now (function 68h)
+void fileClose(int handle);
+void closeAllFiles();
+void fileDateTime(int handle, uint16_t& date, uint16_t& time);  // function 57h
+void fileRename(const std::string& from, const std::string& to);
+void fileReplace(const std::string& from, const std::string& to);  // rename over an existing file
+void fileDelete(const std::string& name);
+int getFileAttributes(const std::string& path);   // function 4300h; -1 on error
+int setFileAttributes(const std::string& path, int attributes);  // function 4301h; -1 on error
+std::string ownPath();  // the running program's full path, "" when unknown
+
+// ---- COM ports -------------------------------------------------------------------
+// The program's one COM channel. Opening a port that does not exist raises
+// device unavailable (68).
+constexpr int MODEM_STATUS_RING = 0x40;
+
+void comOpen(int port);
+void comWrite(const std::string& bytes);
+std::string comRead();          // every byte waiting now, possibly none (a poll)
+int comModemStatus(int port);   // BIOS interrupt 14h function 3, modem-status byte (a poll)
+void comClose();
+bool comIsOpen();
+
+// ---- Program exit ------------------------------------------------------------------
+[[noreturn]] void exitProgram(int code);
+
+}  // namespace dos

@@ -1,0 +1,287 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/runtime_error.h"
+
+namespace {
+
+// DOS names may use backslashes and a drive letter; the host wants neither.
+std::string hostName(const std::string& name) {
+    std::string s = name;
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]))) s.erase(0, 2);
+    return s;
+}
+
+std::vector<std::string> splitPath(const std::string& s) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : s) {
+        if (c == '/') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+// The entry of dir that names `want`: itself when it exists, otherwise the
+// first entry equal to it ignoring case, otherwise `want` unchanged.
+std::string matchEntry(const std::string& dir, const std::string& want) {
+    struct stat st;
+    if (want == "." || want == ".." || ::lstat((dir + "/" + want).c_str(), &st) == 0) return want;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return want;
+    std::string found = want;
+    while (dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, want.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+int computeAttributes(const std::string& path, const struct stat& st) {
+    int attributes = 0;
+    if (S_ISDIR(st.st_mode)) attributes |= dos::ATTR_DIRECTORY;
+    else if (!S_ISREG(st.st_mode)) attributes |= dos::ATTR_SYSTEM;  // devices, sockets, pipes
+    else attributes |= dos::ATTR_ARCHIVE;
+    if (::access(path.c_str(), W_OK) != 0) attributes |= dos::ATTR_READ_ONLY;
+    auto slash = path.find_last_of('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!base.empty() && base[0] == '.') attributes |= dos::ATTR_HIDDEN;
+    return attributes;
+}
+
+}  // namespace
+
+int errorFromErrno(int err, bool pathMissing) {
+    switch (err) {
+    case ENOENT: return pathMissing ? ERR_PATH_NOT_FOUND : ERR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: return ERR_PERMISSION_DENIED;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return ERR_DISK_FULL;
+    case EIO: return ERR_DEVICE_IO;
+    case EEXIST: return ERR_FILE_EXISTS;
+    case EMFILE:
+    case ENFILE: return ERR_TOO_MANY_FILES;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ: return ERR_BAD_FILE_NAME;
+    case ENXIO:
+    case ENODEV: return ERR_DEVICE_UNAVAILABLE;
+    default: return ERR_PATH_FILE_ACCESS;
+    }
+}
+
+uint16_t packDosDate(const std::tm& t) {
+    int year = t.tm_year + 1900 - 1980;
+    if (year < 0) year = 0;
+    if (year > 127) year = 127;
+    return static_cast<uint16_t>((year << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+}
+
+uint16_t packDosTime(const std::tm& t) {
+    return static_cast<uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+}
+
+DosFiles::DosFiles(std::string baseDir, std::function<bool(time_t&)> stampTime,
+                   std::function<std::tm(time_t)> brokenDown)
+    : baseDir_(std::move(baseDir)), stampTime_(std::move(stampTime)), brokenDown_(std::move(brokenDown)) {}
+
+DosFiles::~DosFiles() {
+    for (auto& [handle, f] : open_) ::close(f.fd);
+}
+
+std::string DosFiles::resolve(const std::string& name) const {
+    std::string s = hostName(name);
+    bool absolute = !s.empty() && s[0] == '/';
+    std::string path = absolute ? "" : baseDir_;
+    for (const auto& part : splitPath(s)) {
+        std::string dir = path.empty() ? (absolute ? "/" : ".") : path;
+        path = (path.empty() && !absolute ? "" : path + "/") + matchEntry(dir, part);
+    }
+    return path;
+}
+
+bool DosFiles::findFirst(const std::string& name, int attributeMask, dos::FindData& found) {
+    if (hostName(name).empty()) return false;
+    std::string path = resolve(name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    int attributes = computeAttributes(path, st);
+    int special = attributes & (dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY);
+    if ((special & ~attributeMask) != 0) return false;
+    std::tm t = brokenDown_(st.st_mtime);
+    auto slash = path.find_last_of('/');
+    found.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    found.attributes = attributes;
+    found.date = packDosDate(t);
+    found.time = packDosTime(t);
+    found.size = static_cast<uint32_t>(st.st_size);
+    return true;
+}
+
+int DosFiles::open(const std::string& name, dos::FileMode mode) {
+    if (hostName(name).empty()) raiseError(ERR_BAD_FILE_NAME);
+    std::string path = resolve(name);
+    int flags = 0;
+    switch (mode) {
+    case dos::FileMode::Input: flags = O_RDONLY; break;
+    case dos::FileMode::Output: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case dos::FileMode::Append: flags = O_WRONLY | O_CREAT | O_APPEND; break;
+    case dos::FileMode::Binary: flags = O_RDWR | O_CREAT; break;
+    }
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0 && mode == dos::FileMode::Binary && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        bool pathMissing = false;
+        if (err == ENOENT) {
+            auto slash = path.find_last_of('/');
+            struct stat st;
+            pathMissing = slash != std::string::npos && slash > 0 && ::stat(path.substr(0, slash).c_str(), &st) != 0;
+        }
+        raiseError(errorFromErrno(err, pathMissing));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        raiseError(ERR_PATH_FILE_ACCESS);
+    }
+    int handle = nextHandle_++;
+    open_[handle] = OpenFile{fd, path, mode != dos::FileMode::Input && mode != dos::FileMode::Binary};
+    return handle;
+}
+
+size_t DosFiles::read(int handle, char* buffer, size_t count) {
+    auto it = open_.find(handle);
+    if (it == open_.end()) raiseError(ERR_BAD_FILE_NUMBER);
+    for (;;) {
+        ssize_t n = ::read(it->second.fd, buffer, count);
+        if (n >= 0) return static_cast<size_t>(n);
+        if (errno != EINTR) raiseError(errorFromErrno(errno));
+    }
+}
+
+void DosFiles::write(int handle, const std::string& bytes) {
+    auto it = open_.find(handle);
+    if (it == open_.end()) raiseError(ERR_BAD_FILE_NUMBER);
+    it->second.written = true;
+    size_t allowed = bytes.size();
+    bool fail = false;
+    if (failAfter_ >= 0 && static_cast<long>(bytes.size()) > failAfter_) {
+        allowed = static_cast<size_t>(failAfter_);
+        fail = true;
+    }
+    size_t done = 0;
+    while (done < allowed) {
+        ssize_t n = ::write(it->second.fd, bytes.data() + done, allowed - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            raiseError(errorFromErrno(errno));
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (failAfter_ >= 0) failAfter_ -= static_cast<long>(done);
+    if (fail) raiseError(failError_);
+}
+
+void DosFiles::commit(int handle) {
+    auto it = open_.find(handle);
+    if (it == open_.end()) raiseError(ERR_BAD_FILE_NUMBER);
+    if (::fsync(it->second.fd) != 0 && errno != EINVAL && errno != EROFS) raiseError(errorFromErrno(errno));
+}
+
+void DosFiles::stamp(const OpenFile& f) {
+    time_t when;
+    if (!f.written || !stampTime_ || !stampTime_(when)) return;
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    ::futimens(f.fd, times);
+}
+
+void DosFiles::close(int handle) {
+    auto it = open_.find(handle);
+    if (it == open_.end()) return;
+    stamp(it->second);
+    int rc = ::close(it->second.fd);
+    open_.erase(it);
+    if (rc != 0 && errno != EINTR) raiseError(errorFromErrno(errno));
+}
+
+void DosFiles::closeAll() {
+    for (auto& [handle, f] : open_) {
+        stamp(f);
+        ::close(f.fd);
+    }
+    open_.clear();
+}
+
+void DosFiles::dateTime(int handle, uint16_t& date, uint16_t& time) {
+    auto it = open_.find(handle);
+    if (it == open_.end()) raiseError(ERR_BAD_FILE_NUMBER);
+    struct stat st;
+    if (::fstat(it->second.fd, &st) != 0) raiseError(errorFromErrno(errno));
+    std::tm t = brokenDown_(st.st_mtime);
+    date = packDosDate(t);
+    time = packDosTime(t);
+}
+
+void DosFiles::rename(const std::string& from, const std::string& to, bool replace) {
+    if (hostName(from).empty() || hostName(to).empty()) raiseError(ERR_BAD_FILE_NAME);
+    std::string src = resolve(from), dst = resolve(to);
+    struct stat st;
+    if (::stat(src.c_str(), &st) != 0) raiseError(errorFromErrno(errno));
+    if (!replace && ::lstat(dst.c_str(), &st) == 0) raiseError(ERR_FILE_EXISTS);
+    if (::rename(src.c_str(), dst.c_str()) != 0) raiseError(errorFromErrno(errno));
+    if (replace) {
+        // The rename is only durable once the directory entry is on the disk.
+        auto slash = dst.find_last_of('/');
+        std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dst.substr(0, slash));
+        int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+    }
+}
+
+void DosFiles::remove(const std::string& name) {
+    if (hostName(name).empty()) raiseError(ERR_BAD_FILE_NAME);
+    std::string path = resolve(name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) raiseError(ERR_PATH_FILE_ACCESS);
+    if (::unlink(path.c_str()) != 0) raiseError(errorFromErrno(errno));
+}
+
+int DosFiles::attributes(const std::string& name) {
+    if (hostName(name).empty()) return -1;
+    std::string path = resolve(name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    return computeAttributes(path, st);
+}
+
+void DosFiles::failWritesAfter(long bytes, int errorNumber) {
+    failAfter_ = bytes;
+    failError_ = errorNumber;
+}

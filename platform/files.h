@@ -1,0 +1,63 @@
+// DOS file services over a directory of the host file system. Both backends
+// use it; they differ only in how file dates map to the clock.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/dos.h"
+
+class DosFiles {
+public:
+    // baseDir: the program's current directory. stampTime: when set, every
+    // file written gets this last-write time on close (the simulated clock).
+    // brokenDown: how a file time becomes local date and time fields.
+    DosFiles(std::string baseDir, std::function<bool(time_t&)> stampTime,
+             std::function<std::tm(time_t)> brokenDown);
+    ~DosFiles();
+
+    bool findFirst(const std::string& name, int attributeMask, dos::FindData& found);
+    int open(const std::string& name, dos::FileMode mode);
+    size_t read(int handle, char* buffer, size_t count);
+    void write(int handle, const std::string& bytes);
+    void commit(int handle);
+    void close(int handle);
+    void closeAll();
+    void dateTime(int handle, uint16_t& date, uint16_t& time);
+    void rename(const std::string& from, const std::string& to, bool replace);
+    void remove(const std::string& name);
+    int attributes(const std::string& name);  // -1 on error
+
+    // The host path a DOS name resolves to: an exact match first, otherwise
+    // a directory entry that matches ignoring case, otherwise the name as given.
+    std::string resolve(const std::string& name) const;
+    const std::string& baseDir() const { return baseDir_; }
+
+    // Test hook: after this many more bytes are written, every write fails
+    // with the error number (a full disk, say). A negative count disarms it.
+    void failWritesAfter(long bytes, int errorNumber);
+
+private:
+    struct OpenFile {
+        int fd;
+        std::string path;
+        bool written;
+    };
+    void stamp(const OpenFile& f);
+    std::string baseDir_;
+    std::function<bool(time_t&)> stampTime_;
+    std::function<std::tm(time_t)> brokenDown_;
+    std::map<int, OpenFile> open_;
+    int nextHandle_ = 2;  // handle 1 is the COM channel's file number
+    long failAfter_ = -1;
+    int failError_ = 0;
+};
+
+// Packs a broken-down time into DOS date and time words.
+uint16_t packDosDate(const std::tm& t);
+uint16_t packDosTime(const std::tm& t);
+// Maps errno of a failed host call to the DOS run-time error number.
+int errorFromErrno(int err, bool pathMissing = false);

@@ -1,0 +1,73 @@
+#include "platform/linux/first_run.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::string identity(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return "";
+    std::ostringstream s;
+    s << st.st_dev << ':' << st.st_ino << ':' << st.st_size << ':' << st.st_mtim.tv_sec << '.' << st.st_mtim.tv_nsec;
+    return s.str();
+}
+
+void makeDirectories(const std::string& path) {
+    for (size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at) ::mkdir(path.substr(0, at).c_str(), 0700);
+}
+
+// Lines of "identity<TAB>path".
+std::vector<std::pair<std::string, std::string>> readRecord() {
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::ifstream in(firstRunRecordPath());
+    std::string line;
+    while (std::getline(in, line)) {
+        auto tab = line.find('\t');
+        if (tab != std::string::npos) entries.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    }
+    return entries;
+}
+
+}  // namespace
+
+std::string firstRunRecordPath() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string base;
+    if (state && *state == '/') base = state;
+    else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.local/state";
+    else base = "/tmp";
+    return base + "/korvel/seen-programs";
+}
+
+int programArchiveAttribute(const std::string& programPath) {
+    std::string id = identity(programPath);
+    if (id.empty()) return -1;
+    for (const auto& [seen, path] : readRecord())
+        if (seen == id && path == programPath) return 0;
+    return 0x20;
+}
+
+int setProgramArchiveAttribute(const std::string& programPath, int attributes) {
+    std::string id = identity(programPath);
+    if (id.empty()) return -1;
+    auto entries = readRecord();
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (auto& e : entries)
+        if (e.second != programPath) kept.push_back(e);
+    if ((attributes & 0x20) == 0) kept.emplace_back(id, programPath);
+    std::string record = firstRunRecordPath();
+    makeDirectories(record);
+    std::string temp = record + ".new";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        for (auto& [seen, path] : kept) out << seen << '\t' << path << '\n';
+        if (!out) return -1;
+    }
+    if (std::rename(temp.c_str(), record.c_str()) != 0) return -1;
+    return attributes;
+}

@@ -1,0 +1,3 @@
+#include "platform/linux/serial.h"
+
+std::unique_ptr<ComPort> openLinuxComPort(int) { return nullptr; }

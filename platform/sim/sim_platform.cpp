@@ -1,0 +1,351 @@
+#include "platform/sim/sim_platform.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "platform/cp437.h"
+#include "platform/runtime_error.h"
+
+namespace {
+constexpr long long MICROS_PER_DAY = 86400LL * 1000000;
+constexpr const char* OWN_PATH = "C:\\KORVEL\\KORVEL.EXE";
+
+long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+}  // namespace
+
+long long daysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    long long era = (y >= 0 ? y : y - 399) / 400;
+    long long yoe = y - era * 400;
+    long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(long long z, int& year, int& month, int& day) {
+    z += 719468;
+    long long era = (z >= 0 ? z : z - 146096) / 146097;
+    long long doe = z - era * 146097;
+    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long long mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
+SimPlatform::SimPlatform(const Config& config) : config_(config) {
+    const auto& s = config_.start;
+    startOfDayMicros_ = ((s.hour * 60LL + s.minute) * 60 + s.second) * 1000000;
+    startWall_ = daysFromCivil(s.year, s.month, s.day) * MICROS_PER_DAY + startOfDayMicros_;
+    archiveBit_ = config_.firstRun;
+    if (config_.transcript) transcript_ = std::make_unique<Transcript>(*config_.transcript, [this] { return millisOfDay(); });
+    // File times are virtual local times, kept in the host's UTC fields so
+    // that no host time zone shifts them.
+    files_ = std::make_unique<DosFiles>(
+        config_.dir,
+        [this](time_t& when) {
+            when = static_cast<time_t>(floorDiv(wallMicros(), 1000000));
+            return true;
+        },
+        [](time_t t) {
+            std::tm tm{};
+            gmtime_r(&t, &tm);
+            return tm;
+        });
+    // The DOS screen the program starts from: the prompt that started it.
+    std::string prompt = "C:\\KORVEL>korvel" + (config_.tail.empty() ? "" : " " + config_.tail);
+    for (size_t i = 0; i < prompt.size() && i < 80; ++i) cells_[i].ch = static_cast<uint8_t>(prompt[i]);
+    cursorRow_ = 2;
+    cursorCol_ = 1;
+}
+
+SimPlatform::~SimPlatform() = default;
+
+long long SimPlatform::wallMicros() const { return startWall_ + now_ + wallOffset_; }
+
+long long SimPlatform::millisOfDay() const {
+    long long w = wallMicros();
+    return (w - floorDiv(w, MICROS_PER_DAY) * MICROS_PER_DAY) / 1000;
+}
+
+void SimPlatform::at(long long t, std::function<void()> event) {
+    events_.emplace(std::make_pair(t, eventSeq_++), std::move(event));
+}
+
+void SimPlatform::advanceTo(long long t) {
+    while (!events_.empty() && events_.begin()->first.first <= t) {
+        auto it = events_.begin();
+        if (it->first.first >= config_.untilMicros) break;
+        if (it->first.first > now_) now_ = it->first.first;
+        auto run = std::move(it->second);
+        events_.erase(it);
+        run();
+    }
+    if (t >= config_.untilMicros) {
+        now_ = config_.untilMicros;
+        throw SimStopped{};
+    }
+    if (t > now_) now_ = t;
+}
+
+// ---- scripted input -------------------------------------------------------------
+
+void SimPlatform::typeKey(int code, const std::string& name) {
+    keys_.push_back(code);
+    if (transcript_) transcript_->line("KEY", name);
+}
+
+void SimPlatform::click(int row, int col) {
+    if (!config_.mouse) return;
+    move(row, col);
+    presses_[0]++;
+    if (transcript_) transcript_->line("CLICK", std::to_string(row) + " " + std::to_string(col));
+}
+
+void SimPlatform::move(int row, int col) {
+    if (!config_.mouse) return;
+    int x = std::clamp((col - 1) * 8, minX_, maxX_);
+    int y = std::clamp((row - 1) * 8, minY_, maxY_);
+    motionX_ += x - mouseX_;
+    motionY_ += y - mouseY_;
+    mouseX_ = x;
+    mouseY_ = y;
+}
+
+std::string SimPlatform::screenRow(int row) const {
+    std::string s;
+    for (int c = 0; c < dos::SCREEN_COLS; ++c) s += cp437Glyph(cells_[(row - 1) * dos::SCREEN_COLS + c].ch);
+    return s;
+}
+
+std::string SimPlatform::screenText() const {
+    std::string s;
+    for (int r = 1; r <= dos::SCREEN_ROWS; ++r) s += screenRow(r) + "\n";
+    return s;
+}
+
+void SimPlatform::dumpScreen() {
+    if (!transcript_) return;
+    transcript_->line("SCREEN");
+    for (int r = 1; r <= dos::SCREEN_ROWS; ++r) transcript_->raw("|" + screenRow(r) + "|");
+}
+
+void SimPlatform::dumpAttrs() {
+    if (!transcript_) return;
+    transcript_->line("ATTRS");
+    static const char* hex = "0123456789abcdef";
+    for (int r = 0; r < dos::SCREEN_ROWS; ++r) {
+        std::string s;
+        for (int c = 0; c < dos::SCREEN_COLS; ++c) {
+            uint8_t a = cells_[r * dos::SCREEN_COLS + c].attr;
+            s += hex[a >> 4];
+            s += hex[a & 15];
+        }
+        transcript_->raw(s);
+    }
+}
+
+// ---- console ---------------------------------------------------------------------
+
+void SimPlatform::teletype(const std::string& text, int attribute) {
+    for (unsigned char c : text) {
+        if (c == '\n') {
+            cursorCol_ = 1;
+            cursorRow_++;
+        } else if (c == '\r') {
+            cursorCol_ = 1;
+        } else {
+            if (cursorCol_ > dos::SCREEN_COLS) {
+                cursorCol_ = 1;
+                cursorRow_++;
+            }
+            if (cursorRow_ > dos::SCREEN_ROWS) cursorRow_ = dos::SCREEN_ROWS;
+            auto& cell = cells_[(cursorRow_ - 1) * dos::SCREEN_COLS + cursorCol_ - 1];
+            cell.ch = c;
+            cell.attr = static_cast<uint8_t>(attribute);
+            cursorCol_++;
+        }
+        if (cursorRow_ > dos::SCREEN_ROWS) {
+            // scroll up one line
+            std::copy(cells_ + dos::SCREEN_COLS, cells_ + dos::SCREEN_ROWS * dos::SCREEN_COLS, cells_);
+            for (int i = 0; i < dos::SCREEN_COLS; ++i)
+                cells_[(dos::SCREEN_ROWS - 1) * dos::SCREEN_COLS + i] = dos::VideoCell{' ', static_cast<uint8_t>(attribute)};
+            cursorRow_ = dos::SCREEN_ROWS;
+        }
+    }
+}
+
+void SimPlatform::emitLines(std::string& pending, const std::string& text, const char* kind) {
+    for (char c : text) {
+        if (c == '\n') {
+            if (transcript_) transcript_->line(kind, "\"" + Transcript::escape(pending) + "\"");
+            pending.clear();
+        } else if (c != '\r') {
+            pending += c;
+        }
+    }
+}
+
+void SimPlatform::consoleWrite(const std::string& text, int attribute) {
+    teletype(text, attribute);
+    emitLines(outPending_, text, "OUT");
+}
+
+void SimPlatform::errorWrite(const std::string& text) {
+    teletype(text, 0x07);
+    emitLines(errPending_, text, "ERR");
+}
+
+// ---- keyboard ----------------------------------------------------------------------
+
+bool SimPlatform::keyWaiting() {
+    poll();
+    return !keys_.empty();
+}
+
+int SimPlatform::readKey() {
+    while (keys_.empty()) {
+        if (events_.empty()) advanceTo(config_.untilMicros);
+        advanceTo(std::max(events_.begin()->first.first, now_ + POLL_MICROS));
+    }
+    int k = keys_.front();
+    keys_.pop_front();
+    return k;
+}
+
+void SimPlatform::flushKeyboard() { keys_.clear(); }
+
+// ---- mouse ---------------------------------------------------------------------------
+
+bool SimPlatform::mouseReset() {
+    poll();
+    if (!config_.mouse) return false;
+    mouseVisible_ = 0;
+    minX_ = 0, maxX_ = 639, minY_ = 0, maxY_ = 199;
+    presses_[0] = presses_[1] = presses_[2] = 0;
+    motionX_ = motionY_ = 0;
+    return true;
+}
+
+void SimPlatform::mouseShow() {
+    if (config_.mouse && mouseVisible_ < 1) mouseVisible_++;
+}
+
+void SimPlatform::mouseHide() {
+    if (config_.mouse) mouseVisible_--;
+}
+
+void SimPlatform::mouseState(int& x, int& y, int& buttons) {
+    poll();
+    x = mouseX_;
+    y = mouseY_;
+    buttons = 0;
+}
+
+int SimPlatform::mousePressCount(int button, int& x, int& y) {
+    poll();
+    x = mouseX_;
+    y = mouseY_;
+    if (!config_.mouse || button < 0 || button > 2) return 0;
+    int n = presses_[button];
+    presses_[button] = 0;
+    return n;
+}
+
+void SimPlatform::mouseLimitsX(int minX, int maxX) {
+    minX_ = std::min(minX, maxX), maxX_ = std::max(minX, maxX);
+    mouseX_ = std::clamp(mouseX_, minX_, maxX_);
+}
+
+void SimPlatform::mouseLimitsY(int minY, int maxY) {
+    minY_ = std::min(minY, maxY), maxY_ = std::max(minY, maxY);
+    mouseY_ = std::clamp(mouseY_, minY_, maxY_);
+}
+
+void SimPlatform::mouseMotion(int& dx, int& dy) {
+    poll();
+    dx = motionX_;
+    dy = motionY_;
+    motionX_ = motionY_ = 0;
+}
+
+// ---- speaker --------------------------------------------------------------------------
+
+void SimPlatform::tone(int frequencyHz, double ticks) {
+    if (transcript_) {
+        std::ostringstream s;
+        s << frequencyHz << ' ' << ticks;
+        transcript_->line("TONE", s.str());
+    }
+    advanceBy(static_cast<long long>(std::llround(ticks / dos::TICKS_PER_SECOND * 1e6)));
+}
+
+void SimPlatform::bell() {
+    if (transcript_) transcript_->line("BELL");
+}
+
+// ---- time -----------------------------------------------------------------------------
+
+uint32_t SimPlatform::biosTicks() {
+    poll();
+    return static_cast<uint32_t>(std::floor(millisOfDay() / 1000.0 * dos::TICKS_PER_SECOND));
+}
+
+uint64_t SimPlatform::ticksAt(long long t) const {
+    return static_cast<uint64_t>(std::floor((startOfDayMicros_ + t) / 1e6 * dos::TICKS_PER_SECOND));
+}
+
+uint64_t SimPlatform::monotonicTicks() {
+    poll();
+    return ticksAt(now_);
+}
+
+void SimPlatform::waitTick() {
+    uint64_t next = ticksAt(now_) + 1;
+    long long t = static_cast<long long>(std::ceil(next * 1e6 / dos::TICKS_PER_SECOND)) - startOfDayMicros_;
+    while (ticksAt(t) < next) ++t;
+    advanceTo(std::max(t, now_ + 1));
+}
+
+double SimPlatform::fineSeconds() { return now_ / 1e6; }
+
+dos::DosDate SimPlatform::getDate() {
+    poll();
+    int y, m, d;
+    long long days = floorDiv(wallMicros(), MICROS_PER_DAY);
+    civilFromDays(days, y, m, d);
+    int dow = static_cast<int>(((days % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
+    return {y, m, d, dow};
+}
+
+dos::DosTime SimPlatform::getTime() {
+    poll();
+    long long ms = millisOfDay();
+    return {static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
+            static_cast<int>(ms / 10 % 100)};
+}
+
+// ---- files and program ---------------------------------------------------------------
+
+std::string SimPlatform::ownPath() { return OWN_PATH; }
+
+int SimPlatform::fileAttributes(const std::string& path) {
+    if (path == OWN_PATH) return archiveBit_ ? dos::ATTR_ARCHIVE : 0;
+    return files_->attributes(path);
+}
+
+int SimPlatform::setFileAttributes(const std::string& path, int attributes) {
+    if (path == OWN_PATH) {
+        archiveBit_ = (attributes & dos::ATTR_ARCHIVE) != 0;
+        return attributes;
+    }
+    return files_->attributes(path);  // only the program's own archive bit is modelled
+}
+
+std::unique_ptr<ComPort> SimPlatform::openComPort(int port) {
+    if (!comFactory_) return nullptr;
+    return comFactory_(port);
+}
+
+void SimPlatform::shutdown() { files_->closeAll(); }

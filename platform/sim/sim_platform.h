@@ -1,0 +1,129 @@
+// The simulated platform: a virtual clock and date, scripted keys and mouse
+// clicks, captured video memory and speaker tones, and the files of a working
+// directory. Every poll and wait advances virtual time, so hours of the
+// program's life run in milliseconds, and nothing sleeps in real time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/sim/transcript.h"
+
+// Thrown from a poll or wait when the run reaches its `until` time.
+struct SimStopped {};
+
+struct SimDateTime {
+    int year = 2000, month = 1, day = 3;
+    int hour = 9, minute = 0, second = 0;
+};
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+long long daysFromCivil(int year, int month, int day);
+void civilFromDays(long long days, int& year, int& month, int& day);
+
+class SimPlatform : public PlatformBackend {
+public:
+    struct Config {
+        SimDateTime start;
+        std::string dir = ".";
+        bool mouse = false;
+        bool firstRun = false;
+        long long untilMicros = 24LL * 3600 * 1000000;  // after the start
+        std::ostream* transcript = nullptr;             // nullptr: no transcript
+        std::string tail;                               // shown on the simulated DOS screen
+    };
+    explicit SimPlatform(const Config& config);
+    ~SimPlatform() override;
+
+    // ---- virtual time -----------------------------------------------------
+    static constexpr long long POLL_MICROS = 1000;  // what one poll costs
+    long long now() const { return now_; }          // microseconds since the start
+    // Local wall-clock time in microseconds since 1970-01-01 (no time zone).
+    long long wallMicros() const;
+    long long millisOfDay() const;
+    // Runs every event due up to t and moves the clock there.
+    void advanceTo(long long t);
+    void advanceBy(long long micros) { advanceTo(now_ + micros); }
+    // An event at virtual time t (microseconds since the start).
+    void at(long long t, std::function<void()> event);
+    // Steps the wall clock (a daylight-saving change or a clock correction)
+    // without moving the monotonic clock.
+    void stepWallClock(long long micros) { wallOffset_ += micros; }
+    Transcript* transcript() { return transcript_.get(); }
+
+    // ---- scripted input -----------------------------------------------------
+    void typeKey(int code, const std::string& name);
+    void click(int row, int col);
+    void move(int row, int col);
+    void dumpScreen();
+    void dumpAttrs();
+
+    // ---- inspection for tests --------------------------------------------------
+    std::string screenRow(int row) const;  // the row as UTF-8 glyphs
+    std::string screenText() const;        // all rows, '\n' after each
+    int keysWaiting() const { return static_cast<int>(keys_.size()); }
+    bool mouseVisible() const { return mouseVisible_ > 0; }
+    void setComFactory(std::function<std::unique_ptr<ComPort>(int)> factory) { comFactory_ = std::move(factory); }
+    DosFiles& files() override { return *files_; }
+    bool firstRunFlag() const { return archiveBit_; }
+
+    // ---- PlatformBackend ------------------------------------------------------
+    void consoleWrite(const std::string& text, int attribute) override;
+    void errorWrite(const std::string& text) override;
+    bool keyWaiting() override;
+    int readKey() override;
+    void flushKeyboard() override;
+    bool mouseReset() override;
+    void mouseShow() override;
+    void mouseHide() override;
+    void mouseState(int& x, int& y, int& buttons) override;
+    int mousePressCount(int button, int& x, int& y) override;
+    void mouseLimitsX(int minX, int maxX) override;
+    void mouseLimitsY(int minY, int maxY) override;
+    void mouseMotion(int& dx, int& dy) override;
+    void tone(int frequencyHz, double ticks) override;
+    void bell() override;
+    uint32_t biosTicks() override;
+    uint64_t monotonicTicks() override;
+    void waitTick() override;
+    double fineSeconds() override;
+    dos::DosDate getDate() override;
+    dos::DosTime getTime() override;
+    std::string ownPath() override;
+    int fileAttributes(const std::string& path) override;
+    int setFileAttributes(const std::string& path, int attributes) override;
+    std::unique_ptr<ComPort> openComPort(int port) override;
+    void shutdown() override;
+
+private:
+    void poll() { advanceTo(now_ + POLL_MICROS); }
+    void teletype(const std::string& text, int attribute);
+    void emitLines(std::string& pending, const std::string& text, const char* kind);
+    uint64_t ticksAt(long long t) const;
+
+    Config config_;
+    long long now_ = 0;
+    long long startWall_ = 0;  // wall micros at the start
+    long long wallOffset_ = 0;
+    long long startOfDayMicros_ = 0;
+    std::unique_ptr<Transcript> transcript_;
+    std::unique_ptr<DosFiles> files_;
+    std::multimap<std::pair<long long, long long>, std::function<void()>> events_;
+    long long eventSeq_ = 0;
+
+    std::deque<int> keys_;
+    int mouseX_ = 0, mouseY_ = 0;
+    int minX_ = 0, maxX_ = 639, minY_ = 0, maxY_ = 199;
+    int mouseVisible_ = 0;
+    int presses_[3] = {0, 0, 0};
+    int motionX_ = 0, motionY_ = 0;
+    bool archiveBit_ = false;
+    std::string outPending_, errPending_;
+    std::function<std::unique_ptr<ComPort>(int)> comFactory_;
+};

@@ -1,0 +1,70 @@
+#include "shell/errors.h"
+
+#include "clock/clock.h"
+#include "config/configfile.h"
+#include "modem/channel.h"
+#include "platform/dos.h"
+#include "shell/startup.h"
+
+std::string ErrorContext;
+
+namespace {
+constexpr int DEVICE_IO_TRIES = 5;
+constexpr double DEVICE_IO_PAUSE = 0.1;  // seconds between tries
+}  // namespace
+
+std::string errorReportLine(int number, uint32_t location) {
+    std::string s = "Error #" + numberText(number);
+    size_t zone = (s.size() / 14 + 1) * 14;  // print zones are 14 columns wide
+    s.append(zone - s.size(), ' ');
+    return s + " at Compiler Address " + numberText(location);
+}
+
+namespace {
+[[noreturn]] void endAfterError(const RuntimeError& error) {
+    dos::closeAllFiles();
+    restoreDosScreen();
+    dos::errorWrite(errorReportLine(error.number, error.location) + "\n");
+    dos::exitProgram(EXIT_RUNTIME_ERROR);
+}
+}  // namespace
+
+void continueAfterError(const RuntimeError& error, const std::string& context) {
+    if (error.number == ERR_DEVICE_UNAVAILABLE && ErrorContext == context) {
+        PortNotFoundBanner(error.port);
+        return;
+    }
+    throw error;
+}
+
+int runUnderErrorHandler(const std::function<void()>& program) {
+    try {
+        try {
+            program();
+        } catch (const RuntimeError& error) {
+            if (error.number == ERR_DEVICE_UNAVAILABLE) {
+                // No operation to go back to: close up and end.
+                PortNotFoundBanner(error.port);
+                dos::closeAllFiles();
+                dos::exitProgram(EXIT_RUNTIME_ERROR);
+            }
+            endAfterError(error);
+        }
+    } catch (const ProgramExit& exit) {
+        return exit.code;
+    }
+    return EXIT_OK;
+}
+
+void retryDeviceIo(const std::function<void()>& step, int persistAs) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            step();
+            return;
+        } catch (const RuntimeError& error) {
+            if (error.number != ERR_DEVICE_IO) throw;
+            if (attempt >= DEVICE_IO_TRIES) throw RuntimeError(persistAs, error.location, error.port);
+        }
+        TickDelay(DEVICE_IO_PAUSE);
+    }
+}

@@ -1,0 +1,231 @@
+#include "shell/startup.h"
+
+#include <cmath>
+
+#include "clock/clock.h"
+#include "config/configfile.h"
+#include "config/settings.h"
+#include "shell/errors.h"
+#include "shell/fileexists.h"
+#include "shell/intro.h"
+#include "shell/mainmenu.h"
+#include "ui/screen.h"
+
+StartupOptions startupOptions;
+
+namespace {
+constexpr int RELEASE = 101;
+DosScreenSnapshot dosScreen;
+
+std::string upperCase(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+
+// The first word that begins with the switch text, or nullptr.
+const std::string* wordBeginningWith(const std::string& keyword) {
+    for (int i = 1; i <= startupOptions.tailWordCount; ++i)
+        if (startupOptions.tailWords[static_cast<size_t>(i)].rfind(keyword, 0) == 0)
+            return &startupOptions.tailWords[static_cast<size_t>(i)];
+    return nullptr;
+}
+
+void appendSwitchAbort(int rings, int cadence) {
+    auto& table = startupOptions.switchAbortTable;
+    int& count = table[0].rings;
+    if (count >= 7) return;
+    table[++count] = {rings, cadence};
+}
+
+void cadenceCountSwitch(const std::string& tail) {
+    if (tail.find(CADENCE_COUNT_SWITCH) == std::string::npos) return;
+    const std::string* word = wordBeginningWith(CADENCE_COUNT_SWITCH);
+    if (!word) return;
+    std::string entries = word->substr(std::string(CADENCE_COUNT_SWITCH).size());
+    int count = roundToInt16(static_cast<double>(entries.size()) / 3.0);
+    if (count > 5) count = 5;
+    startupOptions.switchAbortTable[0].rings = 0;
+    static const std::string labels = "  LL SS SL";
+    for (int i = 0; i < count; ++i) {
+        std::string entry = entries.substr(static_cast<size_t>(3 * i), 3);
+        int rings = roundToInt16(numericValue(entry.substr(0, 1)));
+        std::string letters = entry.size() > 1 ? entry.substr(1, 2) : "";
+        // An empty search text is found at position 1, as INSTR has it.
+        size_t found = letters.empty() ? 0 : labels.find(letters);
+        int position = found == std::string::npos ? 0 : static_cast<int>(found) + 1;
+        int cadence = roundToInt16(position / 3.0);
+        if (rings >= 1 && rings <= 3 && cadence >= 1) appendSwitchAbort(rings, cadence);
+    }
+}
+
+void autoAbortSwitch(const std::string& tail) {
+    if (tail.find("/AA:") == std::string::npos) return;
+    const std::string* word = wordBeginningWith("/AA:");
+    if (!word) return;
+    std::string codes = word->substr(4, 6);
+    for (size_t i = 0; i + 1 < codes.size(); i += 2) {
+        std::string code = codes.substr(i, 2);
+        int index = code == "LL" ? 1 : code == "SS" ? 2 : code == "SL" ? 3 : 0;
+        if (index) startupOptions.autoAbortSet[index] = startupOptions.autoAbortSet[0] = true;
+    }
+}
+
+void switchAbortSwitch(const std::string& tail) {
+    if (tail.find("/S:") == std::string::npos) return;
+    const std::string* word = wordBeginningWith("/S:");
+    if (!word) return;
+    startupOptions.switchAbortTable[0].rings = 0;
+    for (char c : word->substr(3, 3)) {
+        if (c >= '1' && c <= '3') appendSwitchAbort(c - '0', 1);
+        else if (c >= '4' && c <= '6') appendSwitchAbort(c - '3', 2);
+    }
+}
+
+void threeWaySwitch(const std::string& tail) {
+    if (tail.find(THREE_WAY_SWITCH) == std::string::npos) return;
+    const std::string* word = wordBeginningWith(THREE_WAY_SWITCH);
+    if (!word) return;
+    startupOptions.threeWayMode = true;
+    int minutes = roundToInt16(numericValue(word->substr(std::string(THREE_WAY_SWITCH).size())));
+    startupOptions.threeWayMinutes = std::clamp(minutes, 1, 9);
+}
+
+void configFileSwitch(const std::string& tail) {
+    startupOptions.configFileName = "TOLVERN.CFG";
+    auto at = tail.find("/C:");
+    if (at == std::string::npos) return;
+    std::string name = tail.substr(at + 3);
+    name = name.substr(0, name.find(' '));
+    if (!name.empty()) startupOptions.configFileName = name;
+}
+
+void printHelp() {
+    setTextColours(1, 7);
+    clearScreen();
+    for (const auto& line : helpLines()) dos::consoleWrite(line + "\n", textAttribute());
+}
+
+}  // namespace
+
+std::string versionText() {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d.%02d", RELEASE / 100, RELEASE % 100);
+    return buf;
+}
+
+std::string creditsLine() { return "An unattended assistant for one telephone line"; }
+
+std::vector<std::string> helpLines() {
+    return {"KORVEL (Ringwarden) v" + versionText(),
+            creditsLine(),
+            "[Command Line Options]",
+            "/INTRO - run intro screen before entering Ringwarden",
+            "/HELP or /? or ? - show this Command Line Options help screen",
+            "/G:M - go directly to Monitoring Mode",
+            "/C:filename.ext - use alternate configuration file named `filename.ext'",
+            "/S:n[nn] - sets ring Switch abort on 1, 2, and/or 3 normal rings ",
+            "   n[nn]=1, 2 and/or 3 - Ringwarden monitors for normal U.S. ring cadence",
+            "   n[nn]=4, 5 and/or 6 - Ringwarden monitors for U.K. ring cadence",
+            "   when aborted sets errorlevels of 11,12 and/or 13 respectively.",
+            "/AA:aa[bb[cc]] - sets Auto Abort on indicated ring cadences where",
+            "   aa,bb and/or cc=LL, SS, or SL in any order",
+            "   when aborted sets errorlevels of 251, 252, or 253 respectively"};
+}
+
+void splitTailWords(const std::string& tail) {
+    auto& words = startupOptions.tailWords;
+    words.assign(1, "");
+    startupOptions.tailWordCount = 0;
+    if (tail.empty()) return;
+    size_t first = tail.find_first_not_of(' ');
+    std::string s = first == std::string::npos ? "" : tail.substr(first, tail.find_last_not_of(' ') - first + 1);
+    s += ' ';
+    int count = 0;
+    for (size_t i = 1; i < s.size(); ++i)
+        if (s[i] == ' ') ++count;
+    for (int i = 0; i < count; ++i) {
+        size_t at = s.size() > 1 ? s.find_first_of(" -/", 1) : std::string::npos;
+        if (at == std::string::npos) {
+            words.push_back(s);
+            s.clear();
+        } else {
+            words.push_back(s.substr(0, at));
+            s = s.substr(at + 1);
+        }
+    }
+    startupOptions.tailWordCount = count;
+}
+
+bool helpRequested(const std::string& tail) {
+    return tail.find("/HELP") != std::string::npos || tail.find("/?") != std::string::npos ||
+           tail.find('?') != std::string::npos;
+}
+
+void parseCommandTail(const std::string& tail) {
+    splitTailWords(tail);
+    if (tail.find(WAKE_ALARM_SWITCH) != std::string::npos) startupOptions.localWakeAlarm = true;
+    cadenceCountSwitch(tail);
+    autoAbortSwitch(tail);
+    switchAbortSwitch(tail);
+    threeWaySwitch(tail);
+    if (tail.find("/G:M") != std::string::npos) startupOptions.directMonitoring = true;
+    configFileSwitch(tail);
+}
+
+std::string readOwnPath() { return dos::ownPath(); }
+
+int fileAttributes(const std::string& path, int mode) {
+    if (mode == -1) return dos::getFileAttributes(path);
+    return dos::setFileAttributes(path, mode);
+}
+
+bool firstRunTest() {
+    std::string path = readOwnPath();
+    int attributes = fileAttributes(path, -1);
+    if (attributes == 0) return false;
+    fileAttributes(path, 0);
+    return true;
+}
+
+void saveDosScreen() {
+    std::copy(dos::videoMemory(), dos::videoMemory() + dos::SCREEN_ROWS * dos::SCREEN_COLS, dosScreen.cells);
+    dosScreen.cursorRow = dos::cursorRow();
+    dosScreen.cursorCol = dos::cursorCol();
+}
+
+void restoreDosScreen() {
+    std::copy(dosScreen.cells, dosScreen.cells + dos::SCREEN_ROWS * dos::SCREEN_COLS, dos::videoMemory());
+    dos::setCursor(dosScreen.cursorRow, dosScreen.cursorCol);
+    dos::setCursorVisible(true);
+    dos::endDisplay();
+}
+
+int programMain(const std::string& commandTail) {
+    startupOptions = StartupOptions{};
+    return runUnderErrorHandler([&] {
+        saveDosScreen();
+        setTextColours(7, 0);
+        clearScreen();
+        dos::closeAllFiles();
+        setDefaultSettings();
+        size_t first = commandTail.find_first_not_of(' ');
+        std::string tail = upperCase(first == std::string::npos ? "" : commandTail.substr(first));
+        if (helpRequested(tail)) {
+            splitTailWords(tail);
+            printHelp();
+            dos::exitProgram(EXIT_OK);
+        }
+        parseCommandTail(tail);
+        startupOptions.todayIndex = TodayDayNumber();
+        if (FileExists(startupOptions.configFileName)) readConfigFile(startupOptions.configFileName);
+        dos::beginDisplay();
+        setTextColours(settings.foregroundColor, settings.backgroundColor, settings.backgroundColor);
+        clearScreen();
+        bool firstRun = firstRunTest();
+        if (tail.find("/INTRO") != std::string::npos || firstRun) showIntroduction();
+        setTextColours(settings.foregroundColor, settings.backgroundColor, settings.backgroundColor);
+        clearScreen();
+        runMainMenu();
+    });
+}

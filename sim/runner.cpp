@@ -1,0 +1,92 @@
+#include "sim/runner.h"
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <fstream>
+
+#include "platform/dos.h"
+#include "platform/sim/sim_platform.h"
+#include "shell/startup.h"
+
+namespace {
+
+void makeDirectories(const std::string& dir) {
+    for (size_t at = 1; at <= dir.size(); ++at)
+        if (at == dir.size() || dir[at] == '/') ::mkdir(dir.substr(0, at).c_str(), 0755);
+}
+
+void writeScenarioFile(const std::string& dir, const ScenarioFile& f, const SimDateTime& start) {
+    std::string path = dir + "/" + f.name;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (const auto& line : f.lines) out << line << "\r\n";
+    }
+    const SimDateTime& t = f.written ? *f.written : start;
+    // Virtual local time goes into the host's UTC fields (see SimPlatform).
+    time_t when = static_cast<time_t>(daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second);
+    utimbuf times{when, when};
+    ::utime(path.c_str(), &times);
+}
+
+
+std::string dateTimeText(const SimDateTime& t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return buf;
+}
+
+void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
+    if (ev.kind == "key") {
+        long long t = ev.at;
+        for (const auto& [code, name] : parseKeys(ev.words, ev.line)) {
+            sim.at(t, [&sim, code = code, name = name] { sim.typeKey(code, name); });
+            t += 50000;
+        }
+    } else if (ev.kind == "click" || ev.kind == "move") {
+        int row = std::stoi(ev.words[0]), col = std::stoi(ev.words[1]);
+        bool click = ev.kind == "click";
+        sim.at(ev.at, [&sim, row, col, click] { click ? sim.click(row, col) : sim.move(row, col); });
+    } else if (ev.kind == "screen") {
+        sim.at(ev.at, [&sim] { sim.dumpScreen(); });
+    } else if (ev.kind == "attrs") {
+        sim.at(ev.at, [&sim] { sim.dumpAttrs(); });
+    }
+    // call, bursts and dialtone belong to the simulated telephone line.
+}
+
+}  // namespace
+
+int runScenario(const Scenario& scenario, const std::string& dir, std::ostream& out) {
+    makeDirectories(dir);
+    for (const auto& f : scenario.files) writeScenarioFile(dir, f, scenario.start);
+
+    SimPlatform::Config config;
+    config.start = scenario.start;
+    config.dir = dir;
+    config.mouse = scenario.mouse;
+    config.firstRun = scenario.firstRun;
+    config.untilMicros = scenario.until;
+    config.transcript = &out;
+    config.tail = scenario.args;
+    SimPlatform sim(config);
+    sim.transcript()->line("START", dateTimeText(scenario.start) + " args \"" + Transcript::escape(scenario.args) +
+                                        "\" dir \"" + dir + "\"");
+    for (const auto& ev : scenario.events) scheduleEvent(sim, ev);
+
+    installPlatform(&sim);
+    int code;
+    try {
+        code = programMain(scenario.args);
+        dos::comClose();
+        sim.shutdown();
+        sim.transcript()->line("EXIT", std::to_string(code));
+    } catch (const SimStopped&) {
+        code = -1;
+        dos::comClose();
+        sim.shutdown();
+        sim.transcript()->line("STOPPED");
+    }
+    installPlatform(nullptr);
+    return code;
+}

@@ -1,0 +1,12 @@
+// Runs the real program on the simulated platform from a scenario.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "sim/scenario.h"
+
+// Runs the scenario with dir as the program's current directory (created if
+// missing) and writes the transcript. Returns the program's exit code, or -1
+// when the run was stopped at its `until` time.
+int runScenario(const Scenario& scenario, const std::string& dir, std::ostream& transcript);

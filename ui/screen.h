@@ -1,0 +1,44 @@
+// Screen primitives that write straight into video memory, and the titled
+// windows with their window stack.
+#pragma once
+
+#include <string>
+
+// foreground + 16 x background, and 112 more for foregrounds 16..31 (blink).
+int colourAttr(int foreground, int background);
+
+// The colours CLS and console output use, as the COLOR statement sets them.
+void setTextColours(int foreground, int background, int border);
+void setTextColours(int foreground, int background);  // border unchanged
+int textAttribute();
+// Blanks the whole screen in the text colours and homes the cursor.
+void clearScreen();
+
+// A saved rectangle of cells, row by row.
+struct RectBuffer {
+    int height = 0, width = 0;
+    unsigned char bytes[4000];  // character, attribute, character, ...
+};
+
+void printAt(int row, int col, const std::string& text, int attribute);
+void centreText(int row, int leftCol, int rightCol, const std::string& text, int attribute);
+void fillRect(int row, int col, int height, int width, int ch, int attribute);
+void recolourRect(int row, int col, int height, int width, int attribute);
+void saveRect(int row, int col, int height, int width, RectBuffer& buffer);
+void restoreRect(int row, int col, int height, int width, const RectBuffer& buffer);
+// style 1 single raised, 2 double raised, 3 single sunken, 4 double sunken;
+// a negative style leaves the interior untouched.
+void drawBox(int row, int col, int height, int width, int attribute, int style);
+void drawThinFrame(int row, int col, int height, int width, int attribute, bool brightEdges);
+
+// Titled windows.
+constexpr int MAX_WINDOWS = 10;
+constexpr int MAX_TITLE_LINES = 20;
+extern std::string titleLines[MAX_TITLE_LINES + 1];  // 1..20; the list ends at the first empty line
+void openTitleWindow(int row, int col, int attribute, bool animate);
+void revealWindow(int level, int effect);
+void concealWindow(int level, int effect);
+void setWindowText(int level);
+void closeWindow(int level);
+int windowLevel();
+void resetWindows();  // empties the window stack (program start)

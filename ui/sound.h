@@ -1,0 +1,13 @@
+// Click tunes, single tones and the speaker alarm.
+#pragma once
+
+#include <string>
+
+constexpr const char* LOW_CLICK = "T150L64MSO3A";
+constexpr const char* HIGH_CLICK = "T150L64MSO4C";
+
+void playTune(const std::string& tune);
+void tone(int frequencyHz, double ticks);
+void windowTick();          // 300 Hz then 200 Hz, 0.05 ticks each
+void errorBeep();           // 380 Hz then 540 Hz, 0.3 ticks each
+void speakerAlarm(int n);
