@@ -7,3 +7,7 @@
 
 // The port, or nullptr when COMn has no device.
 std::unique_ptr<ComPort> openLinuxComPort(int port);
+
+// From a signal handler: lowers DTR and RTS of an open port and removes its
+// lock file. Only async-signal-safe calls.
+void serialEmergencyClose();
