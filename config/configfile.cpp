@@ -41,6 +41,10 @@ std::string numberText(double value) {
     return sign + body + " ";
 }
 
+std::string integerText(long long value) {
+    return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+}
+
 double numericValue(const std::string& text) {
     size_t i = 0, n = text.size();
     while (i < n && text[i] == ' ') ++i;

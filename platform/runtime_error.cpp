@@ -11,7 +11,7 @@ uint32_t errorLocation(const std::source_location& where) {
     if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
     uint32_t hash = 2166136261u;
     for (char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return (hash % 40000u) * 100000u + where.line() % 100000u;
+    return (hash % 9000u + 1000u) * 10000u + where.line() % 10000u;
 }
 
 void raiseError(int number, const std::source_location& where) {

@@ -36,8 +36,8 @@ struct RuntimeError : std::runtime_error {
     RuntimeError(int number, uint32_t location, int port = 0);
 };
 
-// The location number of a place in the source: a small hash of the file
-// name times 100000 plus the line, so the same place always gives the same number.
+// The location number of a place in the source: four digits from the file
+// name, then four of the line, so the same place always gives the same number.
 uint32_t errorLocation(const std::source_location& where);
 
 [[noreturn]] void raiseError(int number, const std::source_location& where = std::source_location::current());

@@ -14,10 +14,10 @@ constexpr double DEVICE_IO_PAUSE = 0.1;  // seconds between tries
 }  // namespace
 
 std::string errorReportLine(int number, uint32_t location) {
-    std::string s = "Error #" + numberText(number);
-    size_t zone = (s.size() / 14 + 1) * 14;  // print zones are 14 columns wide
+    std::string s = "Error #" + integerText(number);
+    size_t zone = (s.size() + 13) / 14 * 14;  // the next 14-column print zone
     s.append(zone - s.size(), ' ');
-    return s + " at Compiler Address " + numberText(location);
+    return s + " at Compiler Address " + integerText(location);
 }
 
 namespace {
