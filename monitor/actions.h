@@ -1,0 +1,27 @@
+// The scheduled and call-triggered actions of monitoring: wake-up calls,
+// notification, answer-beep-hangup, the configuration abort, and the
+// automatic and switch aborts that end the program with an exit code.
+#pragma once
+
+#include "monitor/cadence.h"
+
+// Ends the program from monitoring: all files closed, the DOS screen back.
+[[noreturn]] void endFromMonitoring(int exitCode);
+
+// After the second burst: a call of a cadence armed by /AA: ends with 250 + code.
+void automaticAbort(int cadence);
+// After all bursts: the first /S: (or cadence-count) entry that matches ends
+// with 10 x cadence + rings. Returns the cadence the call was classified as again.
+int switchAbort(const BurstTiming& timing, int cadence);
+
+// Answer-beep-hangup: answers a call right after its first burst while active.
+// Returns true when it answered (the call is then classified from its first burst).
+bool abhAnswerCall(const BurstTiming& timing);
+// A call with at least one burst may make a notification pending.
+void notifyTrigger(int burstCount);
+
+// The periodic pass's steps.
+void wakeUpPass();
+void notifyPass();
+void abhWindowPass();
+void configAbortPass();

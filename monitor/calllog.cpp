@@ -1,0 +1,87 @@
+#include "monitor/calllog.h"
+
+#include "clock/clock.h"
+#include "config/configfile.h"
+#include "config/settings.h"
+#include "monitor/cadence.h"
+#include "monitor/monitor.h"
+#include "platform/dos.h"
+#include "shell/fileexists.h"
+
+namespace {
+int logHandle = -1;
+
+// Appends every line of `from` to `to`, CR LF after each.
+void appendLines(const std::string& from, const std::string& to) {
+    int in = dos::fileOpen(from, dos::FileMode::Input);
+    int out = dos::fileOpen(to, dos::FileMode::Append);
+    std::string pending, chunk(4096, '\0');
+    bool afterCr = false;
+    for (size_t n; (n = dos::fileRead(in, chunk.data(), chunk.size())) > 0;) {
+        std::string lines;
+        for (size_t i = 0; i < n; ++i) {
+            char c = chunk[i];
+            if (afterCr && c == '\n') {
+                afterCr = false;
+                continue;
+            }
+            afterCr = c == '\r';
+            if (c == '\r') {
+                lines += pending + "\r\n";
+                pending.clear();
+            } else {
+                pending += c;
+            }
+        }
+        if (!lines.empty()) dos::fileWrite(out, lines);
+    }
+    if (!pending.empty()) dos::fileWrite(out, pending + "\r\n");
+    dos::fileClose(in);
+    dos::fileClose(out);
+}
+}  // namespace
+
+std::string archiveName(const std::string& logFileName, const std::string& d) {
+    static const std::string months = "123456789OND";
+    int month = static_cast<int>(numericValue(d));
+    std::string monthChar = month >= 1 && month <= 12 ? months.substr(static_cast<size_t>(month - 1), 1) : "";
+    return logFileName.substr(0, 3) + d.substr(8, 2) + monthChar + d.substr(3, 2) + ".LOG";
+}
+
+void prepareCallLog() {
+    const std::string& name = settings.logFileName;
+    if (settings.logFileMode == 1 && FileExists(name)) dos::fileDelete(name);
+    if (settings.logFileMode == 2 && FileExists(name)) {
+        std::string archive = archiveName(name, FileDateStamp(name));
+        if (FileExists(archive)) {
+            appendLines(name, archive);
+            dos::fileDelete(name);
+        } else {
+            dos::fileRename(name, archive);
+        }
+    }
+    logHandle = dos::fileOpen(name, dos::FileMode::Append);
+}
+
+void logCall(int n, int cadence) {
+    std::string label = cadenceLabel(cadence);
+    std::string when = SystemDateText() + " at " + SystemTimeText().substr(0, 5);
+    std::string line;
+    if (monitorState.abhActive && n == 1 && (settings.logMachineCalls || settings.logAllCalls))
+        line = "A-B-H Call " + label + " on " + when;
+    else if (settings.logAllCalls)
+        line = "Incoming Call " + label + numberText(n) + "rings on " + when;
+    else if (n == settings.machineRings && settings.logMachineCalls)
+        line = "Answering Machine Call " + label + numberText(n) + "rings on " + when;
+    if (line.empty() || logHandle < 0) return;
+    dos::fileWrite(logHandle, line + "\r\n");
+    // On the disk at once: a crash or a power cut loses no logged call.
+    dos::fileCommit(logHandle);
+}
+
+void closeCallLog() {
+    if (logHandle < 0) return;
+    int handle = logHandle;
+    logHandle = -1;
+    dos::fileClose(handle);
+}

@@ -1,0 +1,14 @@
+// The call log: one text line per call heard while monitoring.
+#pragma once
+
+#include <string>
+
+// Resets, archives or keeps the existing log as the settings say, and opens
+// it for appending. Only called when one of the two log settings is on.
+void prepareCallLog();
+// Writes the call's line (if the settings want one) and flushes it to disk.
+void logCall(int burstCount, int cadence);
+// Closes the log if it is open.
+void closeCallLog();
+// The dated archive name for a log last written on `fileDateStamp` (" 5/07/1993").
+std::string archiveName(const std::string& logFileName, const std::string& fileDateStamp);

@@ -1,0 +1,35 @@
+// The monitoring loop: the program's main mode.
+#pragma once
+
+// Lives only while monitoring runs. Times are seconds of ElapsedClock, so no
+// deadline needs correcting at midnight or after the wall clock is set.
+struct MonitorState {
+    bool quitRequested = false;
+    double nextPeriodic = 0;
+    int nowMinute = 0;
+    bool pointerShown = false;
+    bool wakeArmed = false;
+    bool notifyEnabled = false, notifyArmed = false, notifyPending = false;
+    int notifyAttempts = 0;
+    bool abhEnabled = false, abhActive = false;
+    bool fwdEnabled = false, fwdOn = false;
+    bool pvtEnabled = false, pvtWindowOpen = false;
+    int pvtState = 0;
+    double pvtDeadline = 0;
+    bool threeWayEnabled = false;
+    int threeWayState = 0;
+    double threeWayDeadline = 0;
+    int wakePanel = 0, notifyPanel = 0, abhPanel = 0, configAbortPanel = 0, abortPanel = 0, fwdPanel = 0, pvtPanel = 0;
+    float maxPause = 0;
+};
+
+extern MonitorState monitorState;
+
+// Entered from the main menu after it has drawn the monitoring frame.
+// Returns when monitoring is left; the abort exits end the program.
+void runMonitoring();
+
+// The command codes the monitor acts on.
+constexpr int CMD_ABORT = 286, CMD_ABH = 291, CMD_FORWARD = 289, CMD_WAKE = 273, CMD_NOTIFY = 305,
+              CMD_PRIVATE = 281, CMD_QUIT = 272, CMD_QUIT_M = 306;
+void monitorCommand(int code);
