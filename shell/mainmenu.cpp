@@ -1,13 +1,142 @@
 #include "shell/mainmenu.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "clock/clock.h"
+#include "config/configmenu.h"
+#include "config/settings.h"
+#include "monitor/monitor.h"
 #include "platform/dos.h"
 #include "shell/errors.h"
 #include "shell/startup.h"
+#include "ui/buttons.h"
+#include "ui/screen.h"
 
-// Placeholder until the button kit lands: a key returns to DOS.
-void runMainMenu() {
-    dos::readKey();
+namespace {
+
+RectBuffer MenuScreenCopy;
+
+int menuAttribute() { return colourAttr(settings.foregroundColor, settings.backgroundColor); }
+
+void drawMainMenu() {
+    setTextColours(settings.foregroundColor, settings.backgroundColor, settings.backgroundColor);
+    clearScreen();
+    mouseInit(3, 2, 21, 68);
+    dos::setCursor(1, 1);
+    int a = menuAttribute();
+    drawBox(1, 1, 24, 80, a, 3);
+    titleLines[1] = "|Ringwarden " + versionText();
+    titleLines[2] = "|    " + creditsLine() + "    ";
+    titleLines[3] = "|\x10   M A I N   M E N U   \x11";
+    titleLines[4] = "";
+    openTitleWindow(2, 11, a, false);
+    TickDelay(0.5);
+    revealWindow(1, 4);
+    if (mousePresent) {
+        drawBox(3, 71, 3, 8, a, -3);
+        printAt(4, 72, " *MD* ", a);
+    }
+    std::string prompt = std::string("Press High-Lighted Key ") + (mousePresent ? "or Click on Button with Mouse" : "on Button");
+    centreText(22, 1, 80, prompt, a);
+    drawBox(21, 12, 3, 56, a, -3);
+    saveRect(1, 1, 25, 80, MenuScreenCopy);
+}
+
+int chooseButton() {
+    if (startupOptions.directMonitoring) return 2;
+    int choice;
+    do {
+        choice = waitForButton();
+    } while (choice < 1 || choice > 3);
+    pressButton(choice, false);
+    deleteButton(1);
+    deleteButton(2);
+    deleteButton(3);
+    return choice;
+}
+
+bool pastAbortTime() {
+    return settings.configAbort && settings.abortSchedule.day[startupOptions.todayIndex].offTime <= NowMinute();
+}
+
+void refuseMonitoring() {
+    int row = dos::cursorRow(), col = dos::cursorCol();
+    restoreRect(1, 1, 25, 80, MenuScreenCopy);
+    centreText(22, 1, 80, "              Past Abort Time [KEY] (  )              ", menuAttribute());
+    dos::setCursor(22, 50);
+    countdownKeyWait(3);
+    dos::setCursor(row, col);
+    if (startupOptions.directMonitoring) {
+        restoreDosScreen();
+        dos::exitProgram(EXIT_ABORT_TIME);
+    }
+}
+
+void beginMonitoring() {
+    startupOptions.directMonitoring = false;
+    int a = menuAttribute();
+    drawBox(1, 1, 24, 80, a, 3);
+    centreText(3, 1, 80, "\x10   M O N I T O R I N G   \x11", a);
+    drawBox(2, 10, 3, 60, a, -3);
+    drawBox(2, 3, 3, 6, a, -3);
+    dos::setCursor(3, 4);
+    dos::setCursorVisible(false);
+    printAt(3, 4, "Alt?", a);
+    runMonitoring();
+}
+
+void configure() {
+    int a = menuAttribute();
+    drawBox(1, 1, 24, 80, a, 3);
+    centreText(3, 1, 80, "\x10 Configuration Menu \xfe " + DayName(startupOptions.todayIndex) + " " +
+                             ClockText(NowMinute()) + " \x11", a);
+    drawBox(2, 15, 3, 50, a, -3);
+    configMenu();
+}
+
+[[noreturn]] void returnToDos() {
+    clearScreen();
     dos::closeAllFiles();
+    setTextColours(settings.foregroundColor, settings.backgroundColor, 0);
     restoreDosScreen();
     dos::exitProgram(EXIT_OK);
+}
+
+}  // namespace
+
+int countdownKeyWait(double seconds) {
+    int row = dos::cursorRow(), col = dos::cursorCol();
+    double end = ElapsedClock() + seconds;
+    while (!dos::keyWaiting()) {
+        double left = end - ElapsedClock();
+        if (left < 0) break;
+        dos::setCursor(row, col);
+        dos::setCursorVisible(false);
+        char text[8];
+        std::snprintf(text, sizeof text, "%2ld", std::lround(left));
+        printAt(row, col, text, textAttribute());
+    }
+    return dos::keyWaiting() ? dos::readKey() : 0;
+}
+
+void runMainMenu() {
+    drawMainMenu();
+    for (;;) {
+        restoreRect(1, 1, 25, 80, MenuScreenCopy);
+        buttonTable.count = 0;
+        createButton(8, 40, "C|Configure", 2, false);
+        createButton(12, 40, "M|Begin|Monitoring", 2, false);
+        createButton(17, 40, "D|Return|To DOS", 2, false);
+        int choice = chooseButton();
+        fillRect(3, 1, 22, 80, ' ', menuAttribute());
+        switch (choice) {
+        case 1: configure(); break;
+        case 2:
+            if (pastAbortTime()) refuseMonitoring();
+            else beginMonitoring();
+            break;
+        default: returnToDos();
+        }
+    }
 }

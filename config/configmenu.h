@@ -1,0 +1,4 @@
+// The configuration menu, where every setting is edited.
+#pragma once
+
+void configMenu();

@@ -1,0 +1,209 @@
+#include "monitor/monitor.h"
+
+#include "clock/clock.h"
+#include "config/settings.h"
+#include "modem/channel.h"
+#include "monitor/actions.h"
+#include "monitor/calllog.h"
+#include "monitor/cadence.h"
+#include "monitor/forwarding.h"
+#include "monitor/status_screen.h"
+#include "platform/dos.h"
+#include "shell/errors.h"
+#include "shell/startup.h"
+#include "ui/buttons.h"
+#include "ui/screen.h"
+#include "ui/sound.h"
+
+MonitorState monitorState;
+
+namespace {
+
+constexpr const char* MONITOR_INIT = "ATX4S0=0E0Q1";
+constexpr double PERIODIC_INTERVAL = 59.0;
+
+int normalAttribute() { return colourAttr(settings.foregroundColor, settings.backgroundColor); }
+
+void forcePeriodicPass() { monitorState.nextPeriodic = ElapsedClock() - 1; }
+
+void showPressed(int panel) {
+    if (panel > 0) pressDown(panel, false);
+}
+
+// A click: the command of the panel under the pointer, after flashing it.
+int clickCommand() {
+    int row, col, buttons;
+    pointerPosition(row, col, buttons);
+    hidePointer();
+    int code = 0;
+    if (dos::cell(row, col).attr != normalAttribute()) {
+        int panel = panelAt(row, col);
+        if (panel > 0 && buttonTable.entry[panel].hotKey != 255) {
+            const Button& b = buttonTable.entry[panel];
+            static const std::pair<char, int> hotKeys[] = {{'A', CMD_ABORT},  {'H', CMD_ABH},    {'F', CMD_FORWARD},
+                                                           {'W', CMD_WAKE},   {'N', CMD_NOTIFY}, {'P', CMD_PRIVATE}};
+            for (auto [letter, command] : hotKeys)
+                if (b.hotKey == letter) code = command;
+            if (code) {
+                RectBuffer saved;
+                saveRect(b.topRow, b.leftCol, b.height, b.width, saved);
+                recolourRect(b.topRow, b.leftCol, b.height, b.width, colourAttr(8, settings.backgroundColor));
+                TickDelay(0.25);
+                restoreRect(b.topRow, b.leftCol, b.height, b.width, saved);
+            }
+        }
+        if (row == 3) code = CMD_QUIT;
+    }
+    showPointer();
+    return code;
+}
+
+void periodicPass() {
+    MonitorState& m = monitorState;
+    if (mousePresent) {
+        hidePointer();
+        m.pointerShown = false;
+    }
+    m.nowMinute = NowMinute();
+    drawClock();
+    wakeUpPass();
+    privateForwardingEndPass();
+    notifyPass();
+    abhWindowPass();
+    scheduledForwardingPass();
+    privateForwardingWindowPass();
+    configAbortPass();
+    if (m.nowMinute == 0) {
+        m.threeWayEnabled = startupOptions.threeWayMode;
+        m.fwdEnabled = settings.forwarding != 0;
+        m.abhEnabled = settings.answerBeepHangup != 0;
+        m.pvtEnabled = settings.privateForwarding != 0;
+        m.notifyEnabled = settings.notify != 0;
+        startupOptions.todayIndex = TodayDayNumber();
+        if (!settings.wakeUpSchedule.day[startupOptions.todayIndex].number.empty()) m.wakeArmed = settings.wakeUp != 0;
+    }
+    TickDelay(0.2);
+    SendModemLine(MONITOR_INIT);
+    m.nextPeriodic = ElapsedClock() + PERIODIC_INTERVAL;
+}
+
+void enterMonitoring() {
+    MonitorState& m = monitorState;
+    m = MonitorState{};
+    buttonTable.count = 0;
+    if (startupOptions.threeWayMode) settings.forwarding = settings.privateForwarding = NO;
+    m.nowMinute = NowMinute();
+    ErrorContext = "monitor";
+    OpenModemPort(settings.comPort);
+    ResetModem();
+    SendModemLine(MONITOR_INIT);
+    m.maxPause = computeMaxPause();
+    if (settings.logAllCalls || settings.logMachineCalls) prepareCallLog();
+    FlushModemInput();
+    buildPanels();
+    m.quitRequested = false;
+    m.nextPeriodic = ElapsedClock();
+    if (mousePresent) {
+        showPointer();
+        m.pointerShown = true;
+    }
+}
+
+void monitorPass() {
+    MonitorState& m = monitorState;
+    if (RingIndicator(settings.comPort)) {
+        BurstTiming timing;
+        CallResult call = measureCall(timing);
+        if (!call.threeWay && timing.burstCount > 0) {
+            int cadence = switchAbort(timing, call.cadence);
+            privateForwardingTrigger(timing.burstCount, cadence);
+            logCall(timing.burstCount, cadence);
+            notifyTrigger(timing.burstCount);
+        }
+    }
+    if (mousePresent && !m.pointerShown && pointerMoved()) {
+        showPointer();
+        m.pointerShown = true;
+    }
+    if (dos::keyWaiting()) monitorCommand(dos::readKey());
+    else if (mousePresent && buttonPressedSince(0)) monitorCommand(clickCommand());
+    threeWayAdvance();
+    if (ElapsedClock() > m.nextPeriodic) periodicPass();
+    if (mousePresent) {
+        showPointer();
+        m.pointerShown = true;
+    }
+    TickDelay(0.09);
+}
+
+void leaveMonitoring() {
+    closeCallLog();
+    dos::closeAllFiles();
+    if (mousePresent && monitorState.pointerShown) hidePointer();
+}
+
+}  // namespace
+
+void monitorCommand(int code) {
+    MonitorState& m = monitorState;
+    switch (code) {
+    case CMD_ABORT:
+        if (m.abortPanel > 0) pressButton(m.abortPanel, false);
+        startupOptions.switchAbortTable[0].rings = 0;
+        setPanelLine(m.abortPanel, 4, "Ring - OFF");
+        break;
+    case CMD_ABH:
+        showPressed(m.abhPanel);
+        m.abhActive = m.abhEnabled = false;
+        setPanelLine(m.abhPanel, 4, "O F F");
+        break;
+    case CMD_FORWARD:
+        showPressed(m.fwdPanel);
+        m.fwdEnabled = false;
+        forcePeriodicPass();
+        break;
+    case CMD_WAKE:
+        m.wakeArmed = false;
+        showPressed(m.wakePanel);
+        setPanelLine(m.wakePanel, 4, "O F F");
+        break;
+    case CMD_NOTIFY:
+        showPressed(m.notifyPanel);
+        m.notifyEnabled = false;
+        forcePeriodicPass();
+        break;
+    case CMD_PRIVATE:
+        showPressed(m.pvtPanel);
+        forcePeriodicPass();
+        m.pvtEnabled = m.threeWayEnabled = false;
+        if (m.threeWayState > 0) {
+            m.threeWayState = 0;
+            SendModemLine("ATH;");
+            TickDelay(4);
+        }
+        break;
+    case CMD_QUIT:
+    case CMD_QUIT_M:
+        m.pvtDeadline = ElapsedClock();
+        m.quitRequested = true;
+        m.fwdEnabled = false;
+        m.fwdOn = true;
+        forcePeriodicPass();
+        break;
+    default:
+        break;  // every other key is read and ignored
+    }
+}
+
+void runMonitoring() {
+    try {
+        enterMonitoring();
+        do {
+            monitorPass();
+        } while (!monitorState.quitRequested);
+    } catch (const RuntimeError& error) {
+        // A missing or vanished modem: the banner, then back to the main menu.
+        continueAfterError(error, "monitor");
+    }
+    leaveMonitoring();
+}
