@@ -1,0 +1,124 @@
+#include "monitor/calllog.h"
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "config/settings.h"
+#include "monitor/monitor.h"
+#include "platform/sim/sim_platform.h"
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+class CallLog : public SimTest {
+protected:
+    void SetUp() override {
+        SimPlatform::Config c;
+        c.start = {1993, 5, 7, 9, 5, 0};
+        start(c);
+        setDefaultSettings();
+        monitorState = MonitorState{};
+    }
+    void TearDown() override {
+        closeCallLog();
+        SimTest::TearDown();
+    }
+    // A file with a last-write date, as the simulated platform keeps dates.
+    void writeDated(const std::string& name, const std::string& bytes, int y, int m, int d) {
+        writeFile(name, bytes);
+        time_t when = static_cast<time_t>(daysFromCivil(y, m, d) * 86400 + 12 * 3600);
+        utimbuf times{when, when};
+        ::utime(path(name).c_str(), &times);
+    }
+};
+
+TEST(ArchiveName, DatedName) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"CALLS.LOG", "10/05/1993", "CAL93O05.LOG"}, {"TOLVERN.LOG", " 5/07/1993", "TOL935.LOG"},
+        {"TOLVERN.LOG", "12/31/2050", "TOL50D31.LOG"}, {"AB", "11/09/2001", "AB01N09.LOG"},
+        {"TOLVERN.LOG", " 1/01/2000", "TOL00101.LOG"},
+    };
+    for (auto [name, stamp, want] : cases) EXPECT_EQ(archiveName(name, stamp), want) << name << stamp;
+}
+
+TEST_F(CallLog, LineTexts) {
+    struct Case {
+        int logAll, logMachine, machineRings;
+        bool abh;
+        int bursts, cadence;
+        const char* line;  // "" for no line
+    };
+    const Case cases[] = {
+        {YES, NO, 4, false, 4, 1, "Incoming Call LL 4 rings on 05-07-1993 at 09:05"},
+        {YES, NO, 4, false, 1, 2, "Incoming Call SS 1 rings on 05-07-1993 at 09:05"},
+        {NO, YES, 4, false, 4, 3, "Answering Machine Call SL 4 rings on 05-07-1993 at 09:05"},
+        {NO, YES, 4, false, 3, 1, ""},
+        {NO, YES, 4, false, 5, 1, ""},
+        {NO, YES, 4, true, 1, 2, "A-B-H Call SS on 05-07-1993 at 09:05"},
+        {YES, NO, 4, true, 1, 2, "A-B-H Call SS on 05-07-1993 at 09:05"},
+        {YES, NO, 4, true, 2, 2, "Incoming Call SS 2 rings on 05-07-1993 at 09:05"},
+        {1, NO, 4, false, 2, 0, "Incoming Call  2 rings on 05-07-1993 at 09:05"},  // 1 counts as yes
+    };
+    for (const auto& c : cases) {
+        settings.logAllCalls = c.logAll;
+        settings.logMachineCalls = c.logMachine;
+        settings.machineRings = c.machineRings;
+        settings.logFileMode = 1;
+        monitorState.abhActive = c.abh;
+        prepareCallLog();
+        logCall(c.bursts, c.cadence);
+        closeCallLog();
+        std::string want = *c.line ? std::string(c.line) + "\r\n" : "";
+        EXPECT_EQ(readFile("TOLVERN.LOG"), want) << c.line;
+    }
+}
+
+TEST_F(CallLog, ResetSaveAndAdd) {
+    settings.logAllCalls = YES;
+    settings.logFileName = "CALLS.LOG";
+    struct Case {
+        int mode;
+        bool archiveExists;
+        const char* log;      // CALLS.LOG afterwards
+        const char* archive;  // CAL93O05.LOG afterwards, nullptr for none
+    };
+    const Case cases[] = {
+        {1, false, "", nullptr},
+        {2, false, "", "old 1\r\nold 2\r\n"},
+        {2, true, "", "older\r\nold 1\r\nold 2\r\n"},
+        {3, false, "old 1\r\nold 2\r\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::remove(path("CAL93O05.LOG").c_str());
+        writeDated("CALLS.LOG", "old 1\r\nold 2\r\n", 1993, 10, 5);
+        if (c.archiveExists) writeFile("CAL93O05.LOG", "older\r\n");
+        settings.logFileMode = c.mode;
+        prepareCallLog();
+        closeCallLog();
+        EXPECT_EQ(readFile("CALLS.LOG"), c.log) << c.mode;
+        EXPECT_EQ(exists("CAL93O05.LOG"), c.archive != nullptr) << c.mode;
+        if (c.archive) EXPECT_EQ(readFile("CAL93O05.LOG"), c.archive) << c.mode;
+    }
+}
+
+TEST_F(CallLog, ResetWithNoLogCreatesAnEmptyOne) {
+    settings.logAllCalls = YES;
+    prepareCallLog();
+    closeCallLog();
+    EXPECT_TRUE(exists("TOLVERN.LOG"));
+    EXPECT_EQ(readFile("TOLVERN.LOG"), "");
+}
+
+TEST_F(CallLog, ArchiveNameFoundInAnyCase) {
+    settings.logAllCalls = YES;
+    settings.logFileName = "CALLS.LOG";
+    settings.logFileMode = 2;
+    writeDated("calls.log", "old\r\n", 1993, 10, 5);
+    writeFile("cal93o05.log", "older\r\n");
+    prepareCallLog();
+    closeCallLog();
+    EXPECT_EQ(readFile("cal93o05.log"), "older\r\nold\r\n");
+    EXPECT_FALSE(exists("calls.log"));
+}
+
+}  // namespace
