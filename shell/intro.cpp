@@ -1,6 +1,108 @@
 #include "shell/intro.h"
 
-#include "platform/dos.h"
+#include <initializer_list>
 
-// Placeholder until the window kit lands: waits for a key.
-void showIntroduction() { dos::readKey(); }
+#include "clock/clock.h"
+#include "config/settings.h"
+#include "platform/dos.h"
+#include "ui/screen.h"
+#include "ui/sound.h"
+
+namespace {
+
+// The program's name in box-character letters, 37 columns wide.
+constexpr const char* LOGO[3] = {
+    "|\xC2\xC4\xBF \xC2 \xDA\xBF\xDA \xDA\xC4\xBF \xC2 \xC2 \xDA\xC4\xBF \xC2\xC4\xBF \xC2\xC4\xBF \xDA\xC4\xBF \xDA\xBF\xDA",
+    "|\xC3\xC2\xD9 \xB3 \xB3\xB3\xB3 \xB3 \xC2 \xB3\xB3\xB3 \xC3\xC4\xB4 \xC3\xC2\xD9 \xB3 \xB3 \xC3\xB4  \xB3\xB3\xB3",
+    "|\xC1\xC0\xC4 \xC1 \xD9\xC0\xD9 \xC0\xC4\xD9 \xC0\xC1\xD9 \xC1 \xC1 \xC1\xC0\xC4 \xC1\xC4\xD9 \xC0\xC4\xD9 \xD9\xC0\xD9",
+};
+
+void setTitleLines(std::initializer_list<const char*> lines) {
+    int i = 0;
+    for (const char* line : lines) titleLines[++i] = line;
+    titleLines[i + 1].clear();
+}
+
+void pause(double seconds) { TickDelay(seconds); }
+
+}  // namespace
+
+void showIntroduction() {
+    int screen = colourAttr(settings.foregroundColor, settings.backgroundColor);
+    drawThinFrame(1, 1, 24, 80, screen, true);
+
+    setTitleLines({"| ", "|         P R E S E N T I N G         ", "| "});
+    openTitleWindow(3, 22, screen, false);
+    int first = windowLevel();
+
+    setTitleLines({"| ", "|   R I N G                           ", "|                       W A R D E N   ",
+                   "|                                           "});
+    openTitleWindow(8, 19, screen, false);
+    int second = windowLevel();
+
+    pause(1);
+    revealWindow(first, 3);
+    pause(1);
+    revealWindow(second, 4);
+    pause(1);
+    concealWindow(first, 2);
+
+    setTitleLines({"| ", "|        R I N G   W A R D E N        ", "| "});
+    setWindowText(first);
+    concealWindow(second, 1);
+    setTitleLines({"| ", "| ", "|C R E D I T S", "|Ringwarden - a watch kept on one phone line", "| ", "| "});
+    setWindowText(second);
+    revealWindow(first, 4);
+    pause(1);
+    revealWindow(second, 2);
+    pause(1);
+    concealWindow(second, 3);
+
+    setTitleLines({"|Line monitoring and cadence timing", "|call forwarding and owner notification",
+                   "|by the Ringwarden contributors", "|Free software for an unattended line"});
+    setWindowText(second);
+    pause(1);
+    revealWindow(second, 3);
+    pause(4);
+    concealWindow(second, 1);
+
+    setTitleLines({"|Thanks to everyone who tried it", "|on real telephone lines", "|with patient modems"});
+    setWindowText(second);
+    revealWindow(second, 4);
+    pause(4);
+    concealWindow(second, 3);
+
+    setTitleLines({"| ", "|        K E E P S   W A T C H        ", "|          O V E R   Y O U R          ",
+                   "|          T E L E P H O N E          ", "|               L I N E               ", "| "});
+    setWindowText(second);
+    speakerAlarm(101);
+    revealWindow(second, 1);
+
+    setTitleLines({"| ", LOGO[0], LOGO[1], LOGO[2], "| "});
+    openTitleWindow(16, 22, screen, true);
+    int third = windowLevel();
+    revealWindow(third, 2);
+    speakerAlarm(101);
+    pause(1);
+    concealWindow(third, 4);
+    concealWindow(second, 1);
+
+    setTitleLines({" ", "\\This introduction is only", "|presented the first time Ringwarden", "/is run.",
+                   "|To run again later type `KORVEL /INTRO"});
+    setWindowText(second);
+    revealWindow(second, 2);
+
+    setTitleLines({" ", " ", "|Press any key to Continue", " ", " "});
+    setWindowText(third);
+    pause(2);
+    revealWindow(third, 4);
+
+    dos::readKey();
+
+    concealWindow(third, 1);
+    concealWindow(second, 2);
+    concealWindow(first, 4);
+    closeWindow(third);
+    closeWindow(second);
+    closeWindow(first);
+}

@@ -42,3 +42,24 @@ void setWindowText(int level);
 void closeWindow(int level);
 int windowLevel();
 void resetWindows();  // empties the window stack (program start)
+
+// One level of the window stack: the rectangle including its frame, and
+// the text lines already padded to the inner width (width - 2).
+struct WindowLevel {
+    int topRow = 0, leftCol = 0, height = 0, width = 0;
+    int attribute = 0;
+    bool revealed = false;
+    int lineCount = 0;
+    std::string lines[MAX_TITLE_LINES + 1];  // 1..lineCount
+};
+
+struct WindowStack {
+    int level = 0;  // the current level, 0 when no window is open
+    WindowLevel entry[MAX_WINDOWS + 1];  // 1..10
+};
+
+extern WindowStack windowStack;
+
+// The reveal speed value: 6000 less the fine-counter time of 5000 empty
+// loop passes (in microseconds) / 10, not below 0.
+int animationCalibration();

@@ -11,3 +11,7 @@ void tone(int frequencyHz, double ticks);
 void windowTick();          // 300 Hz then 200 Hz, 0.05 ticks each
 void errorBeep();           // 380 Hz then 540 Hz, 0.3 ticks each
 void speakerAlarm(int n);
+
+// A pause shorter than a timer tick, measured on the fine counter. It polls
+// while it waits, so the display keeps up and no loop spins.
+void finePause(double seconds);
