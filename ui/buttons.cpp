@@ -172,11 +172,16 @@ void pressButton(int button, bool showNumber) {
     if (showNumber) writeNumber(button);
 }
 
+// The main menu deletes its buttons 1, 2 and 3 in that order; each deletion
+// moves the later entries down, so the last two name entries past the count.
+// Those still hold the rectangles of buttons deleted before, which are
+// blanked again, and the count never goes below 0.
 void deleteButton(int button) {
-    const Button& b = entry(button);
-    fillRect(b.topRow, b.leftCol, b.height, b.width, ' ', b.attribute);
+    if (button < 1 || button > MAX_BUTTONS) raiseError(ERR_SUBSCRIPT_OUT_OF_RANGE);
+    const Button& b = buttonTable.entry[button];
+    if (b.height > 0 && b.width > 0) fillRect(b.topRow, b.leftCol, b.height, b.width, ' ', b.attribute);
     for (int k = button; k < buttonTable.count; ++k) buttonTable.entry[k] = buttonTable.entry[k + 1];
-    buttonTable.count--;
+    if (buttonTable.count > 0) buttonTable.count--;
 }
 
 // ---- the mouse driver ------------------------------------------------------------
