@@ -34,7 +34,7 @@ protected:
 
 TEST(ArchiveName, DatedName) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"CALLS.LOG", "10/05/1993", "CAL93O05.LOG"}, {"TOLVERN.LOG", " 5/07/1993", "TOL935.LOG"},
+        {"CALLS.LOG", "10/05/1993", "CAL93O05.LOG"}, {"TOLVERN.LOG", " 5/07/1993", "TOL93507.LOG"},
         {"TOLVERN.LOG", "12/31/2050", "TOL50D31.LOG"}, {"AB", "11/09/2001", "AB01N09.LOG"},
         {"TOLVERN.LOG", " 1/01/2000", "TOL00101.LOG"},
     };
