@@ -97,7 +97,9 @@ TEST_F(CallLog, ResetSaveAndAdd) {
         closeCallLog();
         EXPECT_EQ(readFile("CALLS.LOG"), c.log) << c.mode;
         EXPECT_EQ(exists("CAL93O05.LOG"), c.archive != nullptr) << c.mode;
-        if (c.archive) EXPECT_EQ(readFile("CAL93O05.LOG"), c.archive) << c.mode;
+        if (c.archive) {
+            EXPECT_EQ(readFile("CAL93O05.LOG"), c.archive) << c.mode;
+        }
     }
 }
 
