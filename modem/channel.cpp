@@ -4,10 +4,101 @@
 #include "config/configfile.h"
 #include "config/settings.h"
 #include "platform/dos.h"
+#include "shell/errors.h"
 
 ModemChannel modemChannel;
 
 std::string modemOpenText(int port) { return "COM" + std::to_string(port) + ":1200,n,8,1,DS,CS,CD"; }
+
+namespace {
+// A device I/O error on the channel is tried again a few times; one that
+// persists means the device has gone, and is reported as a missing port so
+// that the operation holding the channel goes on instead of hanging.
+void channelStep(const std::function<void()>& step) {
+    try {
+        retryDeviceIo(step, ERR_DEVICE_UNAVAILABLE);
+    } catch (RuntimeError& error) {
+        if (error.number == ERR_DEVICE_UNAVAILABLE && error.port == 0) error.port = modemChannel.port;
+        throw;
+    }
+}
+
+// Keeps text within `limit` bytes by dropping its oldest bytes.
+void keepNewest(std::string& text, size_t limit) {
+    if (text.size() > limit) text.erase(0, text.size() - limit);
+}
+}  // namespace
+
+void OpenModemPort(int port) {
+    // The settings of modemOpenText are the only ones the channel has: the
+    // platform opens every COM port that way.
+    dos::comOpen(port);
+    modemChannel.port = port;
+}
+
+void SendModemLine(const std::string& text) {
+    std::string line = text + "\r";  // CR alone: no line feed ever follows
+    channelStep([&] { dos::comWrite(line); });
+}
+
+std::string ReadModemInput() {
+    std::string got;
+    channelStep([&] { got = dos::comRead(); });
+    keepNewest(got, RECEIVE_QUEUE_BYTES);
+    return got;
+}
+
+void FlushModemInput() { ReadModemInput(); }
+
+std::string CollectModemReply(const std::string& marker, double limitSeconds, bool stopEarly) {
+    // The deadline is on the elapsed clock, so a wait across midnight or a
+    // wall-clock step still ends after its limit.
+    double deadline = ElapsedClock() + limitSeconds;
+    std::string text;
+    size_t found = std::string::npos;
+    do {
+        std::string got = ReadModemInput();
+        if (got.empty()) continue;
+        // Only the new bytes and the few before them can complete the
+        // marker, so a marker split across reads is still found.
+        size_t from = text.size() >= marker.size() ? text.size() - marker.size() + 1 : 0;
+        text += got;
+        if (found == std::string::npos) {
+            size_t at = text.find(marker, from);
+            if (at != std::string::npos) found = at;
+        }
+        if (found != std::string::npos) {
+            if (stopEarly) break;
+            // Keep the marker: drop what came before it, then the newest
+            // bytes beyond the bound.
+            text.erase(0, found);
+            found = 0;
+            if (text.size() > REPLY_TEXT_BYTES) text.resize(REPLY_TEXT_BYTES);
+        } else {
+            keepNewest(text, REPLY_TEXT_BYTES);
+        }
+    } while (ElapsedClock() < deadline);
+    return text;
+}
+
+void ResetModem() {
+    TickDelay(2);
+    SendModemLine("ATZ");
+    TickDelay(2);
+    SendModemLine("AT" + settings.modemInitString);
+    FlushModemInput();
+}
+
+bool RingIndicator(int port) {
+    int status = 0;
+    channelStep([&] { status = dos::comModemStatus(port); });
+    return (status & dos::MODEM_STATUS_RING) != 0;
+}
+
+void CloseModemPort() {
+    dos::comClose();
+    modemChannel.port = 0;
+}
 
 std::string portNotFoundLine(int port) {
     std::string number = numberText(port);

@@ -2,7 +2,14 @@
 // sequence, the ring indicator, and the port-not-found banner.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// Bytes waiting from the modem are kept up to this many; older ones are
+// dropped, so a modem that babbles costs no memory.
+constexpr size_t RECEIVE_QUEUE_BYTES = 4096;
+// The most a collected reply holds; replies are matched at its end.
+constexpr size_t REPLY_TEXT_BYTES = 4096;
 
 // The channel holds at most one open port at a time.
 struct ModemChannel {
@@ -13,6 +20,8 @@ extern ModemChannel modemChannel;
 // "COM" + port + ":1200,n,8,1,DS,CS,CD"
 std::string modemOpenText(int port);
 
+// Device I/O errors (57) are tried again a few times; one that persists is
+// raised as device unavailable (68) for the port.
 void OpenModemPort(int port);              // raises 68 when the port does not exist
 void SendModemLine(const std::string& text);  // text + CR
 std::string ReadModemInput();              // what is waiting now, possibly ""

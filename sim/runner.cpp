@@ -6,8 +6,11 @@
 #include <fstream>
 
 #include "platform/dos.h"
+#include "platform/sim/line_clock.h"
+#include "platform/sim/sim_comports.h"
 #include "platform/sim/sim_platform.h"
 #include "shell/startup.h"
+#include "sim/line_script.h"
 
 namespace {
 
@@ -52,7 +55,7 @@ void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
     } else if (ev.kind == "attrs") {
         sim.at(ev.at, [&sim] { sim.dumpAttrs(); });
     }
-    // call, bursts and dialtone belong to the simulated telephone line.
+    // call, bursts and dialtone belong to the simulated telephone line (scheduleLineEvents).
 }
 
 }  // namespace
@@ -73,6 +76,11 @@ int runScenario(const Scenario& scenario, const std::string& dir, std::ostream& 
     sim.transcript()->line("START", dateTimeText(scenario.start) + " args \"" + Transcript::escape(scenario.args) +
                                         "\" dir \"" + dir + "\"");
     for (const auto& ev : scenario.events) scheduleEvent(sim, ev);
+    // The line lives no longer than the run: the channel is closed before it goes.
+    VirtualLineClock lineClock(sim);
+    SimComPorts comPorts(lineClock, lineSetup(scenario));
+    scheduleLineEvents(scenario, lineClock, comPorts);
+    sim.setComFactory([&comPorts](int port) { return comPorts.open(port); });
 
     installPlatform(&sim);
     int code;

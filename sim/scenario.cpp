@@ -83,14 +83,16 @@ int parseComPort(const std::string& text, int line) {
     throw ScenarioError(line, "bad port \"" + text + "\" (want COM1..COM4)");
 }
 
+double parseSecond(const std::string& word, int line) {
+    char* end = nullptr;
+    double s = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() || *end != '\0' || !(s >= 0) || s > 86400) throw ScenarioError(line, "bad seconds \"" + word + "\"");
+    return s;
+}
+
 std::vector<double> parseSeconds(const std::vector<std::string>& words, size_t from, int line) {
     std::vector<double> v;
-    for (size_t i = from; i < words.size(); ++i) {
-        char* end = nullptr;
-        double s = std::strtod(words[i].c_str(), &end);
-        if (end == words[i].c_str() || *end != '\0' || s < 0) throw ScenarioError(line, "bad seconds \"" + words[i] + "\"");
-        v.push_back(s);
-    }
+    for (size_t i = from; i < words.size(); ++i) v.push_back(parseSecond(words[i], line));
     if (v.empty() || v.size() % 2 != 0) throw ScenarioError(line, "want pairs of ON OFF seconds");
     return v;
 }
@@ -159,8 +161,9 @@ std::vector<std::pair<int, std::string>> parseKeys(const std::vector<std::string
     return out;
 }
 
-Scenario parseScenario(const std::string& text) {
+Scenario parseScenario(const std::string& text, const SimDateTime* startAt) {
     Scenario sc;
+    if (startAt) sc.start = *startAt;
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
@@ -193,7 +196,8 @@ Scenario parseScenario(const std::string& text) {
         if (directive == "start") {
             if (words.size() != 2) throw ScenarioError(lineNo, "start wants YYYY-MM-DD HH:MM:SS");
             if (sawAt) throw ScenarioError(lineNo, "start must come before the first at");
-            sc.start = parseDateTime(words[0], words[1], lineNo);
+            SimDateTime start = parseDateTime(words[0], words[1], lineNo);
+            if (!startAt) sc.start = start;
         } else if (directive == "file") {
             if (words.empty() || words.size() == 2 || words.size() > 3)
                 throw ScenarioError(lineNo, "file wants NAME [YYYY-MM-DD HH:MM:SS]");
@@ -207,9 +211,14 @@ Scenario parseScenario(const std::string& text) {
         } else if (directive == "first-run" && words.empty()) {
             sc.firstRun = true;
         } else if (directive == "modem") {
-            if (words.empty() || words.size() > 2 || (words.size() == 2 && words[1] != "silent"))
-                throw ScenarioError(lineNo, "modem wants COMn [silent]");
-            sc.modems[parseComPort(words[0], lineNo)] = words.size() == 2;
+            bool silent = words.size() == 2 && words[1] == "silent";
+            bool late = words.size() == 3 && words[1] == "late";
+            if (words.empty() || (words.size() > 1 && !silent && !late))
+                throw ScenarioError(lineNo, "modem wants COMn [silent | late SECONDS]");
+            int port = parseComPort(words[0], lineNo);
+            sc.modems[port] = silent;
+            sc.modemsGiven = true;
+            if (late) sc.modemLateness[port] = parseSecond(words[2], lineNo);
         } else if (directive == "port") {
             if (words.size() != 1) throw ScenarioError(lineNo, "port wants COMn");
             sc.ports.push_back(parseComPort(words[0], lineNo));
@@ -240,7 +249,8 @@ Scenario parseScenario(const std::string& text) {
                 if (!ev.words.empty()) throw ScenarioError(lineNo, k + " takes nothing");
             } else if (k == "call") {
                 if (ev.words.size() != 2) throw ScenarioError(lineNo, "call wants NAME RINGS");
-                parseInt(ev.words[1], lineNo, "ring count");
+                int rings = parseInt(ev.words[1], lineNo, "ring count");
+                if (rings < 1 || rings > 1000) throw ScenarioError(lineNo, "ring count wants 1..1000");
             } else if (k == "bursts") {
                 parseSeconds(ev.words, 0, lineNo);
             } else if (k == "dialtone") {
@@ -263,10 +273,10 @@ Scenario parseScenario(const std::string& text) {
     return sc;
 }
 
-Scenario loadScenario(const std::string& path) {
+Scenario loadScenario(const std::string& path, const SimDateTime* startAt) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ScenarioError(0, "cannot read " + path);
     std::ostringstream s;
     s << in.rdbuf();
-    return parseScenario(s.str());
+    return parseScenario(s.str(), startAt);
 }

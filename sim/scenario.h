@@ -36,14 +36,18 @@ struct Scenario {
     long long until = 24LL * 3600 * 1000000;
     // The simulated telephone line and modem.
     std::map<int, bool> modems;  // COM port -> silent; none given: COM1, answering
+    bool modemsGiven = false;    // a `modem` directive was there
+    std::map<int, double> modemLateness;  // COM port -> seconds its replies come late
     std::vector<int> ports;      // ports that exist with nothing on them
     std::map<std::string, std::vector<double>> cadences;
     std::vector<std::string> busyNumbers;
     std::vector<ScenarioEvent> events;
 };
 
-Scenario parseScenario(const std::string& text);
-Scenario loadScenario(const std::string& path);
+// startAt, when given, stands for the start: every `start` directive is
+// then ignored (the simulated line in real time counts from the present).
+Scenario parseScenario(const std::string& text, const SimDateTime* startAt = nullptr);
+Scenario loadScenario(const std::string& path, const SimDateTime* startAt = nullptr);
 
 // The keys of a `key` event: code and transcript name of each.
 std::vector<std::pair<int, std::string>> parseKeys(const std::vector<std::string>& words, int line);

@@ -1,5 +1,289 @@
 #include "platform/linux/serial.h"
 
-std::unique_ptr<ComPort> openLinuxComPort(int) { return nullptr; }
+#include <fcntl.h>
+#include <libserialport.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
 
-void serialEmergencyClose() {}
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/com_mapping.h"
+#include "platform/linux/poll_pace.h"
+#include "platform/linux/realtime_line.h"
+#include "platform/linux/uucp_lock.h"
+#include "platform/runtime_error.h"
+
+namespace {
+
+constexpr size_t RECEIVE_QUEUE_BYTES = 4096;
+constexpr int WRITE_TIMEOUT_MS = 1000;     // 1200 bit/s takes 8 ms a byte; more means the device is stuck
+constexpr double DRAIN_LIMIT_SECONDS = 0.5;  // for what is still being sent at close
+
+// What the signal path needs to hang the modem up: the open port's
+// descriptor and its lock file, kept where a handler can read them.
+volatile sig_atomic_t emergencyFd = -1;
+volatile sig_atomic_t emergencyArmed = 0;
+char emergencyLock[PATH_MAX];
+
+double monotonicSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+void sleepMillisecond() {
+    timespec t{0, 1000000};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+bool noStatusLines(int error) { return error == ENOTTY || error == EINVAL; }
+
+class LinuxComPort : public ComPort {
+public:
+    LinuxComPort(int port, std::string path) : port_(port), path_(std::move(path)) {}
+    ~LinuxComPort() override { close(); }
+
+    // False when the device cannot be had: missing, or in use elsewhere.
+    bool open() {
+        char canonical[PATH_MAX];
+        if (!::realpath(path_.c_str(), canonical)) return false;
+        if (lock_.acquire(canonical) == UucpLock::HELD) return false;
+        lockFd_ = ::open(canonical, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        // EBUSY here is another program's TIOCEXCL.
+        if (lockFd_ < 0) return fail();
+        // The flock is taken on a descriptor of our own before anything is
+        // configured, so a port in use elsewhere is left exactly as it was.
+        if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) return fail();
+        if (sp_get_port_by_name(canonical, &sp_) == SP_OK) {
+            if (sp_open(sp_, SP_MODE_READ_WRITE) != SP_OK || !configure()) return fail();
+            if (sp_get_port_handle(sp_, &fd_) != SP_OK) return fail();
+        } else {
+            // libserialport knows only devices listed in sysfs, so it cannot
+            // open a pseudo-terminal; such a device is set up with termios.
+            sp_free_port(sp_);
+            sp_ = nullptr;
+            fd_ = lockFd_;
+            if (!configureTermios()) return fail();
+        }
+        ::ioctl(fd_, TIOCEXCL);  // no other program may open it now
+        open_ = true;
+        std::strncpy(emergencyLock, lock_.path().c_str(), sizeof emergencyLock - 1);
+        emergencyLock[sizeof emergencyLock - 1] = '\0';
+        emergencyFd = fd_;
+        emergencyArmed = 1;
+        return true;
+    }
+
+    void write(const std::string& bytes) override {
+        if (!open_) raiseError(ERR_BAD_FILE_NUMBER);
+        size_t done = 0;
+        if (sp_) {
+            int n = sp_blocking_write(sp_, bytes.data(), bytes.size(), WRITE_TIMEOUT_MS);
+            if (n < 0) ioError();
+            done = static_cast<size_t>(n);
+        } else {
+            double deadline = monotonicSeconds() + WRITE_TIMEOUT_MS / 1000.0;
+            while (done < bytes.size()) {
+                ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+                if (n > 0) {
+                    done += static_cast<size_t>(n);
+                } else if (n < 0 && errno == EINTR) {
+                    continue;
+                } else if (n < 0 && errno == EAGAIN) {
+                    int left = static_cast<int>((deadline - monotonicSeconds()) * 1000);
+                    if (left <= 0) break;
+                    pollfd p{fd_, POLLOUT, 0};
+                    ::poll(&p, 1, left);
+                } else {
+                    ioError();
+                }
+            }
+        }
+        if (done < bytes.size()) ioError();
+    }
+
+    std::string read() override {
+        if (!open_) raiseError(ERR_BAD_FILE_NUMBER);
+        pace();
+        std::string got;
+        char buf[512];
+        for (;;) {
+            ssize_t n;
+            if (sp_) {
+                n = sp_nonblocking_read(sp_, buf, sizeof buf);
+                if (n < 0) ioError();
+            } else {
+                n = ::read(fd_, buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && errno != EAGAIN) ioError();
+            }
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+            // The driver's buffer is drained in full, keeping the newest bytes.
+            if (got.size() > RECEIVE_QUEUE_BYTES) got.erase(0, got.size() - RECEIVE_QUEUE_BYTES);
+            if (static_cast<size_t>(n) < sizeof buf) break;
+        }
+        // A device that has gone (a USB modem unplugged, the far end of a
+        // pty closed) reads as end of file; its descriptor reports a hang-up.
+        if (got.empty() && hungUp()) ioError();
+        return got;
+    }
+
+    int modemStatus() override {
+        if (!open_) return 0;
+        pace();
+        int status = 0;
+        if (sp_) {
+            sp_signal signals;
+            if (sp_get_signals(sp_, &signals) != SP_OK) return statusError(sp_last_error_code());
+            if (signals & SP_SIG_CTS) status |= 0x10;
+            if (signals & SP_SIG_DSR) status |= 0x20;
+            if (signals & SP_SIG_RI) status |= 0x40;
+            if (signals & SP_SIG_DCD) status |= 0x80;
+        } else {
+            int bits = 0;
+            if (::ioctl(fd_, TIOCMGET, &bits) != 0) return statusError(errno);
+            if (bits & TIOCM_CTS) status |= 0x10;
+            if (bits & TIOCM_DSR) status |= 0x20;
+            if (bits & TIOCM_RI) status |= 0x40;
+            if (bits & TIOCM_CD) status |= 0x80;
+        }
+        return status;
+    }
+
+    void close() override {
+        if (open_) {
+            emergencyArmed = 0;
+            emergencyFd = -1;
+            drainBriefly();
+            // Lowering DTR makes the modem hang up.
+            if (sp_) {
+                sp_set_dtr(sp_, SP_DTR_OFF);
+                sp_set_rts(sp_, SP_RTS_OFF);
+            } else {
+                int bits = TIOCM_DTR | TIOCM_RTS;
+                ::ioctl(fd_, TIOCMBIC, &bits);
+            }
+            ::ioctl(fd_, TIOCNXCL);
+            open_ = false;
+        }
+        release();
+    }
+
+private:
+    bool fail() {
+        release();
+        return false;
+    }
+
+    void release() {
+        if (sp_) {
+            sp_close(sp_);
+            sp_free_port(sp_);
+            sp_ = nullptr;
+        }
+        if (lockFd_ >= 0) ::close(lockFd_);  // also drops the flock
+        lockFd_ = -1;
+        fd_ = -1;
+        lock_.release();
+    }
+
+    bool configure() {
+        sp_port_config* config = nullptr;
+        if (sp_new_config(&config) != SP_OK) return false;
+        bool ok = sp_set_config_baudrate(config, 1200) == SP_OK && sp_set_config_bits(config, 8) == SP_OK &&
+                  sp_set_config_parity(config, SP_PARITY_NONE) == SP_OK &&
+                  sp_set_config_stopbits(config, 1) == SP_OK &&
+                  sp_set_config_flowcontrol(config, SP_FLOWCONTROL_NONE) == SP_OK &&
+                  sp_set_config_dtr(config, SP_DTR_ON) == SP_OK && sp_set_config_rts(config, SP_RTS_ON) == SP_OK &&
+                  sp_set_config(sp_, config) == SP_OK;
+        sp_free_config(config);
+        return ok;
+    }
+
+    bool configureTermios() {
+        termios t;
+        if (::tcgetattr(fd_, &t) != 0) return false;
+        ::cfmakeraw(&t);
+        t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+        t.c_cflag |= CS8 | CREAD | CLOCAL;  // the modem's status inputs are not checked
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        ::cfsetispeed(&t, B1200);
+        ::cfsetospeed(&t, B1200);
+        if (::tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+        int bits = TIOCM_DTR | TIOCM_RTS;
+        if (::ioctl(fd_, TIOCMBIS, &bits) != 0 && !noStatusLines(errno)) return false;
+        return true;
+    }
+
+    // A device with no modem-status lines (a pty) reads as ring indicator off.
+    int statusError(int error) {
+        if (noStatusLines(error)) return 0;
+        ioError();
+    }
+
+    [[noreturn]] void ioError() { raisePortError(ERR_DEVICE_IO, port_); }
+
+    bool hungUp() {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    }
+
+    // Polls of the port come at most once a millisecond, so a loop that
+    // polls the ring indicator does not spin a core.
+    void pace() { pace_.wait(); }
+
+    // What was sent last should reach the modem before DTR drops, but a
+    // device that takes nothing must not hold up the way out.
+    void drainBriefly() {
+        double deadline = monotonicSeconds() + DRAIN_LIMIT_SECONDS;
+        while (monotonicSeconds() < deadline) {
+            int waiting = 0;
+            if (sp_) waiting = sp_output_waiting(sp_);
+            else if (::ioctl(fd_, TIOCOUTQ, &waiting) != 0) waiting = 0;
+            if (waiting <= 0) return;
+            sleepMillisecond();
+        }
+    }
+
+    int port_;
+    std::string path_;
+    sp_port* sp_ = nullptr;
+    int fd_ = -1;      // where the bytes go: libserialport's descriptor, or lockFd_
+    int lockFd_ = -1;  // holds the flock for as long as the port is open
+    UucpLock lock_;
+    bool open_ = false;
+    PollPace pace_;
+};
+
+}  // namespace
+
+std::unique_ptr<ComPort> openLinuxComPort(int port) {
+    ComTarget target = comTarget(port);
+    if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port);
+    if (target.kind != ComTarget::DEVICE) return nullptr;
+    auto com = std::make_unique<LinuxComPort>(port, target.path);
+    if (!com->open()) return nullptr;
+    return com;
+}
+
+void serialEmergencyClose() {
+    if (!emergencyArmed) return;
+    int fd = emergencyFd;
+    if (fd >= 0) {
+        int bits = TIOCM_DTR | TIOCM_RTS;
+        ::ioctl(fd, TIOCMBIC, &bits);
+    }
+    if (emergencyLock[0]) ::unlink(emergencyLock);
+}

@@ -1,0 +1,25 @@
+#include "modem/dialling.h"
+
+#include "clock/clock.h"
+#include "config/settings.h"
+#include "modem/channel.h"
+
+std::string DialPrefix(int dialType) {
+    // Only 2 means pulse; any other value dials by tone rather than sending
+    // a dial command without its method letter.
+    return dialType == 2 ? "P" : "T";
+}
+
+bool DialToneCheck() {
+    bool result = false;
+    TickDelay(1.1);
+    SendModemLine("ATE1Q0D" + DialPrefix(settings.dialType) + ";");
+    TickDelay((settings.dialType == 2 ? 1 : 0) * 8 + 0.1);
+    std::string reply = CollectModemReply("OK", 4, true);
+    if (reply.find("OK") != std::string::npos) result = true;
+    TickDelay(0.1);
+    SendModemLine("ATE0Q1H");
+    TickDelay(0.1);
+    FlushModemInput();
+    return result;
+}

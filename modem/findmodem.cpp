@@ -1,0 +1,47 @@
+#include "modem/findmodem.h"
+
+#include <string>
+
+#include "clock/clock.h"
+#include "config/settings.h"
+#include "modem/channel.h"
+#include "platform/dos.h"
+#include "shell/errors.h"
+
+namespace {
+constexpr int FIRST_PORT = 1, LAST_PORT = 4;
+constexpr double PROBE_SECONDS = 5;
+constexpr int PORT_DIGIT_ROW = 5, PORT_DIGIT_COL = 17;  // "(1) Com Port : " on the configuration menu
+
+// True when a modem on the port answers "AT" with "OK" within the probe time.
+bool modemAnswers(int port) {
+    OpenModemPort(port);
+    TickDelay(0.2);
+    FlushModemInput();
+    SendModemLine("AT");
+    // The probe always lasts its full time, even after "OK" has come.
+    std::string reply = CollectModemReply("OK", PROBE_SECONDS, false);
+    return reply.find("OK") != std::string::npos;
+}
+}  // namespace
+
+void FindModem() {
+    ErrorContext = "configure";
+    int found = 0;
+    for (int port = FIRST_PORT; port <= LAST_PORT && found == 0; ++port) {
+        try {
+            if (modemAnswers(port)) found = port;
+            else CloseModemPort();
+        } catch (const RuntimeError& error) {
+            // A missing port: the banner, a key, then the next port.
+            continueAfterError(error, "configure");
+            CloseModemPort();
+        }
+    }
+    CloseModemPort();
+    dos::mouseReset();
+    // With no answer the setting keeps its value, which stays within 1..4.
+    if (found != 0) settings.comPort = found;
+    dos::setCursorVisible(false);
+    dos::cell(PORT_DIGIT_ROW, PORT_DIGIT_COL).ch = static_cast<uint8_t>('0' + settings.comPort);
+}

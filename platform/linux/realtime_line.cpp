@@ -1,0 +1,97 @@
+#include "platform/linux/realtime_line.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <ctime>
+
+#include "platform/backend.h"
+#include "platform/linux/poll_pace.h"
+#include "platform/sim/sim_comports.h"
+#include "sim/line_script.h"
+
+namespace {
+long long systemMicros() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000LL + t.tv_nsec / 1000;
+}
+
+PollPace& linePace() {
+    static PollPace pace;
+    return pace;
+}
+
+struct RealTimeLine {
+    RealTimeLineClock clock;
+    std::unique_ptr<SimComPorts> ports;
+};
+
+// One line per scenario file for the whole run, so that calls scripted
+// from the first opening go on while the program closes and reopens ports.
+std::map<std::string, std::unique_ptr<RealTimeLine>>& lines() {
+    static std::map<std::string, std::unique_ptr<RealTimeLine>> all;
+    return all;
+}
+
+SimDateTime localNow() {
+    time_t now = time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+}  // namespace
+
+RealTimeLineClock::RealTimeLineClock(std::function<long long()> monotonicMicros, bool paced)
+    : source_(monotonicMicros ? std::move(monotonicMicros) : systemMicros), origin_(source_()), paced_(paced) {}
+
+long long RealTimeLineClock::now() { return running_ ? runningAt_ : source_() - origin_; }
+
+void RealTimeLineClock::at(long long t, std::function<void()> event) { events_.emplace(t, std::move(event)); }
+
+void RealTimeLineClock::poll() {
+    if (paced_) linePace().wait();
+    runDue();
+}
+
+void RealTimeLineClock::runDue() {
+    if (running_) return;
+    long long t = source_() - origin_;
+    // Events run in time order, each at its own time, however late the
+    // poll that finds them due.
+    while (!events_.empty() && events_.begin()->first <= t) {
+        auto it = events_.begin();
+        auto event = std::move(it->second);
+        runningAt_ = it->first;
+        events_.erase(it);
+        struct Running {
+            bool& flag;
+            explicit Running(bool& f) : flag(f) { flag = true; }
+            ~Running() { flag = false; }
+        } running(running_);
+        event();
+    }
+}
+
+std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port) {
+    char resolved[PATH_MAX];
+    std::string key = ::realpath(file.c_str(), resolved) ? resolved : file;
+    auto& all = lines();
+    auto it = all.find(key);
+    if (it == all.end()) {
+        SimDateTime now = localNow();
+        Scenario scenario;
+        try {
+            scenario = loadScenario(file, &now);
+        } catch (const ScenarioError& e) {
+            platform().errorWrite("korvel: KORVEL_COM" + std::to_string(port) + "=sim:" + file + ": " + e.what() + "\n");
+            return nullptr;
+        }
+        auto line = std::make_unique<RealTimeLine>();
+        line->ports = std::make_unique<SimComPorts>(line->clock, lineSetupForPort(scenario, port));
+        scheduleLineEvents(scenario, line->clock, *line->ports);
+        it = all.emplace(key, std::move(line)).first;
+    }
+    return it->second->ports->open(port);
+}

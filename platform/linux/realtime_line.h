@@ -1,0 +1,41 @@
+// The simulated modem and telephone line in real time, for COMn set to
+// "sim:SCENARIO" in the environment of the real program.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/comport.h"
+#include "platform/sim/line_clock.h"
+
+// Real time counted from the clock's creation. Nothing runs by itself:
+// whatever is due runs when a port is polled or written to.
+class RealTimeLineClock : public LineClock {
+public:
+    // monotonicMicros: the clock to follow (the system's monotonic clock
+    // unless a test gives its own); paced: a poll waits out the rest of a millisecond.
+    explicit RealTimeLineClock(std::function<long long()> monotonicMicros = {}, bool paced = true);
+    long long now() override;
+    void at(long long t, std::function<void()> event) override;
+    void poll() override;
+    void catchUp() override { runDue(); }
+    Transcript* transcript() override { return nullptr; }
+
+private:
+    void runDue();
+
+    std::function<long long()> source_;
+    long long origin_;
+    bool paced_;
+    std::multimap<long long, std::function<void()>> events_;
+    bool running_ = false;
+    long long runningAt_ = 0;  // an event's own time while it runs
+};
+
+// COMn on the line of the scenario file: its modem, a port with nothing on
+// it, or nullptr when the scenario puts nothing there or cannot be read
+// (then a message says why). All ports naming one file share its line,
+// whose times count from the first opening.
+std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port);

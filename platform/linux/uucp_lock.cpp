@@ -1,0 +1,92 @@
+#include "platform/linux/uucp_lock.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+namespace {
+std::string lockDirectory = "/var/lock";
+std::set<std::string> heldHere;  // lock files this process holds
+
+// The PID in a lock file: ten ASCII digits and a newline (HDB), or the
+// older binary form of four bytes; 0 when the file says nothing usable.
+long lockOwner(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char buf[32];
+    ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    if (n == 4 && (buf[0] < ' ' || buf[1] < ' ' || buf[2] < ' ' || buf[3] < ' ')) {
+        int pid;
+        std::memcpy(&pid, buf, 4);
+        return pid;
+    }
+    buf[n] = '\0';
+    long pid = 0;
+    if (std::sscanf(buf, "%ld", &pid) != 1) return 0;
+    return pid;
+}
+
+bool ownerAlive(const std::string& path, long pid) {
+    if (pid <= 0) return false;  // an empty or garbled lock: its writer died
+    if (pid == ::getpid()) return heldHere.count(path) > 0;  // a PID reused from an earlier run
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+}  // namespace
+
+void setUucpLockDirectory(const std::string& dir) { lockDirectory = dir; }
+const std::string& uucpLockDirectory() { return lockDirectory; }
+
+std::string uucpLockName(const std::string& device) {
+    std::string name = device.rfind("/dev/", 0) == 0 ? device.substr(5) : device;
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return "LCK.." + name;
+}
+
+UucpLock::Result UucpLock::acquire(const std::string& device) {
+    release();
+    std::string path = lockDirectory + "/" + uucpLockName(device);
+    char content[16];
+    std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(::getpid()));
+    // Written whole under a temporary name and linked into place, so no
+    // other process ever sees a half-written lock.
+    std::string temporary = lockDirectory + "/LTMP." + std::to_string(::getpid());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return NO_LOCK_DIR;
+        bool written = ::write(fd, content, 11) == 11;
+        ::fchmod(fd, 0644);
+        ::close(fd);
+        if (!written) {
+            ::unlink(temporary.c_str());
+            return NO_LOCK_DIR;
+        }
+        int linked = ::link(temporary.c_str(), path.c_str());
+        int linkError = errno;
+        ::unlink(temporary.c_str());
+        if (linked == 0) {
+            path_ = path;
+            heldHere.insert(path);
+            return TAKEN;
+        }
+        if (linkError != EEXIST) return NO_LOCK_DIR;
+        if (ownerAlive(path, lockOwner(path))) return HELD;
+        ::unlink(path.c_str());  // stale: its process is gone
+    }
+    return HELD;
+}
+
+void UucpLock::release() {
+    if (path_.empty()) return;
+    ::unlink(path_.c_str());
+    heldHere.erase(path_);
+    path_.clear();
+}

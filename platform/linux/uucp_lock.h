@@ -1,0 +1,32 @@
+// UUCP lock files (LCK..<device> in /var/lock, HDB format), the way the
+// Linux modem tools mark a serial device as in use.
+#pragma once
+
+#include <string>
+
+class UucpLock {
+public:
+    enum Result {
+        TAKEN,       // the lock is ours
+        HELD,        // another live process holds it
+        NO_LOCK_DIR  // the lock directory cannot be written: go on without
+    };
+    UucpLock() = default;
+    UucpLock(const UucpLock&) = delete;
+    UucpLock& operator=(const UucpLock&) = delete;
+    ~UucpLock() { release(); }
+
+    // device: the device's canonical path, so that every name of it shares one lock.
+    Result acquire(const std::string& device);
+    void release();
+    const std::string& path() const { return path_; }  // "" when no lock is held
+
+private:
+    std::string path_;
+};
+
+// "LCK.." + the device path below /dev, with '/' as '_' (LCK..ttyUSB0, LCK..pts_3).
+std::string uucpLockName(const std::string& device);
+// Where lock files go; /var/lock unless a test points it elsewhere.
+void setUucpLockDirectory(const std::string& dir);
+const std::string& uucpLockDirectory();

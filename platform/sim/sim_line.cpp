@@ -1,0 +1,109 @@
+#include "platform/sim/sim_line.h"
+
+#include <cmath>
+
+#include "platform/sim/exchange.h"
+
+namespace {
+std::string digitsOf(const std::string& text) {
+    std::string d;
+    for (char c : text)
+        if (c >= '0' && c <= '9') d += c;
+    return d;
+}
+
+long long micros(double seconds) { return std::llround(seconds * 1e6); }
+}  // namespace
+
+SimLine::SimLine(LineClock& clock, std::vector<std::string> busyNumbers) : clock_(clock) {
+    for (const auto& n : busyNumbers)
+        if (!digitsOf(n).empty()) busyDigits_.push_back(digitsOf(n));
+}
+
+void SimLine::ring(const std::vector<double>& onOff, int rings) {
+    if (offHook_ || rings <= 0 || onOff.size() < 2) return;
+    long long generation = ringGeneration_;
+    long long t = clock_.now();
+    ++callsRinging_;
+    for (int r = 0; r < rings; ++r) {
+        for (size_t i = 0; i + 1 < onOff.size(); i += 2) {
+            clock_.at(t, [this, generation] { burst(generation, true); });
+            t += micros(onOff[i]);
+            clock_.at(t, [this, generation] { burst(generation, false); });
+            t += micros(onOff[i + 1]);
+        }
+    }
+    // The call is over when its last pause has run out.
+    clock_.at(t, [this, generation] {
+        if (generation == ringGeneration_ && callsRinging_ > 0) --callsRinging_;
+    });
+}
+
+void SimLine::burst(long long generation, bool on) {
+    if (generation != ringGeneration_) return;
+    bool before = ringIndicator();
+    onBursts_ += on ? 1 : -1;
+    if (onBursts_ < 0) onBursts_ = 0;
+    bool after = ringIndicator();
+    if (before == after) return;
+    clock_.note("RI", after ? "on" : "off");
+    for (auto& listener : listeners_) listener(after);
+}
+
+void SimLine::stopRinging() {
+    ++ringGeneration_;
+    callsRinging_ = 0;
+    if (onBursts_ == 0) return;
+    onBursts_ = 0;
+    clock_.note("RI", "off");
+    for (auto& listener : listeners_) listener(false);
+}
+
+void SimLine::seize() {
+    if (offHook_) return;
+    offHook_ = true;
+    callTaken_ = callsRinging_ > 0;
+    dialledNow_.clear();
+    stopRinging();
+}
+
+void SimLine::release() {
+    if (!offHook_) return;
+    endDialling();
+    offHook_ = false;
+    callTaken_ = false;
+}
+
+void SimLine::flash() {
+    endDialling();
+    // A flash puts a taken call on hold and gives a new dial tone.
+    callTaken_ = false;
+}
+
+void SimLine::dialled(char symbol) {
+    // Bounded: a modem that dials for ever costs no memory.
+    if (dialledNow_.size() < 256) dialledNow_ += symbol;
+}
+
+SimLine::Sound SimLine::sound() const {
+    std::string digits = digitsOf(dialledNow_);
+    if (!digits.empty()) {
+        for (const auto& busy : busyDigits_)
+            if (digits.rfind(busy, 0) == 0) return Sound::BUSY;
+        return Sound::QUIET;  // the called party answers without a sound
+    }
+    if (callTaken_) return Sound::QUIET;  // the caller is on the line
+    return Sound::TONE;                    // dial tone, or the voices of a line in use
+}
+
+void SimLine::endDialling() {
+    ServiceCode code = readServiceCode(dialledNow_);
+    dialledNow_.clear();
+    if (code.kind == ServiceCode::FORWARD_ON && forwarding_ != code.number) {
+        forwarding_ = code.number;
+        clock_.note("EXCHANGE", "forwarding to " + forwarding_);
+    } else if (code.kind == ServiceCode::FORWARD_OFF && !forwarding_.empty()) {
+        forwarding_.clear();
+        clock_.note("EXCHANGE", "forwarding off");
+    }
+}
