@@ -39,6 +39,21 @@ std::string dateTimeText(const SimDateTime& t) {
     return buf;
 }
 
+// SHOW NAME, then each line of the file after "> ", or SHOW NAME missing.
+void showFile(SimPlatform& sim, const std::string& name) {
+    std::ifstream in(sim.files().resolve(name), std::ios::binary);
+    if (!in) {
+        sim.transcript()->line("SHOW", name + " missing");
+        return;
+    }
+    sim.transcript()->line("SHOW", name);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        sim.transcript()->raw("> " + Transcript::escape(line));
+    }
+}
+
 void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
     if (ev.kind == "key") {
         long long t = ev.at;
@@ -52,6 +67,8 @@ void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
         sim.at(ev.at, [&sim, row, col, click] { click ? sim.click(row, col) : sim.move(row, col); });
     } else if (ev.kind == "screen") {
         sim.at(ev.at, [&sim] { sim.dumpScreen(); });
+    } else if (ev.kind == "show") {
+        sim.at(ev.at, [&sim, name = ev.words[0]] { showFile(sim, name); });
     } else if (ev.kind == "attrs") {
         sim.at(ev.at, [&sim] { sim.dumpAttrs(); });
     }
@@ -88,6 +105,7 @@ int runScenario(const Scenario& scenario, const std::string& dir, std::ostream& 
         code = programMain(scenario.args);
         dos::comClose();
         sim.shutdown();
+        if (scenario.finalScreen) sim.dumpScreen();
         sim.transcript()->line("EXIT", std::to_string(code));
     } catch (const SimStopped&) {
         code = -1;

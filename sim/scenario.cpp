@@ -210,6 +210,8 @@ Scenario parseScenario(const std::string& text, const SimDateTime* startAt) {
             sc.mouse = true;
         } else if (directive == "first-run" && words.empty()) {
             sc.firstRun = true;
+        } else if (directive == "final-screen" && words.empty()) {
+            sc.finalScreen = true;
         } else if (directive == "modem") {
             bool silent = words.size() == 2 && words[1] == "silent";
             bool late = words.size() == 3 && words[1] == "late";
@@ -245,6 +247,8 @@ Scenario parseScenario(const std::string& text, const SimDateTime* startAt) {
                 if (ev.words.size() != 2) throw ScenarioError(lineNo, k + " wants ROW COL");
                 int row = parseInt(ev.words[0], lineNo, "row"), col = parseInt(ev.words[1], lineNo, "column");
                 if (row < 1 || row > 25 || col < 1 || col > 80) throw ScenarioError(lineNo, "cell off the screen");
+            } else if (k == "show") {
+                if (ev.words.size() != 1) throw ScenarioError(lineNo, "show wants NAME");
             } else if (k == "screen" || k == "attrs") {
                 if (!ev.words.empty()) throw ScenarioError(lineNo, k + " takes nothing");
             } else if (k == "call") {

@@ -33,6 +33,7 @@ struct Scenario {
     std::vector<ScenarioFile> files;
     bool mouse = false;
     bool firstRun = false;
+    bool finalScreen = false;  // dump the screen when the program has ended
     long long until = 24LL * 3600 * 1000000;
     // The simulated telephone line and modem.
     std::map<int, bool> modems;  // COM port -> silent; none given: COM1, answering
