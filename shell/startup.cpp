@@ -5,7 +5,11 @@
 #include "clock/clock.h"
 #include "config/configfile.h"
 #include "config/settings.h"
+#include "modem/channel.h"
+#include "monitor/cadence.h"
+#include "monitor/monitor.h"
 #include "shell/errors.h"
+#include "ui/buttons.h"
 #include "shell/fileexists.h"
 #include "shell/intro.h"
 #include "shell/mainmenu.h"
@@ -201,8 +205,22 @@ void restoreDosScreen() {
     dos::endDisplay();
 }
 
-int programMain(const std::string& commandTail) {
+// Every program-wide record as at process entry, so that many simulated
+// runs can follow one another in one process.
+void resetProgramState() {
     startupOptions = StartupOptions{};
+    ErrorContext.clear();
+    modemChannel = ModemChannel{};
+    buttonTable = ButtonTable{};
+    mousePresent = false;
+    resetWindows();
+    for (auto& line : titleLines) line.clear();
+    lastCadence = CADENCE_NONE;
+    monitorState = MonitorState{};
+}
+
+int programMain(const std::string& commandTail) {
+    resetProgramState();
     return runUnderErrorHandler([&] {
         saveDosScreen();
         setTextColours(7, 0);

@@ -53,5 +53,7 @@ bool firstRunTest();
 void saveDosScreen();
 void restoreDosScreen();
 
+void resetProgramState();
+
 // The program: start-up, then the main menu, under the error handler.
 int programMain(const std::string& commandTail);
