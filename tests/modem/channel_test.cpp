@@ -231,3 +231,47 @@ TEST_F(ChannelTest, ClosingLowersDtrSoTheModemHangsUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModemOpenText, PortDigitWithoutABlank) {
+    EXPECT_EQ(modemOpenText(1), "COM1:1200,n,8,1,DS,CS,CD");
+    EXPECT_EQ(modemOpenText(4), "COM4:1200,n,8,1,DS,CS,CD");
+}
+
+TEST(PortNotFoundLine, CentredBetweenRunsOfStars) {
+    const std::string text = " not found - [KEY] (Hint:Run Configuration #1) ";
+    for (int port = 1; port <= 4; ++port) {
+        std::string line = portNotFoundLine(port);
+        EXPECT_EQ(line, std::string(13, '*') + " COM " + std::to_string(port) + text + std::string(14, '*')) << port;
+        EXPECT_EQ(line.size(), 80u);
+    }
+}
+
+class BannerTest : public LineTest {};
+
+TEST_F(BannerTest, BlinksForOneAndAHalfSecondsThenStaysUntilAKey) {
+    startLine(modemsOn({}));
+    setDefaultSettings();
+    settings.backgroundColor = 1;
+    dos::setCursor(7, 9);
+    std::string blinkingText;
+    int blinking = -1, steady = -1;
+    atSeconds(1.4, [&] {
+        blinking = dos::cell(24, 40).attr;
+        blinkingText = sim->screenRow(24);
+    });
+    atSeconds(1.6, [&] { steady = dos::cell(24, 40).attr; });
+    keyAt(3);
+    PortNotFoundBanner(2);
+    EXPECT_EQ(blinkingText, portNotFoundLine(2));
+    EXPECT_EQ(blinking, 0x80 | 0x10 | 15);
+    EXPECT_EQ(steady, 0x10 | 15);
+    EXPECT_EQ(sim->screenRow(24), portNotFoundLine(2));
+    EXPECT_EQ(dos::cursorRow(), 7);
+    EXPECT_EQ(dos::cursorCol(), 9);
+    EXPECT_NEAR(secondsNow(), 3, 0.01);  // it waited for the key
+    EXPECT_EQ(sim->keysWaiting(), 0);    // and took it
+}
+
+}  // namespace
