@@ -1,5 +1,7 @@
 #include "modem/channel.h"
 
+#include <algorithm>
+
 #include "clock/clock.h"
 #include "config/configfile.h"
 #include "config/settings.h"
@@ -67,15 +69,18 @@ std::string CollectModemReply(const std::string& marker, double limitSeconds, bo
             size_t at = text.find(marker, from);
             if (at != std::string::npos) found = at;
         }
-        if (found != std::string::npos) {
-            if (stopEarly) break;
-            // Keep the marker: drop what came before it, then the newest
-            // bytes beyond the bound.
-            text.erase(0, found);
-            found = 0;
-            if (text.size() > REPLY_TEXT_BYTES) text.resize(REPLY_TEXT_BYTES);
-        } else {
-            keepNewest(text, REPLY_TEXT_BYTES);
+        if (found != std::string::npos && stopEarly) break;
+        if (text.size() > REPLY_TEXT_BYTES) {
+            if (found == std::string::npos) {
+                keepNewest(text, REPLY_TEXT_BYTES);
+            } else {
+                // Over the bound with the marker found: the marker stays,
+                // and the newest bytes beyond the bound go instead.
+                size_t drop = std::min(found, text.size() - REPLY_TEXT_BYTES);
+                text.erase(0, drop);
+                found -= drop;
+                if (text.size() > REPLY_TEXT_BYTES) text.resize(REPLY_TEXT_BYTES);
+            }
         }
     } while (ElapsedClock() < deadline);
     return text;

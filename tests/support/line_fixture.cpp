@@ -11,9 +11,10 @@ void LineTest::TearDown() {
     clock.reset();
 }
 
-void LineTest::startLine(const LineSetup& setup, int hour, int minute, int second) {
+void LineTest::startLine(const LineSetup& setup, int hour, int minute, int second, bool mouse) {
     SimPlatform::Config config;
     config.start = {2000, 1, 3, hour, minute, second};
+    config.mouse = mouse;
     installPlatform(nullptr);
     ports.reset();
     start(config);

@@ -15,7 +15,7 @@ class LineTest : public SimTest {
 protected:
     void TearDown() override;
     // Starts the platform at that time of day (2000-01-03) with these ports.
-    void startLine(const LineSetup& setup, int hour = 0, int minute = 0, int second = 0);
+    void startLine(const LineSetup& setup, int hour = 0, int minute = 0, int second = 0, bool mouse = false);
     // Runs fn when the virtual clock reaches `seconds` after the start.
     void atSeconds(double seconds, std::function<void()> fn);
     void keyAt(double seconds);  // a key typed then (Enter)

@@ -1,0 +1,189 @@
+// The real serial backend against a pseudo-terminal pair: the program's end
+// is the slave (COM1 points at it), the test plays the modem on the master.
+#include "platform/linux/serial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "modem/channel.h"
+#include "platform/dos.h"
+#include "platform/linux/uucp_lock.h"
+#include "platform/runtime_error.h"
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+class PtyTest : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        char name[256];
+        int slave = -1;
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ::close(slave);
+        device = name;
+        lockDir = dir() + "/lock";
+        std::filesystem::create_directories(lockDir);
+        setUucpLockDirectory(lockDir);
+        ::setenv("KORVEL_COM1", device.c_str(), 1);
+        // Retries and reply waits run in virtual time; the backend's own
+        // pauses of a millisecond a poll are the only real waiting.
+        sim->setComFactory(openLinuxComPort);
+    }
+    void TearDown() override {
+        SimTest::TearDown();
+        if (master >= 0) ::close(master);
+        ::unsetenv("KORVEL_COM1");
+        setUucpLockDirectory("/var/lock");
+    }
+    std::string lockFile() const { return lockDir + "/" + uucpLockName(device); }
+    std::string readLock() const {
+        std::ifstream in(lockFile(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void writeLock(const std::string& content) const { std::ofstream(lockFile(), std::ios::binary) << content; }
+    // What the program sent, as far as it arrives within a second.
+    std::string fromProgram(size_t want) {
+        std::string got;
+        while (got.size() < want) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 1000) <= 0) break;
+            char buf[256];
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    void toProgram(const std::string& bytes) { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void expectDeviceUnavailable(const std::function<void()>& step, const char* what) {
+        try {
+            step();
+            ADD_FAILURE() << what << ": no error";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number, ERR_DEVICE_UNAVAILABLE) << what;
+            EXPECT_EQ(e.port, 1) << what;
+        }
+    }
+
+    int master = -1;
+    std::string device, lockDir;
+};
+
+std::string pidLine(long pid) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%10ld\n", pid);
+    return buf;
+}
+
+TEST_F(PtyTest, BytesPassBothWaysWithCarriageReturnsAlone) {
+    OpenModemPort(1);
+    EXPECT_EQ(ReadModemInput(), "");
+    SendModemLine("ATX4S0=0E0Q1");
+    SendModemLine("");
+    EXPECT_EQ(fromProgram(14), "ATX4S0=0E0Q1\r\r");
+    toProgram("AT\r\r\nOK\r\n");
+    EXPECT_EQ(CollectModemReply("OK", 2, true), "AT\r\r\nOK\r\n");
+    // A pty has no modem-status lines: the ring indicator reads off.
+    EXPECT_FALSE(RingIndicator(1));
+    CloseModemPort();
+}
+
+TEST_F(PtyTest, TheLockRefusesASecondOpenerUntilClosed) {
+    OpenModemPort(1);
+    EXPECT_EQ(readLock(), pidLine(::getpid()));
+    EXPECT_FALSE(openLinuxComPort(1));
+    CloseModemPort();
+    EXPECT_FALSE(std::filesystem::exists(lockFile()));
+    auto again = openLinuxComPort(1);
+    ASSERT_TRUE(again);
+    // Held outside the channel: the program's own open is device unavailable.
+    expectDeviceUnavailable([] { OpenModemPort(1); }, "held elsewhere");
+    again->close();
+    OpenModemPort(1);
+    CloseModemPort();
+}
+
+TEST_F(PtyTest, LockFilesOfOtherProcesses) {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    struct Case {
+        const char* what;
+        std::string content;
+        bool opens;
+    } cases[] = {
+        {"a process that has ended", pidLine(child), true},
+        {"an empty lock", "", true},
+        {"a garbled lock", "not a pid\n", true},
+        {"a live process", pidLine(1), false},
+    };
+    for (const auto& c : cases) {
+        writeLock(c.content);
+        auto port = openLinuxComPort(1);
+        EXPECT_EQ(static_cast<bool>(port), c.opens) << c.what;
+        EXPECT_EQ(readLock(), c.opens ? pidLine(::getpid()) : c.content) << c.what;
+        if (port) port->close();
+        std::filesystem::remove(lockFile());
+    }
+}
+
+TEST_F(PtyTest, WithoutAWritableLockDirectoryTheFlockAloneGuardsThePort) {
+    setUucpLockDirectory(dir() + "/no/such/directory");
+    OpenModemPort(1);
+    EXPECT_FALSE(openLinuxComPort(1));
+    CloseModemPort();
+}
+
+TEST_F(PtyTest, VanishedDeviceIsDeviceUnavailableAfterBoundedRetries) {
+    const std::function<void()> steps[] = {
+        [] { ReadModemInput(); },
+        [] { SendModemLine("AT"); },
+        [] { RingIndicator(1); },
+    };
+    for (const auto& step : steps) {
+        if (master < 0) {
+            char name[256];
+            int slave = -1;
+            ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+            ::close(slave);
+            device = name;
+            ::setenv("KORVEL_COM1", device.c_str(), 1);
+        }
+        OpenModemPort(1);
+        ::close(master);  // the modem is unplugged
+        master = -1;
+        long long before = sim->now();
+        auto realBefore = std::chrono::steady_clock::now();
+        expectDeviceUnavailable(step, "after the far end closed");
+        EXPECT_LE(sim->now() - before, 600000);
+        EXPECT_LT(std::chrono::steady_clock::now() - realBefore, std::chrono::seconds(2));
+        CloseModemPort();
+        EXPECT_FALSE(std::filesystem::exists(lockFile()));
+    }
+}
+
+TEST_F(PtyTest, EmergencyCloseRemovesTheLockFile) {
+    OpenModemPort(1);
+    ASSERT_TRUE(std::filesystem::exists(lockFile()));
+    serialEmergencyClose();
+    EXPECT_FALSE(std::filesystem::exists(lockFile()));
+    CloseModemPort();
+}
+
+TEST_F(PtyTest, DeviceThatDoesNotExistIsAMissingPort) {
+    ::setenv("KORVEL_COM1", (dir() + "/ttyNothing").c_str(), 1);
+    expectDeviceUnavailable([] { OpenModemPort(1); }, "no device");
+}
+
+}  // namespace
