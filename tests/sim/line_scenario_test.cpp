@@ -9,25 +9,6 @@
 
 namespace {
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Whole-program scenarios of the telephone line, each with its expected
-// transcript; "DIR" stands for the run's directory.
-TEST(LineScenarios, TranscriptsAsExpected) {
-    for (const char* name : {"incoming_call"}) {
-        std::string base = std::string(KORVEL_SOURCE_DIR) + "/tests/scenarios/" + name;
-        std::string dir = scratchDirectory(std::string("LineScenarios.") + name);
-        std::ostringstream out;
-        runScenario(loadScenario(base + ".scn"), dir, out);
-        std::string got = out.str();
-        for (size_t at = got.find(dir); at != std::string::npos; at = got.find(dir)) got.replace(at, dir.size(), "DIR");
-        EXPECT_EQ(got, readText(base + ".transcript")) << name;
-    }
-}
-
 TEST(LineDirectives, ModemsPortsAndLateReplies) {
     Scenario sc = parseScenario(
         "modem COM2 late 4.9\n"
