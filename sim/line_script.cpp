@@ -33,6 +33,13 @@ void scheduleLineEvents(const Scenario& scenario, LineClock& clock, SimComPorts&
             std::vector<double> onOff;
             for (const auto& w : ev.words) onOff.push_back(std::stod(w));
             clock.at(ev.at, [line, onOff] { line->ring(onOff, 1); });
+        } else if (ev.kind == "unplug") {
+            if (SimModem* modem = ports.modem(std::stoi(ev.words[0].substr(3)))) {
+                clock.at(ev.at, [modem, &clock] {
+                    modem->unplug();
+                    clock.note("UNPLUG");
+                });
+            }
         } else if (ev.kind == "dialtone") {
             bool on = ev.words[0] == "on";
             clock.at(ev.at, [line, on] { line->setDialTone(on); });

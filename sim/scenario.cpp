@@ -257,6 +257,9 @@ Scenario parseScenario(const std::string& text, const SimDateTime* startAt) {
                 if (rings < 1 || rings > 1000) throw ScenarioError(lineNo, "ring count wants 1..1000");
             } else if (k == "bursts") {
                 parseSeconds(ev.words, 0, lineNo);
+            } else if (k == "unplug") {
+                if (ev.words.size() != 1) throw ScenarioError(lineNo, "unplug wants COMn");
+                parseComPort(ev.words[0], lineNo);
             } else if (k == "dialtone") {
                 if (ev.words.size() != 1 || (ev.words[0] != "on" && ev.words[0] != "off"))
                     throw ScenarioError(lineNo, "dialtone wants on or off");

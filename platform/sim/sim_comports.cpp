@@ -37,16 +37,19 @@ public:
     void write(const std::string& bytes) override {
         if (closed_) raiseError(ERR_BAD_FILE_NUMBER);
         clock_.catchUp();
+        if (modem_.unplugged()) raiseError(ERR_DEVICE_IO);
         tx_.add(bytes);
         modem_.receive(bytes);
     }
     std::string read() override {
         if (closed_) raiseError(ERR_BAD_FILE_NUMBER);
         clock_.poll();
+        if (modem_.unplugged()) raiseError(ERR_DEVICE_IO);
         return modem_.take();
     }
     int modemStatus() override {
         clock_.poll();
+        if (!closed_ && modem_.unplugged()) raiseError(ERR_DEVICE_IO);
         return closed_ ? 0 : modem_.status();
     }
     void close() override {
@@ -97,7 +100,10 @@ SimComPorts::SimComPorts(LineClock& clock, const LineSetup& setup)
 SimComPorts::~SimComPorts() = default;
 
 std::unique_ptr<ComPort> SimComPorts::open(int port) {
-    if (auto it = modems_.find(port); it != modems_.end()) return std::make_unique<SimModemPort>(clock_, *it->second);
+    if (auto it = modems_.find(port); it != modems_.end()) {
+        if (it->second->unplugged()) return nullptr;
+        return std::make_unique<SimModemPort>(clock_, *it->second);
+    }
     if (std::find(ports_.begin(), ports_.end(), port) != ports_.end()) return std::make_unique<BarePort>(clock_);
     return nullptr;
 }

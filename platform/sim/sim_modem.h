@@ -26,6 +26,10 @@ public:
     // ---- the computer's side ----------------------------------------------
     void raiseDtr();  // the port was opened
     void lowerDtr();  // the port was closed: the modem hangs up and forgets the half-typed line
+    // The modem is pulled off the machine (a USB modem unplugged): every
+    // access to its port fails with a device I/O error from now on.
+    void unplug() { unplugged_ = true; }
+    bool unplugged() const { return unplugged_; }
     void receive(const std::string& bytes);
     std::string take();  // every byte that has reached the computer since the last take
     int status() const;  // the modem-status byte: CTS, DSR, and RI while the line rings
@@ -35,6 +39,7 @@ public:
     bool offHook() const { return offHook_; }
 
 private:
+    bool unplugged_ = false;
     void execute(const std::string& line);
     void reset();
     void answer();
