@@ -1,13 +1,19 @@
 #include "platform/linux/linux_platform.h"
 
+#include <langinfo.h>
 #include <limits.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/linux/emergency.h"
 #include "platform/linux/first_run.h"
 #include "platform/linux/serial.h"
 
@@ -28,6 +34,26 @@ void sleepSeconds(double seconds) {
     while (nanosleep(&t, &t) != 0) {
     }
 }
+
+constexpr size_t TYPE_AHEAD = 64;  // keys beyond this are dropped, as a full BIOS buffer drops them
+
+// Program text on the ordinary console, with every byte as its code-page-437
+// glyph: no byte of it can reach the terminal as a control character.
+std::string consoleText(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\n' || c == '\r') out += static_cast<char>(c);
+        else out += cp437Glyph(c);
+    }
+    return out;
+}
+
+// The glyphs are UTF-8; without a UTF-8 character type the terminal library
+// could not draw them.
+void chooseCharacterType() {
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
 }  // namespace
 
 LinuxPlatform::LinuxPlatform() {
@@ -38,9 +64,11 @@ LinuxPlatform::LinuxPlatform() {
     });
     clock_gettime(CLOCK_MONOTONIC, &start_);
     startSecondsOfDay_ = localSecondsOfDay();
+    chooseCharacterType();
+    installEmergencyHandlers(Terminal::emergencyRestore);
 }
 
-LinuxPlatform::~LinuxPlatform() = default;
+LinuxPlatform::~LinuxPlatform() { endDisplay(); }
 
 double LinuxPlatform::monotonicNow() const {
     timespec now;
@@ -50,6 +78,7 @@ double LinuxPlatform::monotonicNow() const {
 
 void LinuxPlatform::pollPause() {
     refresh();
+    pumpInput();
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (toSeconds(now) - toSeconds(lastPoll_) < 0.001) {
@@ -60,73 +89,206 @@ void LinuxPlatform::pollPause() {
 }
 
 void LinuxPlatform::refresh() {
-    if (!displayOn_) return;
-    std::string frame;
-    for (int r = 0; r < dos::SCREEN_ROWS; ++r) {
-        for (int c = 0; c < dos::SCREEN_COLS; ++c) frame += cp437Glyph(cells_[r * dos::SCREEN_COLS + c].ch);
-        frame += '\n';
-    }
-    if (frame == lastFrame_) return;
-    lastFrame_ = frame;
-    std::fwrite(frame.data(), 1, frame.size(), stdout);
-    std::fflush(stdout);
+    if (displayOn_) terminal_.show(cells_, {cursorRow_, cursorCol_, cursorVisible_, cursorStart_});
 }
 
 void LinuxPlatform::consoleWrite(const std::string& text, int attribute) {
     static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour order to ANSI
     bool colour = isatty(STDOUT_FILENO);
     std::string out;
-    for (char c : text) {
+    std::string glyphs = consoleText(text);
+    for (char c : glyphs) {
         if (c == '\n') {
             if (colour) out += "\x1b[K\x1b[0m";
             out += '\n';
             continue;
         }
         if (colour && (out.empty() || out.back() == '\n')) {
-            out += "\x1b[" + std::to_string(30 + ansi[attribute & 7]) + ";" + std::to_string(47 - 7 + ansi[(attribute >> 4) & 7]) + "m";
+            out += "\x1b[" + std::to_string(30 + ansi[attribute & 7]) + ";" + std::to_string(40 + ansi[(attribute >> 4) & 7]) + "m";
         }
-        out += static_cast<unsigned char>(c) < 32 ? std::string(" ") : std::string(1, c);
+        out += c;
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }
 
 void LinuxPlatform::errorWrite(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::string out = consoleText(text);
+    std::fwrite(out.data(), 1, out.size(), stderr);
     std::fflush(stderr);
 }
 
-void LinuxPlatform::beginDisplay() { displayOn_ = true; }
-void LinuxPlatform::endDisplay() { displayOn_ = false; }
+void LinuxPlatform::beginDisplay() {
+    std::fflush(stdout);
+    displayOn_ = terminal_.start();
+    refresh();
+}
+
+void LinuxPlatform::endDisplay() {
+    if (!displayOn_) return;
+    refresh();
+    mouseOn_ = false;
+    terminal_.stop();
+    displayOn_ = false;
+}
+
+// ---- keyboard and mouse input ------------------------------------------------------
+
+int LinuxPlatform::inputFd() const { return displayOn_ ? terminal_.inputFd() : STDIN_FILENO; }
+
+void LinuxPlatform::pumpInput() {
+    std::vector<InputEvent> events;
+    double now = monotonicNow();
+    int fd = inputFd();
+    while (!inputEnded_ && fd >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) break;
+        unsigned char buf[256];
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) {
+            // End of input (a closed pipe or a hung-up terminal): nothing more will come.
+            inputEnded_ = n == 0 || (errno != EINTR && errno != EAGAIN);
+            break;
+        }
+        for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], now, events);
+        if (n < static_cast<ssize_t>(sizeof buf)) break;
+    }
+    decoder_.expire(now, events);
+    for (const auto& e : events) apply(e);
+}
+
+void LinuxPlatform::apply(const InputEvent& event) {
+    if (event.kind == InputEvent::KEY) {
+        if (keys_.size() < TYPE_AHEAD) keys_.push_back(event.code);
+        return;
+    }
+    if (!mouseOn_) return;
+    movePointer(event.row, event.col);
+    int bit = event.button < 0 ? 7 : 1 << event.button;  // bit 0 left, 1 right, 2 middle
+    if (event.kind == InputEvent::MOUSE_PRESS) {
+        presses_[event.button]++;
+        buttonsDown_ |= bit;
+    } else if (event.kind == InputEvent::MOUSE_RELEASE) {
+        buttonsDown_ &= ~bit;
+    }
+}
+
+// The driver's pixel position of a text cell, kept inside the limits.
+void LinuxPlatform::movePointer(int row, int col) {
+    int x = std::clamp((col - 1) * 8, minX_, maxX_);
+    int y = std::clamp((row - 1) * 8, minY_, maxY_);
+    motionX_ += x - mouseX_;
+    motionY_ += y - mouseY_;
+    mouseX_ = x;
+    mouseY_ = y;
+}
 
 bool LinuxPlatform::keyWaiting() {
     pollPause();
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+    return !keys_.empty();
 }
 
 int LinuxPlatform::readKey() {
-    refresh();
-    unsigned char c;
     for (;;) {
-        ssize_t n = ::read(STDIN_FILENO, &c, 1);
-        if (n == 1) return c == '\n' ? 13 : c;
-        if (n == 0) sleepSeconds(0.05);  // end of input: nothing will come, but do not spin
+        refresh();
+        pumpInput();
+        if (!keys_.empty()) {
+            int k = keys_.front();
+            keys_.pop_front();
+            return k;
+        }
+        // Sleep until input comes, or until a pending Esc is due.
+        int timeout = 100;
+        if (decoder_.pending())
+            timeout = std::clamp(static_cast<int>(std::ceil((decoder_.deadline() - monotonicNow()) * 1000)), 1, 100);
+        if (inputEnded_) {
+            sleepSeconds(timeout / 1000.0);
+            continue;
+        }
+        pollfd p{inputFd(), POLLIN, 0};
+        ::poll(&p, 1, timeout);
     }
 }
 
 void LinuxPlatform::flushKeyboard() {
-    while (keyWaiting()) {
-        unsigned char c;
-        if (::read(STDIN_FILENO, &c, 1) != 1) break;
-    }
+    pumpInput();  // mouse events in the pending input still count
+    keys_.clear();
+    decoder_.reset();
 }
 
-void LinuxPlatform::tone(int, double ticks) { sleepSeconds(ticks / dos::TICKS_PER_SECOND); }
+bool LinuxPlatform::mouseReset() {
+    pollPause();
+    mouseOn_ = displayOn_ && terminal_.enableMouse();
+    minX_ = 0, maxX_ = 639, minY_ = 0, maxY_ = 199;
+    mouseX_ = 320, mouseY_ = 96;  // the driver starts in the middle of the screen
+    presses_[0] = presses_[1] = presses_[2] = 0;
+    buttonsDown_ = motionX_ = motionY_ = 0;
+    pointerShown_ = -1;
+    return mouseOn_;
+}
+
+void LinuxPlatform::mouseShow() {
+    if (pointerShown_ < 0) pointerShown_++;
+}
+
+void LinuxPlatform::mouseHide() { pointerShown_--; }
+
+void LinuxPlatform::mouseState(int& x, int& y, int& buttons) {
+    pollPause();
+    x = mouseX_;
+    y = mouseY_;
+    buttons = buttonsDown_;
+}
+
+int LinuxPlatform::mousePressCount(int button, int& x, int& y) {
+    pollPause();
+    x = mouseX_;
+    y = mouseY_;
+    if (!mouseOn_ || button < 0 || button > 2) return 0;
+    int n = presses_[button];
+    presses_[button] = 0;
+    return n;
+}
+
+void LinuxPlatform::mouseLimitsX(int minX, int maxX) {
+    minX_ = std::min(minX, maxX), maxX_ = std::max(minX, maxX);
+    mouseX_ = std::clamp(mouseX_, minX_, maxX_);
+}
+
+void LinuxPlatform::mouseLimitsY(int minY, int maxY) {
+    minY_ = std::min(minY, maxY), maxY_ = std::max(minY, maxY);
+    mouseY_ = std::clamp(mouseY_, minY_, maxY_);
+}
+
+void LinuxPlatform::mouseMotion(int& dx, int& dy) {
+    pollPause();
+    dx = motionX_;
+    dy = motionY_;
+    motionX_ = motionY_ = 0;
+}
+
+// ---- speaker ------------------------------------------------------------------------
+
+LinuxSpeaker& LinuxPlatform::speaker() {
+    if (!speaker_) speaker_ = std::make_unique<LinuxSpeaker>(displayOn_ ? terminal_.outputFd() : STDOUT_FILENO);
+    return *speaker_;
+}
+
+void LinuxPlatform::tone(int frequencyHz, double ticks) {
+    refresh();
+    double seconds = ticks / dos::TICKS_PER_SECOND;
+    speaker().play(frequencyHz, seconds);
+    sleepSeconds(seconds);  // the tone returns when it has sounded, heard or not
+}
 
 void LinuxPlatform::bell() {
-    std::fputc('\a', stdout);
-    std::fflush(stdout);
+    if (speaker().audible()) return;  // the tones themselves are heard
+    if (displayOn_) {
+        terminal_.bell();
+    } else {
+        std::fputc('\a', stdout);
+        std::fflush(stdout);
+    }
 }
 
 uint32_t LinuxPlatform::biosTicks() {
@@ -141,6 +303,7 @@ uint64_t LinuxPlatform::monotonicTicks() {
 
 void LinuxPlatform::waitTick() {
     refresh();
+    pumpInput();
     double now = startSecondsOfDay_ + monotonicNow();
     double next = (std::floor(now * dos::TICKS_PER_SECOND) + 1) / dos::TICKS_PER_SECOND;
     sleepSeconds(next - now + 1e-6);

@@ -1,13 +1,18 @@
 // The real Linux platform: the wall clock and the monotonic clock, the files
 // of the current directory, the console, and (in their own files) the
-// terminal, the serial ports and the speaker.
+// terminal, the key decoder, the serial ports and the speaker.
 #pragma once
 
 #include <time.h>
 
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "platform/backend.h"
+#include "platform/linux/key_decoder.h"
+#include "platform/linux/sound_linux.h"
+#include "platform/linux/terminal.h"
 
 class LinuxPlatform : public PlatformBackend {
 public:
@@ -23,14 +28,14 @@ public:
     int readKey() override;
     void flushKeyboard() override;
 
-    bool mouseReset() override { return false; }
-    void mouseShow() override {}
-    void mouseHide() override {}
-    void mouseState(int& x, int& y, int& buttons) override { x = y = buttons = 0; }
-    int mousePressCount(int, int& x, int& y) override { return x = y = 0; }
-    void mouseLimitsX(int, int) override {}
-    void mouseLimitsY(int, int) override {}
-    void mouseMotion(int& dx, int& dy) override { dx = dy = 0; }
+    bool mouseReset() override;
+    void mouseShow() override;
+    void mouseHide() override;
+    void mouseState(int& x, int& y, int& buttons) override;
+    int mousePressCount(int button, int& x, int& y) override;
+    void mouseLimitsX(int minX, int maxX) override;
+    void mouseLimitsY(int minY, int maxY) override;
+    void mouseMotion(int& dx, int& dy) override;
 
     void tone(int frequencyHz, double ticks) override;
     void bell() override;
@@ -54,11 +59,31 @@ private:
     void pollPause();
     void refresh();
     double monotonicNow() const;
+    int inputFd() const;
+    // Reads what the terminal has sent and decodes it into keys and mouse events.
+    void pumpInput();
+    void apply(const InputEvent& event);
+    void movePointer(int row, int col);
+    LinuxSpeaker& speaker();
 
     std::unique_ptr<DosFiles> files_;
     struct timespec start_;
     double startSecondsOfDay_ = 0;
     struct timespec lastPoll_ = {0, 0};
     bool displayOn_ = false;
-    std::string lastFrame_;
+
+    Terminal terminal_;
+    KeyDecoder decoder_;
+    std::deque<int> keys_;  // the type-ahead buffer
+    bool inputEnded_ = false;
+    std::unique_ptr<LinuxSpeaker> speaker_;
+
+    // The mouse driver's state, in its pixel coordinates (8 per cell).
+    bool mouseOn_ = false;
+    int mouseX_ = 0, mouseY_ = 0;
+    int minX_ = 0, maxX_ = 639, minY_ = 0, maxY_ = 199;
+    int buttonsDown_ = 0;
+    int presses_[3] = {0, 0, 0};
+    int motionX_ = 0, motionY_ = 0;
+    int pointerShown_ = 0;  // recorded only: the terminal draws its own pointer
 };

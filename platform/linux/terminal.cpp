@@ -1,0 +1,243 @@
+#include "platform/linux/terminal.h"
+
+#define NCURSES_WIDECHAR 1
+#include <fcntl.h>
+#include <ncursesw/curses.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/linux/emergency.h"
+
+namespace {
+// Any-motion reports, so that the driver's motion counters move without a button held.
+constexpr const char* MOUSE_MOTION_ON = "\x1b[?1003h";
+constexpr const char* MOUSE_ALL_OFF = "\x1b[?1003l\x1b[?1002l\x1b[?1006l\x1b[?1000l";
+
+// What undoes the full-screen state, ready before any signal can need it.
+char emergencyBytes[512];
+size_t emergencyLength = 0;
+int emergencyFd = -1;
+struct termios emergencyModes;
+volatile sig_atomic_t emergencyArmed = 0;
+
+void appendEmergency(const char* s) {
+    if (!s || s == reinterpret_cast<const char*>(-1)) return;
+    size_t n = std::strlen(s);
+    if (emergencyLength + n > sizeof emergencyBytes) return;
+    std::memcpy(emergencyBytes + emergencyLength, s, n);
+    emergencyLength += n;
+}
+
+const char* capability(const char* name) {
+    char* s = tigetstr(const_cast<char*>(name));
+    return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
+void putCapability(const char* s) {
+    if (s) putp(s);
+}
+}  // namespace
+
+Terminal::~Terminal() { stop(); }
+
+bool Terminal::start() {
+    if (screen_) return true;
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        in_ = stdin;
+        out_ = stdout;
+    } else {
+        int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return false;
+        tty_ = fdopen(fd, "r+");
+        if (!tty_) {
+            ::close(fd);
+            return false;
+        }
+        in_ = out_ = tty_;
+    }
+    inFd_ = fileno(in_);
+    outFd_ = fileno(out_);
+    std::fflush(stdout);
+    tcgetattr(inFd_, &emergencyModes);
+    emergencyFd = outFd_;
+
+    screen_ = newterm(nullptr, out_, in_);
+    if (!screen_) screen_ = newterm(const_cast<char*>("xterm"), out_, in_);
+    if (!screen_) {
+        if (tty_) std::fclose(tty_);
+        tty_ = nullptr;
+        return false;
+    }
+    set_term(screen_);
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, FALSE);
+    intrflush(stdscr, FALSE);
+    typeahead(-1);  // input is read by the backend, never by ncurses
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+
+    mode_ = ColourMode::MONO;
+    if (has_colors() && start_color() == OK) {
+        if (COLORS >= 16 && COLOR_PAIRS >= pairCount(ColourMode::SIXTEEN)) mode_ = ColourMode::SIXTEEN;
+        else if (COLORS >= 8 && COLOR_PAIRS >= pairCount(ColourMode::EIGHT)) mode_ = ColourMode::EIGHT;
+    }
+    if (mode_ != ColourMode::MONO) {
+        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+        for (int pair = 1; pair < pairCount(mode_); ++pair) {
+            int fg, bg;
+            pairColours(pair, mode_, fg, bg);
+            init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+        }
+    }
+    prepareEmergencyBytes();
+    valid_ = tooSmall_ = false;
+    cursorMode_ = -1;
+    mouse_ = false;
+    return true;
+}
+
+void Terminal::prepareEmergencyBytes() {
+    emergencyArmed = 0;
+    emergencyLength = 0;
+    appendEmergency(MOUSE_ALL_OFF);
+    appendEmergency(capability("Se"));
+    appendEmergency(capability("sgr0"));
+    appendEmergency(capability("cnorm"));
+    appendEmergency(capability("rmcup"));
+    emergencyArmed = 1;
+    static bool atExitRegistered = false;
+    if (!atExitRegistered) {
+        atExitRegistered = true;
+        std::atexit(emergencyRestore);
+    }
+}
+
+void Terminal::emergencyRestore() {
+    if (!emergencyArmed) return;
+    emergencyArmed = 0;
+    for (size_t done = 0; done < emergencyLength;) {
+        ssize_t n = ::write(emergencyFd, emergencyBytes + done, emergencyLength - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    tcsetattr(emergencyFd, TCSANOW, &emergencyModes);
+}
+
+void Terminal::stop() {
+    if (!screen_) return;
+    disableMouse();
+    putCapability(capability("Se"));
+    curs_set(1);
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    emergencyArmed = 0;
+    if (tty_) std::fclose(tty_);
+    tty_ = nullptr;
+    in_ = out_ = nullptr;
+    inFd_ = outFd_ = -1;
+}
+
+void Terminal::drawCell(int index, const dos::VideoCell& cell) {
+    CellStyle style = cellStyle(cell.attr, mode_);
+    attr_t attrs = A_NORMAL;
+    if (style.bold) attrs |= A_BOLD;
+    if (style.blink) attrs |= A_BLINK;
+    if (style.reverse) attrs |= A_REVERSE;
+    wchar_t text[2] = {static_cast<wchar_t>(cellGlyph(cell.ch)), L'\0'};
+    cchar_t cc;
+    setcchar(&cc, text, attrs, static_cast<short>(style.pair), nullptr);
+    mvwadd_wch(stdscr, index / dos::SCREEN_COLS, index % dos::SCREEN_COLS, &cc);
+}
+
+void Terminal::showTooSmall() {
+    char text[120];
+    std::snprintf(text, sizeof text, "Please enlarge the window to 80 x 25 (it is %d x %d)", COLS, LINES);
+    // The request in a form that fits: the long one, else the short one.
+    const char* shown = static_cast<int>(std::strlen(text)) <= COLS ? text : "Please enlarge to 80 x 25";
+    werase(stdscr);
+    mvwaddnstr(stdscr, 0, 0, shown, COLS);
+    setCursorMode(0);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void Terminal::setCursorMode(int mode) {
+    if (mode == cursorMode_) return;
+    cursorMode_ = mode;
+    if (mode == 0) {
+        curs_set(0);
+        return;
+    }
+    // A blinking block or underline where the terminal can set the shape.
+    if (const char* shape = capability("Ss")) {
+        putp(tiparm(shape, mode == 2 ? 1 : 3));
+        curs_set(1);
+    } else {
+        curs_set(mode == 2 ? 2 : 1);
+    }
+}
+
+void Terminal::show(const dos::VideoCell* cells, const CursorLook& cursor) {
+    if (!screen_) return;
+    if (terminalResized) {
+        terminalResized = 0;
+        struct winsize size;
+        if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+            resize_term(size.ws_row, size.ws_col);
+        valid_ = false;
+        clearok(curscr, TRUE);
+    }
+    if (LINES < dos::SCREEN_ROWS || COLS < dos::SCREEN_COLS) {
+        if (!tooSmall_ || !valid_) showTooSmall();
+        tooSmall_ = valid_ = true;
+        return;
+    }
+    if (tooSmall_) {
+        tooSmall_ = valid_ = false;
+        clearok(curscr, TRUE);
+    }
+    if (!valid_) werase(stdscr);
+    for (int i = 0; i < dos::SCREEN_ROWS * dos::SCREEN_COLS; ++i) {
+        const dos::VideoCell& c = cells[i];
+        if (valid_ && c.ch == shown_[i].ch && c.attr == shown_[i].attr) continue;
+        drawCell(i, c);
+        shown_[i] = c;
+    }
+    valid_ = true;
+    bool onScreen = cursor.row >= 1 && cursor.row <= dos::SCREEN_ROWS && cursor.col >= 1 && cursor.col <= dos::SCREEN_COLS;
+    setCursorMode(cursor.visible && onScreen ? (cursor.startLine <= 4 ? 2 : 1) : 0);
+    if (onScreen) wmove(stdscr, cursor.row - 1, cursor.col - 1);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void Terminal::bell() {
+    if (screen_) beep();
+}
+
+bool Terminal::enableMouse() {
+    if (!screen_) return false;
+    if (!mouse_) {
+        mmask_t got = mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+        mouse_ = got != 0 && has_mouse();
+        if (mouse_) putp(MOUSE_MOTION_ON);
+        std::fflush(out_);
+    }
+    return mouse_;
+}
+
+void Terminal::disableMouse() {
+    if (!screen_ || !mouse_) return;
+    mousemask(0, nullptr);
+    putp(MOUSE_ALL_OFF);
+    std::fflush(out_);
+    mouse_ = false;
+}

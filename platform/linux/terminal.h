@@ -1,0 +1,61 @@
+// The real terminal as the PC's text screen, through ncursesw: the
+// alternate screen holds the program's 80 x 25 cells, and the shell's
+// screen and cursor come back when it ends.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/dos.h"
+#include "platform/linux/terminal_style.h"
+
+struct CursorLook {
+    int row = 1, col = 1;
+    bool visible = true;
+    int startLine = 6;  // the first scan line of an 8-line cell: 1..4 block, 5..7 underline
+};
+
+class Terminal {
+public:
+    Terminal() = default;
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // Takes over the controlling terminal. False when there is none to draw on.
+    bool start();
+    // Puts the shell's screen, cursor and terminal modes back.
+    void stop();
+    bool active() const { return screen_ != nullptr; }
+    int inputFd() const { return inFd_; }
+    int outputFd() const { return outFd_; }
+
+    // Sends the cells that changed since the last call, and the cursor. A
+    // terminal smaller than 80 x 25 gets a one-line request instead.
+    void show(const dos::VideoCell* cells, const CursorLook& cursor);
+    void bell();
+    // xterm mouse reports on or off; false when the terminal has no mouse.
+    bool enableMouse();
+    void disableMouse();
+
+    // From a signal handler or at exit: the bytes and terminal modes that
+    // undo the full-screen state. Async-signal-safe; does nothing twice.
+    static void emergencyRestore();
+
+private:
+    void drawCell(int index, const dos::VideoCell& cell);
+    void showTooSmall();
+    void setCursorMode(int mode);
+    void prepareEmergencyBytes();
+
+    struct screen* screen_ = nullptr;
+    FILE* tty_ = nullptr;  // /dev/tty, when standard input and output are not the terminal
+    FILE* in_ = nullptr;
+    FILE* out_ = nullptr;
+    int inFd_ = -1, outFd_ = -1;
+    ColourMode mode_ = ColourMode::MONO;
+    dos::VideoCell shown_[dos::SCREEN_ROWS * dos::SCREEN_COLS];
+    bool valid_ = false;      // shown_ is what the terminal shows
+    bool tooSmall_ = false;   // the request for a larger window is up
+    int cursorMode_ = -1;     // 0 hidden, 1 underline, 2 block
+    bool mouse_ = false;
+};

@@ -1,0 +1,24 @@
+// How a video memory cell looks on a terminal: its glyph and its colour
+// pair. Kept apart from ncurses so that it can be tested on its own.
+#pragma once
+
+#include <cstdint>
+
+// The terminal's colours: 16 (bright foregrounds), 8 (bold for bright) or none.
+enum class ColourMode { MONO, EIGHT, SIXTEEN };
+
+struct CellStyle {
+    int pair = 0;  // the colour pair number
+    bool bold = false, blink = false, reverse = false;
+};
+
+CellStyle cellStyle(uint8_t attribute, ColourMode mode);
+
+// The colours of a pair as the terminal numbers them (0 black, 1 red, 2
+// green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white, + 8 bright).
+// Pair 0 is the terminal's own, which the backend sets to grey on black.
+void pairColours(int pair, ColourMode mode, int& foreground, int& background);
+int pairCount(ColourMode mode);
+
+// The Unicode code point shown for a character code; never a control character.
+char32_t cellGlyph(uint8_t code);

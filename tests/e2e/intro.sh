@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# korvel /INTRO on a real terminal: the show appears on the alternate
+# screen, a key ends it, and the shell's screen is back after the exit.
+set -euo pipefail
+source "$(dirname "$0")/tmux_support.bash"
+
+start_shell 80 25
+tm send-keys -t e2e "echo SHELL-SCREEN-BEFORE" Enter
+wait_for '^SHELL-SCREEN-BEFORE' 5 || fail "the marker line did not appear"
+
+run_korvel /INTRO
+wait_for 'P R E S E N T I N G' 15 || fail "the introduction did not appear"
+screen | grep -q '┌──────' || fail "no frame drawn in box characters"
+screen | grep -q 'SHELL-SCREEN-BEFORE' && fail "the shell screen is still showing under the introduction"
+tm capture-pane -e -p -t e2e | grep -q $'\e\\[[0-9;]*4[0-7]m' || fail "no background colour"
+
+wait_for 'Press any key to Continue' 90 || fail "the introduction did not come to its last window"
+tm send-keys -t e2e x
+wait_gone 'Press any key to Continue' 15 || fail "a key did not end the introduction"
+
+# Until the main menu exists a key there returns to the shell.
+tm send-keys -t e2e y
+wait_for '^EXIT=0' 15 || fail "the program did not end with exit code 0"
+screen | grep -q '^SHELL-SCREEN-BEFORE' || fail "the shell screen was not put back"
+screen | grep -qE '[┌│└]' && fail "the program's screen is left on the terminal"
+tm send-keys -t e2e "stty -a | tr ' ' '\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; echo" Enter
+wait_for '^icanon echo *$' 5 || fail "the terminal modes were not put back"
+echo "ok"
