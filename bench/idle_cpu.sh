@@ -9,9 +9,15 @@ seconds=${2:-30}
 work=$(mktemp -d)
 trap 'tmux -L korvel-bench kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 printf 'cadence LL 2 4\n' > "$work/idle.scn"
-tmux -L korvel-bench new-session -d -x 80 -y 25 -c "$work" \
-  "KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
-sleep 2
+export XDG_STATE_HOME="$work/state"
+# A first start of this build shows the introduction; the first-run test
+# records the build as seen at once, so a second start goes straight on.
+for run in first measured; do
+  tmux -L korvel-bench kill-server 2>/dev/null || true
+  tmux -L korvel-bench new-session -d -x 80 -y 25 -c "$work" \
+    "XDG_STATE_HOME=$XDG_STATE_HOME KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
+  sleep 2
+done
 pid=$(pgrep -n -f "$korvel /G:M")
 ticks=$(getconf CLK_TCK)
 read -r u0 s0 < <(awk '{print $14, $15}' "/proc/$pid/stat")
