@@ -23,7 +23,7 @@ void setTitleLines(std::initializer_list<const char*> lines) {
     titleLines[i + 1].clear();
 }
 
-void pause(double seconds) { TickDelay(seconds); }
+void waitSeconds(double seconds) { TickDelay(seconds); }
 
 }  // namespace
 
@@ -40,11 +40,11 @@ void showIntroduction() {
     openTitleWindow(8, 19, screen, false);
     int second = windowLevel();
 
-    pause(1);
+    waitSeconds(1);
     revealWindow(first, 3);
-    pause(1);
+    waitSeconds(1);
     revealWindow(second, 4);
-    pause(1);
+    waitSeconds(1);
     concealWindow(first, 2);
 
     setTitleLines({"| ", "|        R I N G   W A R D E N        ", "| "});
@@ -53,23 +53,23 @@ void showIntroduction() {
     setTitleLines({"| ", "| ", "|C R E D I T S", "|Ringwarden - a watch kept on one phone line", "| ", "| "});
     setWindowText(second);
     revealWindow(first, 4);
-    pause(1);
+    waitSeconds(1);
     revealWindow(second, 2);
-    pause(1);
+    waitSeconds(1);
     concealWindow(second, 3);
 
     setTitleLines({"|Line monitoring and cadence timing", "|call forwarding and owner notification",
                    "|by the Ringwarden contributors", "|Free software for an unattended line"});
     setWindowText(second);
-    pause(1);
+    waitSeconds(1);
     revealWindow(second, 3);
-    pause(4);
+    waitSeconds(4);
     concealWindow(second, 1);
 
     setTitleLines({"|Thanks to everyone who tried it", "|on real telephone lines", "|with patient modems"});
     setWindowText(second);
     revealWindow(second, 4);
-    pause(4);
+    waitSeconds(4);
     concealWindow(second, 3);
 
     setTitleLines({"| ", "|        K E E P S   W A T C H        ", "|          O V E R   Y O U R          ",
@@ -83,7 +83,7 @@ void showIntroduction() {
     int third = windowLevel();
     revealWindow(third, 2);
     speakerAlarm(101);
-    pause(1);
+    waitSeconds(1);
     concealWindow(third, 4);
     concealWindow(second, 1);
 
@@ -94,7 +94,7 @@ void showIntroduction() {
 
     setTitleLines({" ", " ", "|Press any key to Continue", " ", " "});
     setWindowText(third);
-    pause(2);
+    waitSeconds(2);
     revealWindow(third, 4);
 
     dos::readKey();

@@ -74,8 +74,8 @@ int createButton(int row, int col, const std::string& text, int placement, bool 
         int alignment = line[0] == '\\' ? 1 : line[0] == '|' ? 2 : 3;
         setButtonLine(k, i + 1, alignment, line.substr(1));
     }
-    if (hotLine) {
-        for (int c = col + 1; c <= col + width - 2; ++c) {
+    if (hotLine && row + hotLine >= 1 && row + hotLine <= dos::SCREEN_ROWS) {
+        for (int c = std::max(1, col + 1); c <= std::min(dos::SCREEN_COLS, col + width - 2); ++c) {
             dos::VideoCell& cell = dos::cell(row + hotLine, c);
             if (upperCase(cell.ch) != hotKey) continue;
             int foreground = (cell.attr & 15) == 15 ? 8 : 15;

@@ -16,6 +16,7 @@
 #include "platform/linux/emergency.h"
 #include "platform/linux/first_run.h"
 #include "platform/linux/serial.h"
+#include "platform/linux/terminal_style.h"
 
 namespace {
 double toSeconds(const timespec& t) { return t.tv_sec + t.tv_nsec / 1e9; }
@@ -36,17 +37,6 @@ void sleepSeconds(double seconds) {
 }
 
 constexpr size_t TYPE_AHEAD = 64;  // keys beyond this are dropped, as a full BIOS buffer drops them
-
-// Program text on the ordinary console, with every byte as its code-page-437
-// glyph: no byte of it can reach the terminal as a control character.
-std::string consoleText(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '\n' || c == '\r') out += static_cast<char>(c);
-        else out += cp437Glyph(c);
-    }
-    return out;
-}
 
 // The glyphs are UTF-8; without a UTF-8 character type the terminal library
 // could not draw them.

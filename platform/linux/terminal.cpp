@@ -38,41 +38,48 @@ const char* capability(const char* name) {
     return s == reinterpret_cast<char*>(-1) ? nullptr : s;
 }
 
-void putCapability(const char* s) {
-    if (s) putp(s);
-}
 }  // namespace
+
+// Control strings of our own go straight to the terminal; the library
+// writes its buffer out at the end of each update, so nothing interleaves.
+void Terminal::sendRaw(const char* s) {
+    if (!s || !out_) return;
+    std::fputs(s, out_);
+    std::fflush(out_);
+}
 
 Terminal::~Terminal() { stop(); }
 
 bool Terminal::start() {
     if (screen_) return true;
-    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-        in_ = stdin;
-        out_ = stdout;
-    } else {
-        int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return false;
-        tty_ = fdopen(fd, "r+");
-        if (!tty_) {
-            ::close(fd);
-            return false;
-        }
-        in_ = out_ = tty_;
-    }
-    inFd_ = fileno(in_);
-    outFd_ = fileno(out_);
-    std::fflush(stdout);
-    tcgetattr(inFd_, &emergencyModes);
-    emergencyFd = outFd_;
-
-    screen_ = newterm(nullptr, out_, in_);
-    if (!screen_) screen_ = newterm(const_cast<char*>("xterm"), out_, in_);
-    if (!screen_) {
-        if (tty_) std::fclose(tty_);
-        tty_ = nullptr;
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return start(stdin, stdout, nullptr);
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    FILE* tty = fdopen(fd, "r+");
+    if (!tty) {
+        ::close(fd);
         return false;
     }
+    if (!start(tty, tty, nullptr)) {
+        std::fclose(tty);
+        return false;
+    }
+    tty_ = tty;
+    return true;
+}
+
+bool Terminal::start(FILE* in, FILE* out, const char* type) {
+    if (screen_) return true;
+    std::fflush(stdout);
+    tcgetattr(fileno(in), &emergencyModes);
+    emergencyFd = fileno(out);
+    screen_ = newterm(type, out, in);
+    if (!screen_ && !type) screen_ = newterm("xterm", out, in);
+    if (!screen_) return false;
+    in_ = in;
+    out_ = out;
+    inFd_ = fileno(in);
+    outFd_ = fileno(out);
     set_term(screen_);
     raw();
     noecho();
@@ -133,7 +140,7 @@ void Terminal::emergencyRestore() {
 void Terminal::stop() {
     if (!screen_) return;
     disableMouse();
-    putCapability(capability("Se"));
+    sendRaw(capability("Se"));
     curs_set(1);
     endwin();
     delscreen(screen_);
@@ -178,7 +185,7 @@ void Terminal::setCursorMode(int mode) {
     }
     // A blinking block or underline where the terminal can set the shape.
     if (const char* shape = capability("Ss")) {
-        putp(tiparm(shape, mode == 2 ? 1 : 3));
+        sendRaw(tiparm(shape, mode == 2 ? 1 : 3));
         curs_set(1);
     } else {
         curs_set(mode == 2 ? 2 : 1);
@@ -204,14 +211,19 @@ void Terminal::show(const dos::VideoCell* cells, const CursorLook& cursor) {
         tooSmall_ = valid_ = false;
         clearok(curscr, TRUE);
     }
+    bool changed = !valid_ || cursor.row != cursor_.row || cursor.col != cursor_.col ||
+                   cursor.visible != cursor_.visible || cursor.startLine != cursor_.startLine;
     if (!valid_) werase(stdscr);
     for (int i = 0; i < dos::SCREEN_ROWS * dos::SCREEN_COLS; ++i) {
         const dos::VideoCell& c = cells[i];
         if (valid_ && c.ch == shown_[i].ch && c.attr == shown_[i].attr) continue;
         drawCell(i, c);
         shown_[i] = c;
+        changed = true;
     }
+    if (!changed) return;  // nothing to send: a poll costs no output
     valid_ = true;
+    cursor_ = cursor;
     bool onScreen = cursor.row >= 1 && cursor.row <= dos::SCREEN_ROWS && cursor.col >= 1 && cursor.col <= dos::SCREEN_COLS;
     setCursorMode(cursor.visible && onScreen ? (cursor.startLine <= 4 ? 2 : 1) : 0);
     if (onScreen) wmove(stdscr, cursor.row - 1, cursor.col - 1);
@@ -228,8 +240,7 @@ bool Terminal::enableMouse() {
     if (!mouse_) {
         mmask_t got = mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
         mouse_ = got != 0 && has_mouse();
-        if (mouse_) putp(MOUSE_MOTION_ON);
-        std::fflush(out_);
+        if (mouse_) sendRaw(MOUSE_MOTION_ON);
     }
     return mouse_;
 }
@@ -237,7 +248,6 @@ bool Terminal::enableMouse() {
 void Terminal::disableMouse() {
     if (!screen_ || !mouse_) return;
     mousemask(0, nullptr);
-    putp(MOUSE_ALL_OFF);
-    std::fflush(out_);
+    sendRaw(MOUSE_ALL_OFF);
     mouse_ = false;
 }

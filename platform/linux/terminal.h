@@ -23,6 +23,9 @@ public:
 
     // Takes over the controlling terminal. False when there is none to draw on.
     bool start();
+    // The same on a given terminal (tests use a pseudo-terminal); a null
+    // type means the one TERM names.
+    bool start(FILE* in, FILE* out, const char* type);
     // Puts the shell's screen, cursor and terminal modes back.
     void stop();
     bool active() const { return screen_ != nullptr; }
@@ -46,6 +49,7 @@ private:
     void showTooSmall();
     void setCursorMode(int mode);
     void prepareEmergencyBytes();
+    void sendRaw(const char* s);
 
     struct screen* screen_ = nullptr;
     FILE* tty_ = nullptr;  // /dev/tty, when standard input and output are not the terminal
@@ -57,5 +61,6 @@ private:
     bool valid_ = false;      // shown_ is what the terminal shows
     bool tooSmall_ = false;   // the request for a larger window is up
     int cursorMode_ = -1;     // 0 hidden, 1 underline, 2 block
+    CursorLook cursor_;       // the cursor as last shown
     bool mouse_ = false;
 };

@@ -47,3 +47,12 @@ char32_t cellGlyph(uint8_t code) {
     if (s[0] < 0xE0) return static_cast<char32_t>(((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu));
     return static_cast<char32_t>(((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu));
 }
+
+std::string consoleText(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\n' || c == '\r') out += static_cast<char>(c);
+        else out += cp437Glyph(c);
+    }
+    return out;
+}

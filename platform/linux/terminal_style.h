@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The terminal's colours: 16 (bright foregrounds), 8 (bold for bright) or none.
 enum class ColourMode { MONO, EIGHT, SIXTEEN };
@@ -22,3 +23,8 @@ int pairCount(ColourMode mode);
 
 // The Unicode code point shown for a character code; never a control character.
 char32_t cellGlyph(uint8_t code);
+
+// Program text for the ordinary console (help screen, error report): every
+// byte as its glyph in UTF-8, line ends kept, so that no byte of it reaches
+// the terminal as a control character.
+std::string consoleText(const std::string& text);
