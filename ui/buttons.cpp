@@ -173,9 +173,9 @@ void pressButton(int button, bool showNumber) {
 }
 
 // The main menu deletes its buttons 1, 2 and 3 in that order; each deletion
-// moves the later entries down, so the last two name entries past the count.
-// Those still hold the rectangles of buttons deleted before, which are
-// blanked again, and the count never goes below 0.
+// moves the later entries down, so the last one names an entry past the
+// count. That entry still holds the rectangle of a button deleted before,
+// which is blanked again, and the count never goes below 0.
 void deleteButton(int button) {
     if (button < 1 || button > MAX_BUTTONS) raiseError(ERR_SUBSCRIPT_OUT_OF_RANGE);
     const Button& b = buttonTable.entry[button];
