@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # korvel /INTRO on a real terminal: the show appears on the alternate
-# screen, a key ends it, and the shell's screen is back after the exit.
+# screen, a key ends it, the main menu follows, D returns to the shell,
+# and the shell's screen is back after the exit.
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
@@ -18,9 +19,11 @@ wait_for 'Press any key to Continue' 90 || fail "the introduction did not come t
 tm send-keys -t e2e x
 wait_gone 'Press any key to Continue' 15 || fail "a key did not end the introduction"
 
-# Until the main menu exists a key there returns to the shell.
-tm send-keys -t e2e y
-wait_for '^EXIT=0' 15 || fail "the program did not end with exit code 0"
+# The main menu follows; D returns to the shell.
+wait_for 'M A I N   M E N U' 15 || fail "the main menu did not follow the introduction"
+wait_for 'Press High-Lighted Key' 15 || fail "the main menu prompt did not appear"
+tm send-keys -t e2e d
+wait_for '^EXIT=0' 15 || fail "Return to DOS did not end with exit code 0"
 screen | grep -q '^SHELL-SCREEN-BEFORE' || fail "the shell screen was not put back"
 screen | grep -qE '[┌│└]' && fail "the program's screen is left on the terminal"
 tm send-keys -t e2e "stty -a | tr ' ' '\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; echo" Enter

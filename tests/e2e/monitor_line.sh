@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The demo on a real terminal: korvel with COM1 on the demo line in real
+# time and the demo's configuration. /G:M starts monitoring, Alt+Q leaves it
+# for the main menu, M starts it again, the first call rings, is classified
+# and logged, and D returns to the shell.
+set -euo pipefail
+source "$(dirname "$0")/tmux_support.bash"
+
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+line="$source_dir/docs/demo-line.scn"
+"$source_dir/tools/scenario-files" "$line" "$WORK"
+
+start_shell 80 25
+# The first start of a build shows the introduction and records the build
+# as seen; a second start goes straight to the main menu.
+run_korvel
+wait_for 'P R E S E N T I N G' 15 || fail "the first start did not show the introduction"
+kill -TERM "$(korvel_pid)"
+wait_for '^EXIT=143' 10 || fail "SIGTERM did not end the program"
+
+tm send-keys -t e2e "KORVEL_COM1=sim:$line sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL /G:M'; echo EXIT=\$?" Enter
+wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
+wait_for '│[ap][ 0-9]{2}:[0-9]{2}│' 15 || fail "no clock in the clock box"
+tm send-keys -t e2e M-q
+wait_for 'M A I N   M E N U' 15 || fail "Alt+Q did not return to the main menu"
+tm send-keys -t e2e m
+wait_for 'M O N I T O R I N G' 15 || fail "M did not start monitoring again"
+# The first call comes 10 s after the port opens and rings twice (12 s).
+wait_for 'M O N I T O R I N G' 5
+for _ in $(seq 60); do
+    grep -q 'Incoming Call LL 2 rings' "$WORK/DEMO.LOG" 2>/dev/null && break
+    sleep 0.5
+done
+grep -q 'Incoming Call LL 2 rings' "$WORK/DEMO.LOG" || fail "the first call was not logged as LL with 2 rings"
+tm send-keys -t e2e M-q
+wait_for 'M A I N   M E N U' 15 || fail "Alt+Q did not return to the main menu"
+tm send-keys -t e2e d
+wait_for '^EXIT=0' 15 || fail "Return to DOS did not end with exit code 0"
+echo "ok"
