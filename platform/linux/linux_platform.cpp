@@ -1,5 +1,7 @@
 #include "platform/linux/linux_platform.h"
 
+#include "platform/runtime_error.h"
+
 #include <langinfo.h>
 #include <limits.h>
 #include <poll.h>
@@ -111,6 +113,13 @@ void LinuxPlatform::errorWrite(const std::string& text) {
 void LinuxPlatform::beginDisplay() {
     std::fflush(stdout);
     displayOn_ = terminal_.start();
+    if (!displayOn_) {
+        // Without a terminal nobody could see the screen or answer it; a
+        // program left waiting for keys that never come helps no one.
+        errorWrite("korvel: no terminal to show the screen on (standard input and output are not a terminal "
+                   "and there is no /dev/tty)\n");
+        throw ProgramExit{1};
+    }
     refresh();
 }
 
