@@ -162,24 +162,9 @@ void LinuxPlatform::apply(const InputEvent& event) {
         return;
     }
     if (!mouseOn_) return;
-    movePointer(event.row, event.col);
-    int bit = event.button < 0 ? 7 : 1 << event.button;  // bit 0 left, 1 right, 2 middle
-    if (event.kind == InputEvent::MOUSE_PRESS) {
-        presses_[event.button]++;
-        buttonsDown_ |= bit;
-    } else if (event.kind == InputEvent::MOUSE_RELEASE) {
-        buttonsDown_ &= ~bit;
-    }
-}
-
-// The driver's pixel position of a text cell, kept inside the limits.
-void LinuxPlatform::movePointer(int row, int col) {
-    int x = std::clamp((col - 1) * 8, minX_, maxX_);
-    int y = std::clamp((row - 1) * 8, minY_, maxY_);
-    motionX_ += x - mouseX_;
-    motionY_ += y - mouseY_;
-    mouseX_ = x;
-    mouseY_ = y;
+    mouse_.moveToCell(event.row, event.col);
+    if (event.kind == InputEvent::MOUSE_PRESS) mouse_.press(event.button);
+    else if (event.kind == InputEvent::MOUSE_RELEASE) mouse_.release(event.button);
 }
 
 bool LinuxPlatform::keyWaiting() {
@@ -218,52 +203,32 @@ void LinuxPlatform::flushKeyboard() {
 bool LinuxPlatform::mouseReset() {
     pollPause();
     mouseOn_ = displayOn_ && terminal_.enableMouse();
-    minX_ = 0, maxX_ = 639, minY_ = 0, maxY_ = 199;
-    mouseX_ = 320, mouseY_ = 96;  // the driver starts in the middle of the screen
-    presses_[0] = presses_[1] = presses_[2] = 0;
-    buttonsDown_ = motionX_ = motionY_ = 0;
-    pointerShown_ = -1;
+    mouse_.reset(320, 96);  // the driver starts in the middle of the screen
     return mouseOn_;
 }
 
-void LinuxPlatform::mouseShow() {
-    if (pointerShown_ < 0) pointerShown_++;
-}
+void LinuxPlatform::mouseShow() { mouse_.show(); }
 
-void LinuxPlatform::mouseHide() { pointerShown_--; }
+void LinuxPlatform::mouseHide() { mouse_.hide(); }
 
 void LinuxPlatform::mouseState(int& x, int& y, int& buttons) {
     pollPause();
-    x = mouseX_;
-    y = mouseY_;
-    buttons = buttonsDown_;
+    mouse_.state(x, y, buttons);
 }
 
 int LinuxPlatform::mousePressCount(int button, int& x, int& y) {
     pollPause();
-    x = mouseX_;
-    y = mouseY_;
-    if (!mouseOn_ || button < 0 || button > 2) return 0;
-    int n = presses_[button];
-    presses_[button] = 0;
-    return n;
+    int n = mouse_.takePressCount(button, x, y);
+    return mouseOn_ ? n : 0;
 }
 
-void LinuxPlatform::mouseLimitsX(int minX, int maxX) {
-    minX_ = std::min(minX, maxX), maxX_ = std::max(minX, maxX);
-    mouseX_ = std::clamp(mouseX_, minX_, maxX_);
-}
+void LinuxPlatform::mouseLimitsX(int minX, int maxX) { mouse_.limitsX(minX, maxX); }
 
-void LinuxPlatform::mouseLimitsY(int minY, int maxY) {
-    minY_ = std::min(minY, maxY), maxY_ = std::max(minY, maxY);
-    mouseY_ = std::clamp(mouseY_, minY_, maxY_);
-}
+void LinuxPlatform::mouseLimitsY(int minY, int maxY) { mouse_.limitsY(minY, maxY); }
 
 void LinuxPlatform::mouseMotion(int& dx, int& dy) {
     pollPause();
-    dx = motionX_;
-    dy = motionY_;
-    motionX_ = motionY_ = 0;
+    mouse_.takeMotion(dx, dy);
 }
 
 // ---- speaker ------------------------------------------------------------------------

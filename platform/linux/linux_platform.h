@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/mouse_driver.h"
 #include "platform/linux/key_decoder.h"
 #include "platform/linux/sound_linux.h"
 #include "platform/linux/terminal.h"
@@ -63,7 +64,6 @@ private:
     // Reads what the terminal has sent and decodes it into keys and mouse events.
     void pumpInput();
     void apply(const InputEvent& event);
-    void movePointer(int row, int col);
     LinuxSpeaker& speaker();
 
     std::unique_ptr<DosFiles> files_;
@@ -78,12 +78,7 @@ private:
     bool inputEnded_ = false;
     std::unique_ptr<LinuxSpeaker> speaker_;
 
-    // The mouse driver's state, in its pixel coordinates (8 per cell).
+    // Show and hide are only recorded: the terminal draws its own pointer.
     bool mouseOn_ = false;
-    int mouseX_ = 0, mouseY_ = 0;
-    int minX_ = 0, maxX_ = 639, minY_ = 0, maxY_ = 199;
-    int buttonsDown_ = 0;
-    int presses_[3] = {0, 0, 0};
-    int motionX_ = 0, motionY_ = 0;
-    int pointerShown_ = 0;  // recorded only: the terminal draws its own pointer
+    MouseDriver mouse_;
 };

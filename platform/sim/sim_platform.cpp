@@ -99,18 +99,14 @@ void SimPlatform::typeKey(int code, const std::string& name) {
 void SimPlatform::click(int row, int col) {
     if (!config_.mouse) return;
     move(row, col);
-    presses_[0]++;
+    mouse_.press(0);
+    mouse_.release(0);
     if (transcript_) transcript_->line("CLICK", std::to_string(row) + " " + std::to_string(col));
 }
 
 void SimPlatform::move(int row, int col) {
     if (!config_.mouse) return;
-    int x = std::clamp((col - 1) * 8, minX_, maxX_);
-    int y = std::clamp((row - 1) * 8, minY_, maxY_);
-    motionX_ += x - mouseX_;
-    motionY_ += y - mouseY_;
-    mouseX_ = x;
-    mouseY_ = y;
+    mouse_.moveToCell(row, col);
 }
 
 std::string SimPlatform::screenRow(int row) const {
@@ -221,53 +217,36 @@ void SimPlatform::flushKeyboard() { keys_.clear(); }
 bool SimPlatform::mouseReset() {
     poll();
     if (!config_.mouse) return false;
-    mouseVisible_ = 0;
-    minX_ = 0, maxX_ = 639, minY_ = 0, maxY_ = 199;
-    presses_[0] = presses_[1] = presses_[2] = 0;
-    motionX_ = motionY_ = 0;
+    mouse_.reset(0, 0);
     return true;
 }
 
 void SimPlatform::mouseShow() {
-    if (config_.mouse && mouseVisible_ < 1) mouseVisible_++;
+    if (config_.mouse) mouse_.show();
 }
 
 void SimPlatform::mouseHide() {
-    if (config_.mouse) mouseVisible_--;
+    if (config_.mouse) mouse_.hide();
 }
 
 void SimPlatform::mouseState(int& x, int& y, int& buttons) {
     poll();
-    x = mouseX_;
-    y = mouseY_;
-    buttons = 0;
+    mouse_.state(x, y, buttons);
 }
 
 int SimPlatform::mousePressCount(int button, int& x, int& y) {
     poll();
-    x = mouseX_;
-    y = mouseY_;
-    if (!config_.mouse || button < 0 || button > 2) return 0;
-    int n = presses_[button];
-    presses_[button] = 0;
-    return n;
+    int n = mouse_.takePressCount(button, x, y);
+    return config_.mouse ? n : 0;
 }
 
-void SimPlatform::mouseLimitsX(int minX, int maxX) {
-    minX_ = std::min(minX, maxX), maxX_ = std::max(minX, maxX);
-    mouseX_ = std::clamp(mouseX_, minX_, maxX_);
-}
+void SimPlatform::mouseLimitsX(int minX, int maxX) { mouse_.limitsX(minX, maxX); }
 
-void SimPlatform::mouseLimitsY(int minY, int maxY) {
-    minY_ = std::min(minY, maxY), maxY_ = std::max(minY, maxY);
-    mouseY_ = std::clamp(mouseY_, minY_, maxY_);
-}
+void SimPlatform::mouseLimitsY(int minY, int maxY) { mouse_.limitsY(minY, maxY); }
 
 void SimPlatform::mouseMotion(int& dx, int& dy) {
     poll();
-    dx = motionX_;
-    dy = motionY_;
-    motionX_ = motionY_ = 0;
+    mouse_.takeMotion(dx, dy);
 }
 
 // ---- speaker --------------------------------------------------------------------------

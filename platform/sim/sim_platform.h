@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/mouse_driver.h"
 #include "platform/sim/transcript.h"
 
 // Thrown from a poll or wait when the run reaches its `until` time.
@@ -68,7 +69,7 @@ public:
     std::string screenRow(int row) const;  // the row as UTF-8 glyphs
     std::string screenText() const;        // all rows, '\n' after each
     int keysWaiting() const { return static_cast<int>(keys_.size()); }
-    bool mouseVisible() const { return mouseVisible_ > 0; }
+    bool mouseVisible() const { return config_.mouse && mouse_.visible(); }
     void setComFactory(std::function<std::unique_ptr<ComPort>(int)> factory) { comFactory_ = std::move(factory); }
     DosFiles& files() override { return *files_; }
     bool firstRunFlag() const { return archiveBit_; }
@@ -118,11 +119,7 @@ private:
     long long eventSeq_ = 0;
 
     std::deque<int> keys_;
-    int mouseX_ = 0, mouseY_ = 0;
-    int minX_ = 0, maxX_ = 639, minY_ = 0, maxY_ = 199;
-    int mouseVisible_ = 0;
-    int presses_[3] = {0, 0, 0};
-    int motionX_ = 0, motionY_ = 0;
+    MouseDriver mouse_;
     bool archiveBit_ = false;
     std::string outPending_, errPending_;
     std::function<std::unique_ptr<ComPort>(int)> comFactory_;
