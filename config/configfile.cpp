@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "platform/dos.h"
 #include "platform/runtime_error.h"
+#include "shell/errors.h"
 
 std::string numberText(double value) {
     std::string sign = value < 0 ? "-" : " ";
@@ -225,7 +226,8 @@ private:
     void fill() {
         if (pos_ < buf_.size() || eof_) return;
         char chunk[512];
-        size_t n = dos::fileRead(handle_, chunk, sizeof chunk);
+        size_t n = 0;
+        retryDeviceIo([&] { n = dos::fileRead(handle_, chunk, sizeof chunk); });
         if (n == 0) eof_ = true;
         buf_.assign(chunk, n);
         pos_ = 0;
@@ -270,8 +272,9 @@ void writeConfigFile(const std::string& fileName) {
     std::string temp = fileName + ".$$$";
     int handle = dos::fileOpen(temp, dos::FileMode::Output);
     try {
-        dos::fileWrite(handle, configText());
-        dos::fileCommit(handle);
+        std::string text = configText();
+        retryDeviceIo([&] { dos::fileWrite(handle, text); });
+        retryDeviceIo([&] { dos::fileCommit(handle); });
         dos::fileClose(handle);
         handle = -1;
         dos::fileReplace(temp, fileName);

@@ -6,6 +6,7 @@
 #include "monitor/cadence.h"
 #include "monitor/monitor.h"
 #include "platform/dos.h"
+#include "shell/errors.h"
 #include "shell/fileexists.h"
 
 namespace {
@@ -17,7 +18,10 @@ void appendLines(const std::string& from, const std::string& to) {
     int out = dos::fileOpen(to, dos::FileMode::Append);
     std::string pending, chunk(4096, '\0');
     bool afterCr = false;
-    for (size_t n; (n = dos::fileRead(in, chunk.data(), chunk.size())) > 0;) {
+    for (;;) {
+        size_t n = 0;
+        retryDeviceIo([&] { n = dos::fileRead(in, chunk.data(), chunk.size()); });
+        if (n == 0) break;
         std::string lines;
         for (size_t i = 0; i < n; ++i) {
             char c = chunk[i];
@@ -33,9 +37,9 @@ void appendLines(const std::string& from, const std::string& to) {
                 pending += c;
             }
         }
-        if (!lines.empty()) dos::fileWrite(out, lines);
+        if (!lines.empty()) retryDeviceIo([&] { dos::fileWrite(out, lines); });
     }
-    if (!pending.empty()) dos::fileWrite(out, pending + "\r\n");
+    if (!pending.empty()) retryDeviceIo([&] { dos::fileWrite(out, pending + "\r\n"); });
     dos::fileClose(in);
     dos::fileClose(out);
 }
@@ -74,9 +78,9 @@ void logCall(int n, int cadence) {
     else if (n == settings.machineRings && settings.logMachineCalls)
         line = "Answering Machine Call " + label + numberText(n) + "rings on " + when;
     if (line.empty() || logHandle < 0) return;
-    dos::fileWrite(logHandle, line + "\r\n");
+    retryDeviceIo([&] { dos::fileWrite(logHandle, line + "\r\n"); });
     // On the disk at once: a crash or a power cut loses no logged call.
-    dos::fileCommit(logHandle);
+    retryDeviceIo([&] { dos::fileCommit(logHandle); });
 }
 
 void closeCallLog() {

@@ -173,9 +173,17 @@ int DosFiles::open(const std::string& name, dos::FileMode mode) {
     return handle;
 }
 
+void DosFiles::transientFailure() {
+    if (failNext_ > 0) {
+        --failNext_;
+        raiseError(failNextError_);
+    }
+}
+
 size_t DosFiles::read(int handle, char* buffer, size_t count) {
     auto it = open_.find(handle);
     if (it == open_.end()) raiseError(ERR_BAD_FILE_NUMBER);
+    transientFailure();
     for (;;) {
         ssize_t n = ::read(it->second.fd, buffer, count);
         if (n >= 0) return static_cast<size_t>(n);
@@ -186,6 +194,7 @@ size_t DosFiles::read(int handle, char* buffer, size_t count) {
 void DosFiles::write(int handle, const std::string& bytes) {
     auto it = open_.find(handle);
     if (it == open_.end()) raiseError(ERR_BAD_FILE_NUMBER);
+    transientFailure();
     it->second.written = true;
     size_t allowed = bytes.size();
     bool fail = false;
@@ -209,6 +218,7 @@ void DosFiles::write(int handle, const std::string& bytes) {
 void DosFiles::commit(int handle) {
     auto it = open_.find(handle);
     if (it == open_.end()) raiseError(ERR_BAD_FILE_NUMBER);
+    transientFailure();
     if (::fsync(it->second.fd) != 0 && errno != EINVAL && errno != EROFS) raiseError(errorFromErrno(errno));
 }
 
@@ -279,6 +289,11 @@ int DosFiles::attributes(const std::string& name) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return -1;
     return computeAttributes(path, st);
+}
+
+void DosFiles::failNextOperations(int count, int errorNumber) {
+    failNext_ = count;
+    failNextError_ = errorNumber;
 }
 
 void DosFiles::failWritesAfter(long bytes, int errorNumber) {

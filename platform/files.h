@@ -39,6 +39,9 @@ public:
     // Test hook: after this many more bytes are written, every write fails
     // with the error number (a full disk, say). A negative count disarms it.
     void failWritesAfter(long bytes, int errorNumber);
+    // Test hook: the next `count` reads, writes or commits fail with the
+    // error number before they do anything (a device error that passes).
+    void failNextOperations(int count, int errorNumber);
 
 private:
     struct OpenFile {
@@ -52,8 +55,11 @@ private:
     std::function<std::tm(time_t)> brokenDown_;
     std::map<int, OpenFile> open_;
     int nextHandle_ = 2;  // handle 1 is the COM channel's file number
+    void transientFailure();
     long failAfter_ = -1;
     int failError_ = 0;
+    int failNext_ = 0;
+    int failNextError_ = 0;
 };
 
 // Packs a broken-down time into DOS date and time words.

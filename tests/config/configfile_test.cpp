@@ -277,3 +277,37 @@ TEST_F(ConfigFile, FailedSaveLeavesTheOldFileIntact) {
 }
 
 }  // namespace
+
+namespace {
+
+class ConfigDeviceErrors : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        setDefaultSettings();
+    }
+};
+
+TEST_F(ConfigDeviceErrors, PassingErrorsAreRetriedLastingOnesReported) {
+    settings.comPort = 3;
+    sim->files().failNextOperations(2, ERR_DEVICE_IO);
+    writeConfigFile("TOLVERN.CFG");
+    setDefaultSettings();
+    sim->files().failNextOperations(3, ERR_DEVICE_IO);
+    readConfigFile("TOLVERN.CFG");
+    EXPECT_EQ(settings.comPort, 3);
+
+    sim->files().failNextOperations(1000, ERR_DEVICE_IO);
+    long long before = sim->now();
+    try {
+        readConfigFile("TOLVERN.CFG");
+        ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number, ERR_DEVICE_IO);
+    }
+    // A few tries within about half a second, then the error stands.
+    EXPECT_LT(sim->now() - before, 1000000);
+    sim->files().failNextOperations(0, 0);
+}
+
+}  // namespace

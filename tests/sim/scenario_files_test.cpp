@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "sim/runner.h"
@@ -40,6 +41,10 @@ TEST_P(ScenarioFiles, TranscriptMatches) {
     // The working directory differs from machine to machine.
     std::string quoted = "dir \"" + dir + "\"";
     if (auto at = transcript.find(quoted); at != std::string::npos) transcript.replace(at, quoted.size(), "dir \".\"");
+
+    // An error's location number is made from its source line, so it moves
+    // with every edit above it; the report's form is checked elsewhere.
+    transcript = std::regex_replace(transcript, std::regex("at Compiler Address  [0-9]+ "), "at Compiler Address  N ");
 
     fs::path expected = base.string() + ".expected";
     if (std::getenv("KORVEL_REGENERATE")) {
