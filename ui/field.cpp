@@ -56,9 +56,10 @@ struct FieldEdit {
         } else if (length() > width) {
             // The last width - 1 characters and the cell of the cursor.
             first = length() + 2 - width;
-        } else {
-            first = 1;
         }
+        // Otherwise the view stays where it was, unless the text has shrunk
+        // out from under it (Ctrl+Home at the end empties it).
+        if (first > length() + 1) first = std::max(1, length() + 1);
     }
 
     void wordRight() {
@@ -95,7 +96,7 @@ struct FieldEdit {
             return true;
         case keys::LEFT:
             if (cursor == AT_END) {
-                if (text.empty()) return false;
+                if (text.empty()) return true;  // the end is already the last place
                 cursor = length();
             } else if (cursor > 1) {
                 --cursor;

@@ -63,6 +63,7 @@ TEST_F(FieldTest, KeyTable) {
         {"Esc then typing", "hello", 2, 10, "", {ESC, 'x', ENTER}, "x", 0},
         {"Left at the first character beeps", "ab", 1, 5, "", {LEFT, 'x', ENTER}, "xb", 1},
         {"Left from the end to the last character", "ab", 0, 5, "", {LEFT, 'x', ENTER}, "ax", 0},
+        {"Left on an empty text stays at the end", "", 0, 5, "", {LEFT, 'x', ENTER}, "x", 0},
         {"Right at the end beeps", "ab", 0, 5, "", {RIGHT, ENTER}, "ab", 1},
         {"Right past the last character reaches the end", "ab", 2, 5, "", {RIGHT, 'c', ENTER}, "abc", 0},
         {"Home", "abc", 0, 5, "", {HOME, 'X', ENTER}, "Xbc", 0},
@@ -127,12 +128,14 @@ TEST_F(FieldTest, ScrollsToKeepTheCursorInTheField) {
     auto look = [&] { seen.push_back({screenCells(5, 10, 5), dos::cursorCol()}); };
     long long t = sim->now();
     sim->at(t + 5000, look);
-    const int keysThen[] = {keys::HOME, keys::RIGHT, keys::END, keys::LEFT, keys::BACKSPACE, ENTER};
+    const int keysThen[] = {keys::HOME,      keys::RIGHT,     keys::END,       keys::LEFT,
+                            keys::BACKSPACE, keys::END,       keys::BACKSPACE, keys::BACKSPACE,
+                            keys::BACKSPACE, keys::BACKSPACE, ENTER};
     for (int code : keysThen) {
         sim->at(t += 10000, [this, code] { sim->typeKey(code, "k"); });
         sim->at(t + 5000, look);
     }
-    EXPECT_EQ(edit("abcdefghij", 0, 20, 5, ""), "abcdefghj");
+    EXPECT_EQ(edit("abcdefghij", 0, 20, 5, ""), "abcde");
     const Seen want[] = {
         {"ghij_", 14},  // at the end: the last width - 1 characters and the cursor cell
         {"abcde", 10},  // Home
@@ -140,6 +143,11 @@ TEST_F(FieldTest, ScrollsToKeepTheCursorInTheField) {
         {"ghij_", 14},  // End
         {"ghij_", 13},  // Left: on the last character
         {"ghj__", 12},  // Backspace on the j deletes the i before it
+        {"fghj_", 14},  // End
+        {"efgh_", 14},  // Backspace at the end: still longer than the field
+        {"defg_", 14},
+        {"cdef_", 14},
+        {"cde__", 13},  // the text fits again; the view stays, so the cursor stays in the field
     };
     ASSERT_GE(seen.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); ++i) {
