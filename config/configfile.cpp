@@ -173,7 +173,9 @@ std::string configText() {
 // Sequential input from a text file, with the item rules of the reader.
 class ConfigReader {
 public:
-    explicit ConfigReader(const std::string& fileName) : handle_(dos::fileOpen(fileName, dos::FileMode::Input)) {}
+    explicit ConfigReader(const std::string& fileName) {
+        retryDeviceIo([&] { handle_ = dos::fileOpen(fileName, dos::FileMode::Input); });
+    }
     ~ConfigReader() {
         try {
             dos::fileClose(handle_);
@@ -248,7 +250,7 @@ private:
         else if (peek() == ',') take();
     }
 
-    int handle_;
+    int handle_ = -1;
     std::string buf_;
     size_t pos_ = 0;
     bool eof_ = false;
@@ -270,14 +272,15 @@ void writeConfigFile(const std::string& fileName) {
     // once it is safely on the disk, so a failed save never leaves a
     // truncated configuration behind.
     std::string temp = fileName + ".$$$";
-    int handle = dos::fileOpen(temp, dos::FileMode::Output);
+    int handle = -1;
+    retryDeviceIo([&] { handle = dos::fileOpen(temp, dos::FileMode::Output); });
     try {
         std::string text = configText();
         retryDeviceIo([&] { dos::fileWrite(handle, text); });
         retryDeviceIo([&] { dos::fileCommit(handle); });
         dos::fileClose(handle);
         handle = -1;
-        dos::fileReplace(temp, fileName);
+        retryDeviceIo([&] { dos::fileReplace(temp, fileName); });
     } catch (const RuntimeError&) {
         if (handle >= 0) dos::fileClose(handle);
         try {

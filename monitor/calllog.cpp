@@ -1,5 +1,7 @@
 #include "monitor/calllog.h"
 
+#include <cctype>
+
 #include "clock/clock.h"
 #include "config/configfile.h"
 #include "config/settings.h"
@@ -14,8 +16,9 @@ int logHandle = -1;
 
 // Appends every line of `from` to `to`, CR LF after each.
 void appendLines(const std::string& from, const std::string& to) {
-    int in = dos::fileOpen(from, dos::FileMode::Input);
-    int out = dos::fileOpen(to, dos::FileMode::Append);
+    int in = -1, out = -1;
+    retryDeviceIo([&] { in = dos::fileOpen(from, dos::FileMode::Input); });
+    retryDeviceIo([&] { out = dos::fileOpen(to, dos::FileMode::Append); });
     std::string pending, chunk(4096, '\0');
     bool afterCr = false;
     for (;;) {
@@ -52,19 +55,33 @@ std::string archiveName(const std::string& logFileName, const std::string& d) {
     return logFileName.substr(0, 3) + d.substr(8, 2) + monthChar + d.substr(3, 2) + ".LOG";
 }
 
+namespace {
+bool sameName(std::string a, std::string b) {
+    for (auto* s : {&a, &b})
+        for (char& c : *s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return a == b;
+}
+}  // namespace
+
 void prepareCallLog() {
     const std::string& name = settings.logFileName;
-    if (settings.logFileMode == 1 && FileExists(name)) dos::fileDelete(name);
+    if (settings.logFileMode == 1 && FileExists(name)) retryDeviceIo([&] { dos::fileDelete(name); });
     if (settings.logFileMode == 2 && FileExists(name)) {
-        std::string archive = archiveName(name, FileDateStamp(name));
-        if (FileExists(archive)) {
+        std::string stamp;
+        retryDeviceIo([&] { stamp = FileDateStamp(name); });
+        std::string archive = archiveName(name, stamp);
+        // A log whose name already is its archive name stays as it is:
+        // appending it to itself would never end, and deleting it after
+        // would lose the calls it holds.
+        if (sameName(archive, name)) {
+        } else if (FileExists(archive)) {
             appendLines(name, archive);
-            dos::fileDelete(name);
+            retryDeviceIo([&] { dos::fileDelete(name); });
         } else {
-            dos::fileRename(name, archive);
+            retryDeviceIo([&] { dos::fileRename(name, archive); });
         }
     }
-    logHandle = dos::fileOpen(name, dos::FileMode::Append);
+    retryDeviceIo([&] { logHandle = dos::fileOpen(name, dos::FileMode::Append); });
 }
 
 void logCall(int n, int cadence) {

@@ -102,7 +102,9 @@ void enterMonitoring() {
     FlushModemInput();
     buildPanels();
     m.quitRequested = false;
-    m.nextPeriodic = ElapsedClock();
+    // Due at once: the first pass does the periodic work, even within the
+    // clock tick in which monitoring started.
+    forcePeriodicPass();
     if (mousePresent) {
         showPointer();
         m.pointerShown = true;

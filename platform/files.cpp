@@ -143,6 +143,7 @@ bool DosFiles::findFirst(const std::string& name, int attributeMask, dos::FindDa
 
 int DosFiles::open(const std::string& name, dos::FileMode mode) {
     if (hostName(name).empty()) raiseError(ERR_BAD_FILE_NAME);
+    transientFailure();
     std::string path = resolve(name);
     int flags = 0;
     switch (mode) {

@@ -39,7 +39,7 @@ public:
     // Test hook: after this many more bytes are written, every write fails
     // with the error number (a full disk, say). A negative count disarms it.
     void failWritesAfter(long bytes, int errorNumber);
-    // Test hook: the next `count` reads, writes or commits fail with the
+    // Test hook: the next `count` opens, reads, writes or commits fail with the
     // error number before they do anything (a device error that passes).
     void failNextOperations(int count, int errorNumber);
 

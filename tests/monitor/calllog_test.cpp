@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "monitor/monitor.h"
+#include "platform/runtime_error.h"
 #include "platform/sim/sim_platform.h"
 #include "tests/support/sim_fixture.h"
 
@@ -121,6 +122,36 @@ TEST_F(CallLog, ArchiveNameFoundInAnyCase) {
     closeCallLog();
     EXPECT_EQ(readFile("cal93o05.log"), "older\r\nold\r\n");
     EXPECT_FALSE(exists("calls.log"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CallLog, LogAlreadyUnderItsArchiveNameStaysAsItIs) {
+    settings.logAllCalls = YES;
+    settings.logFileName = "tol00101.log";
+    settings.logFileMode = 2;
+    writeDated("TOL00101.LOG", "old\r\n", 2000, 1, 1);
+    prepareCallLog();
+    logCall(2, 1);
+    closeCallLog();
+    EXPECT_EQ(readFile("TOL00101.LOG"), "old\r\nIncoming Call LL 2 rings on 05-07-1993 at 09:05\r\n");
+}
+
+TEST_F(CallLog, PassingDeviceErrorsAreRetried) {
+    settings.logAllCalls = YES;
+    settings.logFileName = "CALLS.LOG";
+    settings.logFileMode = 2;
+    writeDated("CALLS.LOG", "old\r\n", 1993, 10, 5);
+    writeFile("CAL93O05.LOG", "older\r\n");
+    sim->files().failNextOperations(2, ERR_DEVICE_IO);
+    prepareCallLog();
+    sim->files().failNextOperations(3, ERR_DEVICE_IO);
+    logCall(1, 2);
+    closeCallLog();
+    EXPECT_EQ(readFile("CAL93O05.LOG"), "older\r\nold\r\n");
+    EXPECT_EQ(readFile("CALLS.LOG"), "Incoming Call SS 1 rings on 05-07-1993 at 09:05\r\n");
 }
 
 }  // namespace
