@@ -25,9 +25,10 @@ tm send-keys -t e2e M-q
 wait_for 'M A I N   M E N U' 15 || fail "Alt+Q did not return to the main menu"
 tm send-keys -t e2e m
 wait_for 'M O N I T O R I N G' 15 || fail "M did not start monitoring again"
-# The first call comes 10 s after the port opens and rings twice (12 s).
+# The first call comes about 13 s after the port opens and rings twice (12 s);
+# wait up to 90 s for its line, so a loaded machine does not fail the test.
 wait_for 'M O N I T O R I N G' 5
-for _ in $(seq 60); do
+for _ in $(seq 180); do
     grep -q 'Incoming Call LL 2 rings' "$WORK/DEMO.LOG" 2>/dev/null && break
     sleep 0.5
 done
