@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The mouse on a real terminal, through xterm mouse reports: a click on
+# Begin Monitoring starts monitoring (with no modem on COM1 the banner
+# shows, and a key leads back to the menu), a click on Return To DOS ends
+# the program with 0 and the shell screen is back.
+set -euo pipefail
+source "$(dirname "$0")/tmux_support.bash"
+
+# A press and a release at a text cell, as the terminal reports them (SGR form).
+click() { tm send-keys -t e2e -l $'\e'"[<0;$2;$1M"; tm send-keys -t e2e -l $'\e'"[<0;$2;$1m"; }
+
+start_shell 80 25
+tm send-keys -t e2e "echo SHELL-SCREEN-BEFORE" Enter
+wait_for '^SHELL-SCREEN-BEFORE' 5 || fail "the marker line did not appear"
+# The first start of a build shows the introduction and records the build as seen.
+run_korvel
+wait_for 'P R E S E N T I N G' 15 || fail "the first start did not show the introduction"
+kill -TERM "$(korvel_pid)"
+wait_for '^EXIT=143' 10 || fail "SIGTERM did not end the program"
+
+tm send-keys -t e2e "clear" Enter
+tm send-keys -t e2e "echo SHELL-SCREEN-BEFORE" Enter
+wait_for '^SHELL-SCREEN-BEFORE' 5 || fail "the marker line did not appear"
+tm send-keys -t e2e "KORVEL_COM1=/nonexistent/modem sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL'; echo EXIT=\$?" Enter
+wait_for 'Click on Button with Mouse' 15 || fail "the menu did not offer the mouse"
+click 13 40
+wait_for 'COM 1 not found' 15 || fail "a click on Begin Monitoring did not start monitoring"
+tm send-keys -t e2e x
+wait_for 'M A I N   M E N U' 10 || fail "a key after the banner did not lead back to the menu"
+wait_for 'Click on Button with Mouse' 10 || fail "the menu did not come back"
+click 18 40
+wait_for '^EXIT=0' 15 || fail "a click on Return To DOS did not end the program with 0"
+screen | grep -q '^SHELL-SCREEN-BEFORE' || fail "the shell screen was not put back"
+echo "ok"
