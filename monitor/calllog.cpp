@@ -73,12 +73,13 @@ void prepareCallLog() {
         // A log whose name already is its archive name stays as it is:
         // appending it to itself would never end, and deleting it after
         // would lose the calls it holds.
-        if (sameName(archive, name)) {
-        } else if (FileExists(archive)) {
-            appendLines(name, archive);
-            retryDeviceIo([&] { dos::fileDelete(name); });
-        } else {
-            retryDeviceIo([&] { dos::fileRename(name, archive); });
+        if (!sameName(archive, name)) {
+            if (FileExists(archive)) {
+                appendLines(name, archive);
+                retryDeviceIo([&] { dos::fileDelete(name); });
+            } else {
+                retryDeviceIo([&] { dos::fileRename(name, archive); });
+            }
         }
     }
     retryDeviceIo([&] { logHandle = dos::fileOpen(name, dos::FileMode::Append); });

@@ -101,7 +101,6 @@ void enterMonitoring() {
     if (settings.logAllCalls || settings.logMachineCalls) prepareCallLog();
     FlushModemInput();
     buildPanels();
-    m.quitRequested = false;
     // Due at once: the first pass does the periodic work, even within the
     // clock tick in which monitoring started.
     forcePeriodicPass();

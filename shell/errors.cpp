@@ -8,11 +8,6 @@
 
 std::string ErrorContext;
 
-namespace {
-constexpr int DEVICE_IO_TRIES = 5;
-constexpr double DEVICE_IO_PAUSE = 0.1;  // seconds between tries
-}  // namespace
-
 std::string errorReportLine(int number, uint32_t location) {
     std::string s = "Error #" + integerText(number);
     size_t zone = (s.size() + 13) / 14 * 14;  // the next 14-column print zone
@@ -21,6 +16,9 @@ std::string errorReportLine(int number, uint32_t location) {
 }
 
 namespace {
+constexpr int DEVICE_IO_TRIES = 5;
+constexpr double DEVICE_IO_PAUSE = 0.1;  // seconds between tries
+
 [[noreturn]] void endAfterError(const RuntimeError& error) {
     dos::closeAllFiles();
     restoreDosScreen();

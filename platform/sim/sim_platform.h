@@ -72,7 +72,6 @@ public:
     bool mouseVisible() const { return config_.mouse && mouse_.visible(); }
     void setComFactory(std::function<std::unique_ptr<ComPort>(int)> factory) { comFactory_ = std::move(factory); }
     DosFiles& files() override { return *files_; }
-    bool firstRunFlag() const { return archiveBit_; }
 
     // ---- PlatformBackend ------------------------------------------------------
     void consoleWrite(const std::string& text, int attribute) override;
