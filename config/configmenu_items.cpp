@@ -44,7 +44,8 @@ const MenuItem menuItems[MENU_ITEM_COUNT] = {
 };
 
 namespace {
-constexpr int LEFT_HALF_END = 39, RIGHT_HALF_END = 79;  // column 80 is the frame
+// A value never runs into the other half of the screen or into the frame.
+constexpr int LEFT_HALF_END = 38, RIGHT_HALF_END = 79;
 
 int lastColumnOf(const MenuItem& item) { return item.col < 40 && item.row < 23 ? LEFT_HALF_END : RIGHT_HALF_END; }
 
