@@ -6,8 +6,6 @@
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
-# A press and a release at a text cell, as the terminal reports them (SGR form).
-click() { tm send-keys -t e2e -l $'\e'"[<0;$2;$1M"; tm send-keys -t e2e -l $'\e'"[<0;$2;$1m"; }
 
 start_shell 80 25
 tm send-keys -t e2e "echo SHELL-SCREEN-BEFORE" Enter

@@ -62,3 +62,7 @@ run_korvel() {
 }
 
 korvel_pid() { cat "$WORK/pid"; }
+
+# A left-button press and release at a text cell (row, column), as the
+# terminal reports them (SGR form).
+click() { tm send-keys -t e2e -l $'\e'"[<0;$2;$1M"; tm send-keys -t e2e -l $'\e'"[<0;$2;$1m"; }
