@@ -32,7 +32,7 @@ void ClockConvert(int& minutes, int& hour, int& minute, std::string& label) {
     if (hour >= 0 && hour <= 23) {
         minutes = 60 * hour + minute;
     } else {
-        minute = minutes % 60;  // C++ truncates toward zero, as the original did
+        minute = minutes % 60;  // truncated toward zero, so a negative time gives a negative minute
         hour = minutes / 60;
     }
     label = HourLabel(hour);
