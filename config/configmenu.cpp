@@ -1,5 +1,6 @@
 #include "config/configmenu.h"
 
+#include <algorithm>
 #include <string>
 
 #include "clock/clock.h"
@@ -52,13 +53,14 @@ bool isShown(int ch) { return ch > 32 && ch < 179; }  // neither blank, control 
 int clickedKey() {
     int row, col, buttons;
     pointerPosition(row, col, buttons);
+    row = std::clamp(row, 1, dos::SCREEN_ROWS);
+    col = std::clamp(col, 1, dos::SCREEN_COLS);
     if (row <= 4) return 'Z';
     int first = 2, last = 79;
     if (row <= 21) {
         if (col < 40) last = 39;
         else first = 40;
     }
-    if (row > dos::SCREEN_ROWS) row = dos::SCREEN_ROWS;
     while (first <= last && !isShown(dos::cell(row, first).ch)) ++first;
     while (last >= first && !isShown(dos::cell(row, last).ch)) --last;
     if (first > last) first = 78, last = 79;
