@@ -4,6 +4,7 @@
 #include <string>
 
 #include "clock/clock.h"
+#include "config/click_flash.h"
 #include "config/configfile.h"
 #include "config/configmenu_items.h"
 #include "config/schedule_editor.h"
@@ -30,7 +31,6 @@ constexpr int NOTHING_TONE = 50;            // Hz, for a key that selects nothin
 constexpr double NOTHING_TICKS = 3;
 constexpr int CHOSEN_TONE = 1000;           // Hz, for a chosen item
 constexpr double CHOSEN_TICKS = 0.5;
-constexpr double FLASH_SECONDS = 0.25;
 
 constexpr int FILL_DOT = 249, FILL_SQUARE = 254;
 const std::string ENTER = "\r";
@@ -44,8 +44,6 @@ void drawMenu() {
     drawMenuItems();
     dos::setCursorVisible(false);
 }
-
-bool isShown(int ch) { return ch > 32 && ch < 179; }  // neither blank, control nor frame
 
 // The key of a click: "Z" on the title rows, otherwise the letter or digit
 // inside the parentheses of the item in the clicked half-row, after that
@@ -61,14 +59,9 @@ int clickedKey() {
         if (col < 40) last = 39;
         else first = 40;
     }
-    while (first <= last && !isShown(dos::cell(row, first).ch)) ++first;
-    while (last >= first && !isShown(dos::cell(row, last).ch)) --last;
-    if (first > last) first = 78, last = 79;
-    int width = last - first + 1;
+    textSpan(row, first, last);
     hidePointer();
-    recolourRect(row, first, 1, width, reverseAttribute());
-    TickDelay(FLASH_SECONDS);
-    recolourRect(row, first, 1, width, screenAttribute());
+    flashReverse(row, first, last);
     showPointer();
     return dos::cell(row, first + 1).ch;
 }

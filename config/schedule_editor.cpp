@@ -5,6 +5,7 @@
 #include <string>
 
 #include "clock/clock.h"
+#include "config/click_flash.h"
 #include "config/screen_colours.h"
 #include "config/settings.h"
 #include "platform/dos.h"
@@ -23,7 +24,6 @@ constexpr int FORWARD = 1, NOTIFY = 2, ABH = 3, WAKE_UP = 4, ABORT = 5;
 
 constexpr int CHOSEN_TONE = 1000;  // Hz, half a timer tick, for every action but leaving
 constexpr double CHOSEN_TICKS = 0.5;
-constexpr double FLASH_SECONDS = 0.25;
 constexpr int SMALL_SQUARE = 254, FILLER = 255;
 constexpr int NUMBER_FILL = '#', MESSAGE_FILL = 174;
 const std::string NO_NUMBER = "#-###-###-####";
@@ -192,14 +192,6 @@ void leave(Editor& e) {
     dos::setCursorVisible(false);
 }
 
-bool isShown(int ch) { return ch > 32 && ch < 179; }  // neither blank, control nor frame
-
-void flash(int row, int first, int last) {
-    recolourRect(row, first, 1, last - first + 1, reverseAttribute());
-    TickDelay(FLASH_SECONDS);
-    recolourRect(row, first, 1, last - first + 1, screenAttribute());
-}
-
 // On the text cursor's row a click stands for the digit key of the time
 // group or number under it, otherwise for the character under it; the word
 // under the pointer flashes.
@@ -221,7 +213,7 @@ int clickOnCursorRow(const Editor& e, int row, int col) {
         while (first > 1 && dos::cell(row, first - 1).ch != ' ') --first;
         while (last < dos::SCREEN_COLS && dos::cell(row, last + 1).ch != ' ') ++last;
     }
-    flash(row, first, last);
+    flashReverse(row, first, last);
     return key;
 }
 
@@ -230,10 +222,8 @@ int clickOnCursorRow(const Editor& e, int row, int col) {
 int clickOnOtherRow(int row) {
     hidePointer();
     int first = 1, last = dos::SCREEN_COLS;
-    while (first <= last && !isShown(dos::cell(row, first).ch)) ++first;
-    while (last >= first && !isShown(dos::cell(row, last).ch)) --last;
-    if (first > last) first = 78, last = 79;
-    flash(row, first, last);
+    textSpan(row, first, last);
+    flashReverse(row, first, last);
     int key = dos::cell(row, first + 1).ch;
     if ((key != '0' && key < '8') || key > 'G') key = 0;
     return key;

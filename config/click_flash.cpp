@@ -1,0 +1,24 @@
+#include "config/click_flash.h"
+
+#include "clock/clock.h"
+#include "config/screen_colours.h"
+#include "platform/dos.h"
+#include "ui/screen.h"
+
+namespace {
+constexpr double FLASH_SECONDS = 0.25;
+
+bool isShown(int ch) { return ch > 32 && ch < 179; }  // neither blank, control nor frame
+}  // namespace
+
+void textSpan(int row, int& first, int& last) {
+    while (first <= last && !isShown(dos::cell(row, first).ch)) ++first;
+    while (last >= first && !isShown(dos::cell(row, last).ch)) --last;
+    if (first > last) first = 78, last = 79;
+}
+
+void flashReverse(int row, int first, int last) {
+    recolourRect(row, first, 1, last - first + 1, reverseAttribute());
+    TickDelay(FLASH_SECONDS);
+    recolourRect(row, first, 1, last - first + 1, screenAttribute());
+}
