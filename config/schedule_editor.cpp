@@ -205,13 +205,15 @@ int clickOnCursorRow(const Editor& e, int row, int col) {
     else if (col == OFF_COL + 5) key = '6';
     else if (col >= NUMBER_COL) key = '7';
     hidePointer();
+    // Code 0 shows as a blank too (the hidden on-time header of the abort editor).
+    auto blank = [row](int c) { return dos::cell(row, c).ch == ' ' || dos::cell(row, c).ch == 0; };
     int first = col, last = col;
-    if (dos::cell(row, col).ch == ' ') {
+    if (blank(col)) {
         first = std::max(1, col - 1);
         last = std::min(dos::SCREEN_COLS, col + 1);
     } else {
-        while (first > 1 && dos::cell(row, first - 1).ch != ' ') --first;
-        while (last < dos::SCREEN_COLS && dos::cell(row, last + 1).ch != ' ') ++last;
+        while (first > 1 && !blank(first - 1)) --first;
+        while (last < dos::SCREEN_COLS && !blank(last + 1)) ++last;
     }
     flashReverse(row, first, last);
     return key;
