@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/runtime_error.h"
@@ -290,6 +292,35 @@ int DosFiles::attributes(const std::string& name) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return -1;
     return computeAttributes(path, st);
+}
+
+std::string DosFiles::trueName(const std::string& name) const {
+    std::string path = resolve(name);
+    // A link may lead to another link; a loop ends like the system's own walk.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) break;
+        std::string to(target.data(), static_cast<size_t>(n));
+        auto slash = path.find_last_of('/');
+        path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    }
+    // The directory exists even where the file does not yet.
+    auto slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base == "." || base == ".." || base.empty()) {
+        dir = path;
+        base.clear();
+    }
+    char* real = ::realpath(dir.c_str(), nullptr);
+    if (!real) return path;
+    std::string full = real;
+    std::free(real);
+    if (base.empty()) return full;
+    return (full == "/" ? "" : full) + "/" + base;
 }
 
 void DosFiles::failNextOperations(int count, int errorNumber) {

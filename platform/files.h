@@ -30,6 +30,8 @@ public:
     void rename(const std::string& from, const std::string& to, bool replace);
     void remove(const std::string& name);
     int attributes(const std::string& name);  // -1 on error
+    // The absolute host path of the file the name stands for, symbolic links followed.
+    std::string trueName(const std::string& name) const;
 
     // The host path a DOS name resolves to: an exact match first, otherwise
     // a directory entry that matches ignoring case, otherwise the name as given.
