@@ -302,8 +302,10 @@ void readScalar(ConfigReader& in, const ScalarLine& line) {
 void writeConfigFile(const std::string& fileName) {
     // The new content goes to a file beside the old one and replaces it only
     // once it is safely on the disk, so a failed save never leaves a
-    // truncated configuration behind.
-    std::string temp = fileName + ".$$$";
+    // truncated configuration behind. A configuration reached through a
+    // link is replaced where the link leads, and the link stays.
+    std::string target = dos::trueName(fileName);
+    std::string temp = target + ".$$$";
     int handle = -1;
     retryDeviceIo([&] { handle = dos::fileOpen(temp, dos::FileMode::Output); });
     try {
@@ -312,7 +314,7 @@ void writeConfigFile(const std::string& fileName) {
         retryDeviceIo([&] { dos::fileCommit(handle); });
         dos::fileClose(handle);
         handle = -1;
-        retryDeviceIo([&] { dos::fileReplace(temp, fileName); });
+        retryDeviceIo([&] { dos::fileReplace(temp, target); });
     } catch (const RuntimeError&) {
         if (handle >= 0) dos::fileClose(handle);
         try {
