@@ -114,10 +114,10 @@ void LinuxPlatform::beginDisplay() {
     std::fflush(stdout);
     displayOn_ = terminal_.start();
     if (!displayOn_) {
-        // Without a terminal nobody could see the screen or answer it; a
-        // program left waiting for keys that never come helps no one.
-        errorWrite("korvel: no terminal to show the screen on (standard input and output are not a terminal "
-                   "and there is no /dev/tty)\n");
+        // Without a terminal that can show the screen nobody could see it or
+        // answer it; a program left waiting for keys that never come, or
+        // drawing blind, helps no one.
+        errorWrite("korvel: " + terminal_.failure() + "\n");
         throw ProgramExit{1};
     }
     refresh();
