@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -57,6 +58,7 @@ LinuxPlatform::LinuxPlatform() {
     clock_gettime(CLOCK_MONOTONIC, &start_);
     startSecondsOfDay_ = localSecondsOfDay();
     chooseCharacterType();
+    decoder_ = KeyDecoder(escDelayFromEnvironment(std::getenv("ESCDELAY")));
     installEmergencyHandlers(Terminal::emergencyRestore);
 }
 
