@@ -57,6 +57,11 @@ std::string matchEntry(const std::string& dir, const std::string& want) {
     return found;
 }
 
+std::string directoryOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
 int computeAttributes(const std::string& path, const struct stat& st) {
     int attributes = 0;
     if (S_ISDIR(st.st_mode)) attributes |= dos::ATTR_DIRECTORY;
@@ -330,9 +335,7 @@ void DosFiles::replace(const std::string& src, const std::string& dst) {
 
 void DosFiles::flushDirectory(const std::string& path) {
     injectedFailure(FileStep::DIRECTORY_FLUSH);
-    auto slash = path.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return;
     int rc = ::fsync(dfd);
     int err = errno;
@@ -371,7 +374,7 @@ std::string DosFiles::trueName(const std::string& name) const {
     }
     // The directory exists even where the file does not yet.
     auto slash = path.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string dir = directoryOf(path);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     if (base == "." || base == ".." || base.empty()) {
         dir = path;
