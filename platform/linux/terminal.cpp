@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/linux/emergency.h"
+#include "platform/linux/terminal_type.h"
 
 namespace {
 // Any-motion reports, so that the driver's motion counters move without a button held.
@@ -78,25 +79,23 @@ bool Terminal::start(FILE* in, FILE* out, const char* type) {
         failure_ = "TERM is not set, so the terminal's type is unknown; set it to the type of your terminal";
         return false;
     }
+    // Without cursor addressing nothing could be drawn where it belongs: the
+    // program would run blind on a blank screen.
+    TerminalType known = lookUpTerminalType(name, fileno(out));
+    if (known == TerminalType::NO_CURSOR_ADDRESSING) {
+        failure_ = std::string("the terminal type \"") + name +
+                   "\" cannot place the cursor; korvel needs a full-screen terminal (set TERM to its type)";
+        return false;
+    }
     tcgetattr(fileno(in), &emergencyModes);
     emergencyFd = fileno(out);
-    screen_ = newterm(name, out, in);
+    if (known == TerminalType::USABLE) screen_ = newterm(name, out, in);
     if (!screen_) {
         failure_ = std::string("the terminal type \"") + name +
                    "\" has no description here (no terminfo entry); set TERM to the type of your terminal";
         return false;
     }
-    // Without cursor addressing nothing could be drawn where it belongs: the
-    // program would run blind on a blank screen.
     set_term(screen_);
-    if (!capability("cup")) {
-        endwin();
-        delscreen(screen_);
-        screen_ = nullptr;
-        failure_ = std::string("the terminal type \"") + name +
-                   "\" cannot place the cursor; korvel needs a full-screen terminal (set TERM to its type)";
-        return false;
-    }
     in_ = in;
     out_ = out;
     inFd_ = fileno(in);
