@@ -30,9 +30,9 @@ const std::vector<KeySequence>& keySequenceTable();
 int cp437FromUnicode(unsigned codePoint);
 
 // How long a lone Esc (or a part of a sequence) waits for the rest, in
-// seconds, from ESCDELAY (milliseconds, as terminal programs take it): over a
-// remote link the Esc of an Alt key and its letter may come 50 ms apart.
-// Unset or not a whole number gives the default; values are kept to 1 ms..10 s.
+// seconds, from ESCDELAY in milliseconds: over a remote link the Esc of an
+// Alt key and its letter may come 50 ms apart. Unset or not a whole number
+// gives the default; values are kept to 1 ms..10 s.
 constexpr double DEFAULT_ESC_DELAY = 0.100;
 double escDelayFromEnvironment(const char* escDelayMilliseconds);
 
