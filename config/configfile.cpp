@@ -1,5 +1,6 @@
 #include "config/configfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +148,13 @@ std::string scalarText(const ScalarLine& line) {
     return std::string(line.key) + value + "\r\n";
 }
 
+// A double quote inside a quoted item would end it early and shift every
+// later item, so a number is written without any.
+std::string withoutQuotes(std::string text) {
+    std::erase(text, '"');
+    return text;
+}
+
 std::string configText() {
     std::string out;
     for (const auto& line : leadingScalars()) out += scalarText(line);
@@ -156,7 +164,7 @@ std::string configText() {
         for (int d = 1; d <= 7; ++d) {
             const DayEntry& e = sections[i].schedule->day[d];
             out += numberText(e.onTime) + numberText(e.offTime);
-            if (sections[i].withNumbers) out += "\"" + e.number + "\"";
+            if (sections[i].withNumbers) out += "\"" + withoutQuotes(e.number) + "\"";
             out += "\r\n";
         }
     }
@@ -170,7 +178,9 @@ std::string configText() {
     return out;
 }
 
-// Sequential input from a text file, with the item rules of the reader.
+// Sequential input from a text file, with the item rules of the reader. A
+// line ends at CR LF, at CR alone or at LF alone, so a file saved by any
+// editor reads the same.
 class ConfigReader {
 public:
     explicit ConfigReader(const std::string& fileName) {
@@ -186,7 +196,7 @@ public:
     std::string line() {
         if (atEnd()) raiseError(ERR_INPUT_PAST_END);
         std::string s;
-        while (!atEnd() && peek() != '\r') s += take();
+        while (!atEnd() && !atLineEnd()) s += take();
         endOfLine();
         return s;
     }
@@ -195,9 +205,9 @@ public:
         skipBlanks();
         if (atEnd()) raiseError(ERR_INPUT_PAST_END);
         std::string s;
-        while (!atEnd() && peek() != ' ' && peek() != ',' && peek() != '\r') {
+        while (!atEnd() && !atLineEnd() && peek() != ' ' && peek() != ',') {
             char c = take();
-            if (c != '\n' && c != '\t') s += c;
+            if (c != '\t') s += c;
         }
         endItem();
         return numericValue(s);
@@ -212,7 +222,7 @@ public:
             while (!atEnd() && peek() != '"') s += take();
             if (!atEnd()) take();
         } else {
-            while (!atEnd() && peek() != ',' && peek() != '\r') s += take();
+            while (!atEnd() && !atLineEnd() && peek() != ',') s += take();
         }
         endItem();
         return s;
@@ -223,8 +233,16 @@ private:
         fill();
         return pos_ >= buf_.size() || buf_[pos_] == 26;  // Ctrl+Z ends a DOS text file
     }
+    bool atLineEnd() { return peek() == '\r' || peek() == '\n'; }
     char peek() { return buf_[pos_]; }
-    char take() { return buf_[pos_++]; }
+    // No line of a real file comes near the limit; one beyond it is a
+    // damaged file, and reading on would only fill memory.
+    char take() {
+        char c = buf_[pos_++];
+        if (c == '\r' || c == '\n') column_ = 0;
+        else if (++column_ > MAX_LINE_BYTES) raiseError(ERR_LINE_BUFFER_OVERFLOW);
+        return c;
+    }
     void fill() {
         if (pos_ < buf_.size() || eof_) return;
         char chunk[512];
@@ -238,30 +256,44 @@ private:
         while (!atEnd() && peek() == ' ') take();
     }
     void endOfLine() {
-        if (!atEnd() && peek() == '\r') {
+        if (atEnd()) return;
+        if (peek() == '\r') {
             take();
             if (!atEnd() && peek() == '\n') take();
+        } else if (peek() == '\n') {
+            take();
         }
     }
     void endItem() {
-        while (!atEnd() && (peek() == ' ' || peek() == '\t' || peek() == '\n')) take();
+        while (!atEnd() && (peek() == ' ' || peek() == '\t')) take();
         if (atEnd()) return;
-        if (peek() == '\r') endOfLine();
+        if (atLineEnd()) endOfLine();
         else if (peek() == ',') take();
     }
 
+    static constexpr size_t MAX_LINE_BYTES = 65536;
     int handle_ = -1;
     std::string buf_;
     size_t pos_ = 0;
+    size_t column_ = 0;  // characters taken since the last line end
     bool eof_ = false;
 };
+
+// The delay adjustment lengthens every ring time-out and dialling wait;
+// a hand-edited day or more would make monitoring deaf to its keys, so it
+// stays within what the configuration menu can enter.
+constexpr double DELAY_ADJUST_MAX = 999;
+
+float delayAdjustInRange(double seconds) {
+    return static_cast<float>(std::clamp(seconds, 0.0, DELAY_ADJUST_MAX));
+}
 
 void readScalar(ConfigReader& in, const ScalarLine& line) {
     std::string text = in.line();
     auto eq = text.find('=');
     std::string value = eq == std::string::npos ? text : text.substr(eq + 1);
     if (line.integer) *line.integer = roundToInt16(numericValue(value));
-    else if (line.real) *line.real = static_cast<float>(numericValue(value));
+    else if (line.real) *line.real = delayAdjustInRange(numericValue(value));
     else *line.text = value;
 }
 
@@ -270,8 +302,10 @@ void readScalar(ConfigReader& in, const ScalarLine& line) {
 void writeConfigFile(const std::string& fileName) {
     // The new content goes to a file beside the old one and replaces it only
     // once it is safely on the disk, so a failed save never leaves a
-    // truncated configuration behind.
-    std::string temp = fileName + ".$$$";
+    // truncated configuration behind. A configuration reached through a
+    // link is replaced where the link leads, and the link stays.
+    std::string target = dos::trueName(fileName);
+    std::string temp = target + ".$$$";
     int handle = -1;
     retryDeviceIo([&] { handle = dos::fileOpen(temp, dos::FileMode::Output); });
     try {
@@ -280,7 +314,7 @@ void writeConfigFile(const std::string& fileName) {
         retryDeviceIo([&] { dos::fileCommit(handle); });
         dos::fileClose(handle);
         handle = -1;
-        retryDeviceIo([&] { dos::fileReplace(temp, fileName); });
+        retryDeviceIo([&] { dos::fileReplace(temp, target); });
     } catch (const RuntimeError&) {
         if (handle >= 0) dos::fileClose(handle);
         try {

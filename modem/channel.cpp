@@ -1,6 +1,7 @@
 #include "modem/channel.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "clock/clock.h"
 #include "config/configfile.h"
@@ -86,11 +87,22 @@ std::string CollectModemReply(const std::string& marker, double limitSeconds, bo
     return text;
 }
 
+std::string modemInitLine(const std::string& initString) {
+    // The setting holds the commands after AT, but most users write the AT
+    // too; a second one would reach the modem as A, the answer command.
+    size_t start = initString.find_first_not_of(' ');
+    if (start != std::string::npos && initString.size() - start >= 2 &&
+        std::toupper(static_cast<unsigned char>(initString[start])) == 'A' &&
+        std::toupper(static_cast<unsigned char>(initString[start + 1])) == 'T')
+        return initString.substr(start);
+    return "AT" + initString;
+}
+
 void ResetModem() {
     TickDelay(2);
     SendModemLine("ATZ");
     TickDelay(2);
-    SendModemLine("AT" + settings.modemInitString);
+    SendModemLine(modemInitLine(settings.modemInitString));
     FlushModemInput();
 }
 

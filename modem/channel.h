@@ -29,6 +29,9 @@ void FlushModemInput();
 // Collects replies until the limit has passed, or (stopEarly) as soon as the
 // marker occurs anywhere in the text collected so far.
 std::string CollectModemReply(const std::string& marker, double limitSeconds, bool stopEarly);
+// "AT" + the init string, or the init string alone when it already begins
+// with AT (in any case, after blanks).
+std::string modemInitLine(const std::string& initString);
 void ResetModem();
 bool RingIndicator(int port);
 void CloseModemPort();

@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "shell/errors.h"
 #include "shell/fileexists.h"
+#include "shell/startup.h"
 
 namespace {
 int logHandle = -1;
@@ -61,10 +62,19 @@ bool sameName(std::string a, std::string b) {
         for (char& c : *s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return a == b;
 }
+
+// A log under the configuration file's name, by any spelling or link, would
+// take the call lines into the configuration, or delete it on a reset: it is
+// refused before either file is touched.
+void refuseConfigurationFile(const std::string& name) {
+    if (sameName(dos::trueName(name), dos::trueName(startupOptions.configFileName)))
+        raiseError(ERR_PATH_FILE_ACCESS);
+}
 }  // namespace
 
 void prepareCallLog() {
     const std::string& name = settings.logFileName;
+    refuseConfigurationFile(name);
     if (settings.logFileMode == 1 && FileExists(name)) retryDeviceIo([&] { dos::fileDelete(name); });
     if (settings.logFileMode == 2 && FileExists(name)) {
         std::string stamp;
@@ -74,6 +84,7 @@ void prepareCallLog() {
         // appending it to itself would never end, and deleting it after
         // would lose the calls it holds.
         if (!sameName(archive, name)) {
+            refuseConfigurationFile(archive);
             if (FileExists(archive)) {
                 appendLines(name, archive);
                 retryDeviceIo([&] { dos::fileDelete(name); });

@@ -73,6 +73,7 @@ void fileDateTime(int handle, uint16_t& date, uint16_t& time) { platform().files
 void fileRename(const std::string& from, const std::string& to) { platform().files().rename(from, to, false); }
 void fileReplace(const std::string& from, const std::string& to) { platform().files().rename(from, to, true); }
 void fileDelete(const std::string& name) { platform().files().remove(name); }
+std::string trueName(const std::string& name) { return platform().files().trueName(name); }
 int getFileAttributes(const std::string& path) { return platform().fileAttributes(path); }
 int setFileAttributes(const std::string& path, int attributes) { return platform().setFileAttributes(path, attributes); }
 std::string ownPath() { return platform().ownPath(); }

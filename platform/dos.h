@@ -115,6 +115,10 @@ void fileDateTime(int handle, uint16_t& date, uint16_t& time);  // function 57h
 void fileRename(const std::string& from, const std::string& to);
 void fileReplace(const std::string& from, const std::string& to);  // rename over an existing file
 void fileDelete(const std::string& name);
+// Function 60h: the full name of the file a name stands for, with every
+// symbolic link on the way followed, so that two names of one file give one
+// true name. A file that does not exist yet gets the name it would have.
+std::string trueName(const std::string& name);
 int getFileAttributes(const std::string& path);   // function 4300h; -1 on error
 int setFileAttributes(const std::string& path, int attributes);  // function 4301h; -1 on error
 std::string ownPath();  // the running program's full path, "" when unknown

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/runtime_error.h"
@@ -53,6 +55,11 @@ std::string matchEntry(const std::string& dir, const std::string& want) {
     }
     ::closedir(d);
     return found;
+}
+
+std::string directoryOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
 int computeAttributes(const std::string& path, const struct stat& st) {
@@ -144,6 +151,7 @@ bool DosFiles::findFirst(const std::string& name, int attributeMask, dos::FindDa
 int DosFiles::open(const std::string& name, dos::FileMode mode) {
     if (hostName(name).empty()) raiseError(ERR_BAD_FILE_NAME);
     transientFailure();
+    injectedFailure(FileStep::OPEN);
     std::string path = resolve(name);
     int flags = 0;
     switch (mode) {
@@ -170,7 +178,8 @@ int DosFiles::open(const std::string& name, dos::FileMode mode) {
         raiseError(ERR_PATH_FILE_ACCESS);
     }
     int handle = nextHandle_++;
-    open_[handle] = OpenFile{fd, path, mode != dos::FileMode::Input && mode != dos::FileMode::Binary};
+    open_[handle] = OpenFile{fd, path, mode != dos::FileMode::Input && mode != dos::FileMode::Binary,
+                             mode == dos::FileMode::Append};
     return handle;
 }
 
@@ -181,10 +190,17 @@ void DosFiles::transientFailure() {
     }
 }
 
+void DosFiles::injectedFailure(FileStep step) {
+    auto it = stepFailures_.find(step);
+    if (it == stepFailures_.end() || it->second.countdown <= 0) return;
+    if (--it->second.countdown == 0) raiseError(it->second.error);
+}
+
 size_t DosFiles::read(int handle, char* buffer, size_t count) {
     auto it = open_.find(handle);
     if (it == open_.end()) raiseError(ERR_BAD_FILE_NUMBER);
     transientFailure();
+    injectedFailure(FileStep::READ);
     for (;;) {
         ssize_t n = ::read(it->second.fd, buffer, count);
         if (n >= 0) return static_cast<size_t>(n);
@@ -196,30 +212,41 @@ void DosFiles::write(int handle, const std::string& bytes) {
     auto it = open_.find(handle);
     if (it == open_.end()) raiseError(ERR_BAD_FILE_NUMBER);
     transientFailure();
-    it->second.written = true;
+    injectedFailure(FileStep::WRITE);
+    OpenFile& f = it->second;
+    f.written = true;
     size_t allowed = bytes.size();
-    bool fail = false;
+    int error = 0;
     if (failAfter_ >= 0 && static_cast<long>(bytes.size()) > failAfter_) {
         allowed = static_cast<size_t>(failAfter_);
-        fail = true;
+        error = failError_;
     }
+    struct stat st;
+    off_t sizeBefore = ::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
+    off_t positionBefore = ::lseek(f.fd, 0, SEEK_CUR);
     size_t done = 0;
     while (done < allowed) {
-        ssize_t n = ::write(it->second.fd, bytes.data() + done, allowed - done);
+        ssize_t n = ::write(f.fd, bytes.data() + done, allowed - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            raiseError(errorFromErrno(errno));
+            error = errorFromErrno(errno);
+            break;
         }
         done += static_cast<size_t>(n);
     }
     if (failAfter_ >= 0) failAfter_ -= static_cast<long>(done);
-    if (fail) raiseError(failError_);
+    if (!error) return;
+    if (done > 0 && sizeBefore >= 0 && (f.append || positionBefore >= sizeBefore)) {
+        if (::ftruncate(f.fd, sizeBefore) == 0 && !f.append) ::lseek(f.fd, positionBefore, SEEK_SET);
+    }
+    raiseError(error);
 }
 
 void DosFiles::commit(int handle) {
     auto it = open_.find(handle);
     if (it == open_.end()) raiseError(ERR_BAD_FILE_NUMBER);
     transientFailure();
+    injectedFailure(FileStep::COMMIT);
     if (::fsync(it->second.fd) != 0 && errno != EINVAL && errno != EROFS) raiseError(errorFromErrno(errno));
 }
 
@@ -233,6 +260,7 @@ void DosFiles::stamp(const OpenFile& f) {
 void DosFiles::close(int handle) {
     auto it = open_.find(handle);
     if (it == open_.end()) return;
+    injectedFailure(FileStep::CLOSE);
     stamp(it->second);
     int rc = ::close(it->second.fd);
     open_.erase(it);
@@ -257,23 +285,62 @@ void DosFiles::dateTime(int handle, uint16_t& date, uint16_t& time) {
     time = packDosTime(t);
 }
 
-void DosFiles::rename(const std::string& from, const std::string& to, bool replace) {
+void DosFiles::rename(const std::string& from, const std::string& to, bool replacing) {
     if (hostName(from).empty() || hostName(to).empty()) raiseError(ERR_BAD_FILE_NAME);
     std::string src = resolve(from), dst = resolve(to);
     struct stat st;
     if (::stat(src.c_str(), &st) != 0) raiseError(errorFromErrno(errno));
-    if (!replace && ::lstat(dst.c_str(), &st) == 0) raiseError(ERR_FILE_EXISTS);
-    if (::rename(src.c_str(), dst.c_str()) != 0) raiseError(errorFromErrno(errno));
-    if (replace) {
-        // The rename is only durable once the directory entry is on the disk.
-        auto slash = dst.find_last_of('/');
-        std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dst.substr(0, slash));
-        int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
+    if (replacing) {
+        replace(src, dst);
+        return;
     }
+    if (::lstat(dst.c_str(), &st) == 0) raiseError(ERR_FILE_EXISTS);
+    injectedFailure(FileStep::RENAME);
+    if (::rename(src.c_str(), dst.c_str()) != 0) raiseError(errorFromErrno(errno));
+}
+
+void DosFiles::replace(const std::string& src, const std::string& dst) {
+    struct stat old;
+    bool hadOld = ::stat(dst.c_str(), &old) == 0;
+    if (hadOld) {
+        if (S_ISDIR(old.st_mode)) raiseError(ERR_PATH_FILE_ACCESS);
+        // A write-protected file is not replaced behind its protection.
+        if ((old.st_mode & 0222) == 0 || ::access(dst.c_str(), W_OK) != 0) raiseError(ERR_PERMISSION_DENIED);
+        // Only root may give a file away; its owner may still keep the group.
+        if (::chown(src.c_str(), old.st_uid, old.st_gid) != 0) {
+            int groupOnly = ::chown(src.c_str(), static_cast<uid_t>(-1), old.st_gid);
+            (void)groupOnly;  // a group the user is not in is not theirs to give
+        }
+        if (::chmod(src.c_str(), old.st_mode & 07777) != 0) raiseError(errorFromErrno(errno));
+    }
+    injectedFailure(FileStep::RENAME);
+    // Exchanging the two keeps the old content under the temporary name
+    // until the new entry is on the disk, so a failure can still go back.
+    bool exchanged = hadOld && ::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_EXCHANGE) == 0;
+    if (!exchanged) {
+        if (hadOld && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) raiseError(errorFromErrno(errno));
+        if (::rename(src.c_str(), dst.c_str()) != 0) raiseError(errorFromErrno(errno));
+    }
+    try {
+        flushDirectory(dst);
+    } catch (const RuntimeError&) {
+        bool restored = exchanged ? ::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_EXCHANGE) == 0
+                                  : !hadOld && ::rename(dst.c_str(), src.c_str()) == 0;
+        // Where nothing could be put back, the new content stays in place:
+        // complete, only not yet known to be durable.
+        if (restored) throw;
+    }
+    if (exchanged) ::unlink(src.c_str());
+}
+
+void DosFiles::flushDirectory(const std::string& path) {
+    injectedFailure(FileStep::DIRECTORY_FLUSH);
+    int dfd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    int rc = ::fsync(dfd);
+    int err = errno;
+    ::close(dfd);
+    if (rc != 0 && err != EINVAL && err != EROFS) raiseError(errorFromErrno(err));
 }
 
 void DosFiles::remove(const std::string& name) {
@@ -292,10 +359,41 @@ int DosFiles::attributes(const std::string& name) {
     return computeAttributes(path, st);
 }
 
+std::string DosFiles::trueName(const std::string& name) const {
+    std::string path = resolve(name);
+    // A link may lead to another link; a loop ends like the system's own walk.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) break;
+        std::string to(target.data(), static_cast<size_t>(n));
+        auto slash = path.find_last_of('/');
+        path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    }
+    // The directory exists even where the file does not yet.
+    auto slash = path.find_last_of('/');
+    std::string dir = directoryOf(path);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base == "." || base == ".." || base.empty()) {
+        dir = path;
+        base.clear();
+    }
+    char* real = ::realpath(dir.c_str(), nullptr);
+    if (!real) return path;
+    std::string full = real;
+    std::free(real);
+    if (base.empty()) return full;
+    return (full == "/" ? "" : full) + "/" + base;
+}
+
 void DosFiles::failNextOperations(int count, int errorNumber) {
     failNext_ = count;
     failNextError_ = errorNumber;
 }
+
+void DosFiles::failStep(FileStep step, int nth, int errorNumber) { stepFailures_[step] = {nth, errorNumber}; }
 
 void DosFiles::failWritesAfter(long bytes, int errorNumber) {
     failAfter_ = bytes;

@@ -10,6 +10,9 @@
 
 #include "platform/dos.h"
 
+// The steps of the file services, for failure injection in tests.
+enum class FileStep { OPEN, READ, WRITE, COMMIT, CLOSE, RENAME, DIRECTORY_FLUSH };
+
 class DosFiles {
 public:
     // baseDir: the program's current directory. stampTime: when set, every
@@ -22,14 +25,23 @@ public:
     bool findFirst(const std::string& name, int attributeMask, dos::FindData& found);
     int open(const std::string& name, dos::FileMode mode);
     size_t read(int handle, char* buffer, size_t count);
+    // A write at the end of a file that fails (a full disk) takes back the
+    // bytes it wrote, so no torn line is left for the next write to join.
     void write(int handle, const std::string& bytes);
     void commit(int handle);
     void close(int handle);
     void closeAll();
     void dateTime(int handle, uint16_t& date, uint16_t& time);
-    void rename(const std::string& from, const std::string& to, bool replace);
+    // With replace, `to` may exist and is replaced in one step: the new file
+    // keeps the old one's permissions (and owner, where allowed), and when
+    // the step cannot be made durable the old file is put back. A read-only
+    // `to` is refused (70). `to` is replaced as named, so a caller that means
+    // a link's target passes its true name.
+    void rename(const std::string& from, const std::string& to, bool replacing);
     void remove(const std::string& name);
     int attributes(const std::string& name);  // -1 on error
+    // The absolute host path of the file the name stands for, symbolic links followed.
+    std::string trueName(const std::string& name) const;
 
     // The host path a DOS name resolves to: an exact match first, otherwise
     // a directory entry that matches ignoring case, otherwise the name as given.
@@ -42,14 +54,21 @@ public:
     // Test hook: the next `count` opens, reads, writes or commits fail with the
     // error number before they do anything (a device error that passes).
     void failNextOperations(int count, int errorNumber);
+    // Test hook: the nth next step of that kind (1: the very next one) fails
+    // with the error number before it does anything; 0 disarms it.
+    void failStep(FileStep step, int nth, int errorNumber);
 
 private:
     struct OpenFile {
         int fd;
         std::string path;
         bool written;
+        bool append;
     };
     void stamp(const OpenFile& f);
+    void replace(const std::string& src, const std::string& dst);
+    void flushDirectory(const std::string& path);
+    void injectedFailure(FileStep step);
     std::string baseDir_;
     std::function<bool(time_t&)> stampTime_;
     std::function<std::tm(time_t)> brokenDown_;
@@ -60,6 +79,11 @@ private:
     int failError_ = 0;
     int failNext_ = 0;
     int failNextError_ = 0;
+    struct StepFailure {
+        int countdown = 0;
+        int error = 0;
+    };
+    std::map<FileStep, StepFailure> stepFailures_;
 };
 
 // Packs a broken-down time into DOS date and time words.

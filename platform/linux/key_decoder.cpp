@@ -1,6 +1,8 @@
 #include "platform/linux/key_decoder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <map>
 
 #include "platform/cp437.h"
@@ -204,16 +206,27 @@ int cp437FromUnicode(unsigned codePoint) {
     return it == reverse.end() ? -1 : it->second;
 }
 
+double escDelayFromEnvironment(const char* text) {
+    if (!text || !*text) return DEFAULT_ESC_DELAY;
+    char* end = nullptr;
+    errno = 0;
+    long ms = std::strtol(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE || ms < 0) return DEFAULT_ESC_DELAY;
+    // Bytes read together share one arrival time, so even "at once" waits a
+    // millisecond; more than ten seconds would leave Esc all but dead.
+    return static_cast<double>(std::clamp(ms, 1L, 10000L)) / 1000.0;
+}
+
 void KeyDecoder::feed(unsigned char byte, double now, std::vector<InputEvent>& out) {
     // A byte after the delay starts afresh: what waited is resolved alone.
-    if (!pending_.empty() && now - lastByte_ >= ESC_DELAY) drain(true, out);
+    if (!pending_.empty() && now - lastByte_ >= escDelay_) drain(true, out);
     pending_ += static_cast<char>(byte);
     lastByte_ = now;
     drain(false, out);
 }
 
 void KeyDecoder::expire(double now, std::vector<InputEvent>& out) {
-    if (!pending_.empty() && now - lastByte_ >= ESC_DELAY) drain(true, out);
+    if (!pending_.empty() && now - lastByte_ >= escDelay_) drain(true, out);
 }
 
 void KeyDecoder::drain(bool force, std::vector<InputEvent>& out) {

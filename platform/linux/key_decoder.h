@@ -29,18 +29,25 @@ const std::vector<KeySequence>& keySequenceTable();
 // The code-page-437 code typed as a Unicode character, or -1.
 int cp437FromUnicode(unsigned codePoint);
 
+// How long a lone Esc (or a part of a sequence) waits for the rest, in
+// seconds, from ESCDELAY in milliseconds: over a remote link the Esc of an
+// Alt key and its letter may come 50 ms apart. Unset or not a whole number
+// gives the default; values are kept to 1 ms..10 s.
+constexpr double DEFAULT_ESC_DELAY = 0.100;
+double escDelayFromEnvironment(const char* escDelayMilliseconds);
+
 class KeyDecoder {
 public:
-    // How long a lone Esc (or a part of a sequence) waits for the rest.
-    static constexpr double ESC_DELAY = 0.025;
+    explicit KeyDecoder(double escDelay = DEFAULT_ESC_DELAY) : escDelay_(escDelay) {}
 
     // A byte that arrived at `now` (seconds). Completed events are appended.
     void feed(unsigned char byte, double now, std::vector<InputEvent>& out);
     // Looks again at `now` without a new byte: a pending Esc or partial
-    // sequence older than ESC_DELAY is resolved.
+    // sequence older than the Esc delay is resolved.
     void expire(double now, std::vector<InputEvent>& out);
     bool pending() const { return !pending_.empty(); }
-    double deadline() const { return lastByte_ + ESC_DELAY; }
+    double deadline() const { return lastByte_ + escDelay_; }
+    double escDelay() const { return escDelay_; }
     void reset() { pending_.clear(); }
 
 private:
@@ -49,6 +56,7 @@ private:
     // out, or dropped); 0 when more bytes are needed.
     size_t decodeFront(bool force, std::vector<InputEvent>& out);
 
+    double escDelay_;
     std::string pending_;
     double lastByte_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -57,6 +58,7 @@ LinuxPlatform::LinuxPlatform() {
     clock_gettime(CLOCK_MONOTONIC, &start_);
     startSecondsOfDay_ = localSecondsOfDay();
     chooseCharacterType();
+    decoder_ = KeyDecoder(escDelayFromEnvironment(std::getenv("ESCDELAY")));
     installEmergencyHandlers(Terminal::emergencyRestore);
 }
 
@@ -114,10 +116,10 @@ void LinuxPlatform::beginDisplay() {
     std::fflush(stdout);
     displayOn_ = terminal_.start();
     if (!displayOn_) {
-        // Without a terminal nobody could see the screen or answer it; a
-        // program left waiting for keys that never come helps no one.
-        errorWrite("korvel: no terminal to show the screen on (standard input and output are not a terminal "
-                   "and there is no /dev/tty)\n");
+        // Without a terminal that can show the screen nobody could see it or
+        // answer it; a program left waiting for keys that never come, or
+        // drawing blind, helps no one.
+        errorWrite("korvel: " + terminal_.failure() + "\n");
         throw ProgramExit{1};
     }
     refresh();

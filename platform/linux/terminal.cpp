@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/linux/emergency.h"
+#include "platform/linux/terminal_type.h"
 
 namespace {
 // Any-motion reports, so that the driver's motion counters move without a button held.
@@ -53,6 +54,7 @@ Terminal::~Terminal() { stop(); }
 bool Terminal::start() {
     if (screen_) return true;
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return start(stdin, stdout, nullptr);
+    failure_ = "no terminal to show the screen on (standard input and output are not a terminal and there is no /dev/tty)";
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     FILE* tty = fdopen(fd, "r+");
@@ -71,16 +73,33 @@ bool Terminal::start() {
 bool Terminal::start(FILE* in, FILE* out, const char* type) {
     if (screen_) return true;
     std::fflush(stdout);
+    failure_.clear();
+    const char* name = type ? type : std::getenv("TERM");
+    if (!name || !*name) {
+        failure_ = "TERM is not set, so the terminal's type is unknown; set it to the type of your terminal";
+        return false;
+    }
+    // Without cursor addressing nothing could be drawn where it belongs: the
+    // program would run blind on a blank screen.
+    TerminalType known = lookUpTerminalType(name, fileno(out));
+    if (known == TerminalType::NO_CURSOR_ADDRESSING) {
+        failure_ = std::string("the terminal type \"") + name +
+                   "\" cannot place the cursor; korvel needs a full-screen terminal (set TERM to its type)";
+        return false;
+    }
     tcgetattr(fileno(in), &emergencyModes);
     emergencyFd = fileno(out);
-    screen_ = newterm(type, out, in);
-    if (!screen_ && !type) screen_ = newterm("xterm", out, in);
-    if (!screen_) return false;
+    if (known == TerminalType::USABLE) screen_ = newterm(name, out, in);
+    if (!screen_) {
+        failure_ = std::string("the terminal type \"") + name +
+                   "\" has no description here (no terminfo entry); set TERM to the type of your terminal";
+        return false;
+    }
+    set_term(screen_);
     in_ = in;
     out_ = out;
     inFd_ = fileno(in);
     outFd_ = fileno(out);
-    set_term(screen_);
     raw();
     noecho();
     nonl();

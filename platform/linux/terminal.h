@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "platform/dos.h"
 #include "platform/linux/terminal_style.h"
@@ -21,11 +22,14 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    // Takes over the controlling terminal. False when there is none to draw on.
+    // Takes over the controlling terminal. False when there is none to draw
+    // on, or when its type is unknown or cannot place the cursor: failure()
+    // then says which, in one line.
     bool start();
     // The same on a given terminal (tests use a pseudo-terminal); a null
     // type means the one TERM names.
     bool start(FILE* in, FILE* out, const char* type);
+    const std::string& failure() const { return failure_; }
     // Puts the shell's screen, cursor and terminal modes back.
     void stop();
     bool active() const { return screen_ != nullptr; }
@@ -63,4 +67,5 @@ private:
     int cursorMode_ = -1;     // 0 hidden, 1 underline, 2 block
     CursorLook cursor_;       // the cursor as last shown
     bool mouse_ = false;
+    std::string failure_;
 };

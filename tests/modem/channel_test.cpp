@@ -56,6 +56,14 @@ TEST_F(ChannelTest, ResetSendsZThenTheInitLineTwoSecondsApartAndFlushesAtOnce) {
             00:00:03.954 TX "ATM0L1<CR>"
             00:00:03.954 RX "ATM0L1<CR>"
             00:00:04.454 RX "<CR><LF>OK<CR><LF>")"},
+        // Written with its AT: sent once, so the modem never reads an A (answer).
+        {"AT&F&C1", R"(
+            00:00:01.977 TX "ATZ<CR>"
+            00:00:01.977 RX "ATZ<CR>"
+            00:00:02.477 RX "<CR><LF>OK<CR><LF>"
+            00:00:03.954 TX "AT&F&C1<CR>"
+            00:00:03.954 RX "AT&F&C1<CR>"
+            00:00:04.454 RX "<CR><LF>OK<CR><LF>")"},
     };
     for (const auto& c : cases) {
         LineSetup setup;
@@ -233,6 +241,15 @@ TEST_F(ChannelTest, ClosingLowersDtrSoTheModemHangsUp) {
 }  // namespace
 
 namespace {
+
+TEST(ModemInitLine, OneAtBeforeTheCommands) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "AT"},           {"M0L1", "ATM0L1"},   {"AT&F&C1", "AT&F&C1"}, {"at&f", "at&f"},
+        {"At", "At"},         {"  AT&F", "AT&F"},   {"&FAT", "AT&FAT"},     {"A", "ATA"},
+        {" ", "AT "},
+    };
+    for (auto [init, line] : cases) EXPECT_EQ(modemInitLine(init), line) << init;
+}
 
 TEST(ModemOpenText, PortDigitWithoutABlank) {
     EXPECT_EQ(modemOpenText(1), "COM1:1200,n,8,1,DS,CS,CD");

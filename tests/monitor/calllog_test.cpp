@@ -1,12 +1,14 @@
 #include "monitor/calllog.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "config/settings.h"
 #include "monitor/monitor.h"
 #include "platform/runtime_error.h"
 #include "platform/sim/sim_platform.h"
+#include "shell/startup.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -152,6 +154,69 @@ TEST_F(CallLog, PassingDeviceErrorsAreRetried) {
     closeCallLog();
     EXPECT_EQ(readFile("CAL93O05.LOG"), "older\r\nold\r\n");
     EXPECT_EQ(readFile("CALLS.LOG"), "Incoming Call SS 1 rings on 05-07-1993 at 09:05\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CallLog, ALogNamingTheConfigurationFileIsRefusedTouchingNeither) {
+    startupOptions.configFileName = "TOLVERN.CFG";
+    const std::string config = "COMPORT= 1 \r\n";
+    const std::string archivedBefore = "older\r\n";
+    ASSERT_EQ(::symlink("TOLVERN.CFG", path("LINK.LOG").c_str()), 0);
+    struct Case {
+        std::string logName;
+        int mode;
+    };
+    std::string fromParent = "../" + dir().substr(dir().find_last_of('/') + 1) + "/TOLVERN.CFG";
+    const Case cases[] = {
+        {"TOLVERN.CFG", 1}, {"TOLVERN.CFG", 2}, {"TOLVERN.CFG", 3}, {"tolvern.cfg", 1}, {".\\TOLVERN.CFG", 1},
+        {"C:TOLVERN.CFG", 3}, {fromParent, 1},  {"LINK.LOG", 1},    {"LINK.LOG", 2},
+    };
+    for (const auto& c : cases) {
+        writeDated("TOLVERN.CFG", config, 1993, 10, 5);
+        settings.logAllCalls = YES;
+        settings.logFileName = c.logName;
+        settings.logFileMode = c.mode;
+        try {
+            prepareCallLog();
+            ADD_FAILURE() << c.logName << " " << c.mode << ": no error";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number, ERR_PATH_FILE_ACCESS) << c.logName;
+        }
+        logCall(2, 1);
+        closeCallLog();
+        EXPECT_EQ(readFile("TOLVERN.CFG"), config) << c.logName << " " << c.mode;
+        EXPECT_FALSE(exists("TOL93O05.LOG")) << c.logName;
+        EXPECT_FALSE(exists("LIN93O05.LOG")) << c.logName;
+    }
+    // The configuration need not exist yet: a save would replace the log.
+    std::remove(path("TOLVERN.CFG").c_str());
+    settings.logFileName = "TOLVERN.CFG";
+    settings.logFileMode = 1;
+    EXPECT_THROW(prepareCallLog(), RuntimeError);
+    EXPECT_FALSE(exists("TOLVERN.CFG"));
+    // Another configuration named with /C: is kept the same way.
+    startupOptions.configFileName = "OTHER.CFG";
+    writeFile("OTHER.CFG", config);
+    settings.logFileName = "other.cfg";
+    EXPECT_THROW(prepareCallLog(), RuntimeError);
+    EXPECT_EQ(readFile("OTHER.CFG"), config);
+    startupOptions.configFileName = "TOLVERN.CFG";
+}
+
+TEST_F(CallLog, AnArchiveNamingTheConfigurationFileIsRefused) {
+    startupOptions.configFileName = "CAL93O05.LOG";
+    writeFile("CAL93O05.LOG", "COMPORT= 1 \r\n");
+    writeDated("CALLS.LOG", "old\r\n", 1993, 10, 5);
+    settings.logAllCalls = YES;
+    settings.logFileName = "CALLS.LOG";
+    settings.logFileMode = 2;
+    EXPECT_THROW(prepareCallLog(), RuntimeError);
+    EXPECT_EQ(readFile("CAL93O05.LOG"), "COMPORT= 1 \r\n");
+    EXPECT_EQ(readFile("CALLS.LOG"), "old\r\n");
+    startupOptions.configFileName = "TOLVERN.CFG";
 }
 
 }  // namespace

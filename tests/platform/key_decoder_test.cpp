@@ -25,8 +25,8 @@ struct Chunk {
 };
 
 // Feeds each chunk at its time, then looks again at `lookAt`.
-std::vector<InputEvent> decode(const std::vector<Chunk>& chunks, double lookAt) {
-    KeyDecoder d;
+std::vector<InputEvent> decode(const std::vector<Chunk>& chunks, double lookAt, double escDelay = DEFAULT_ESC_DELAY) {
+    KeyDecoder d(escDelay);
     std::vector<InputEvent> out;
     for (const auto& c : chunks)
         for (unsigned char b : c.bytes) d.feed(b, c.at, out);
@@ -42,7 +42,7 @@ struct Case {
 
 void run(const std::vector<Case>& cases) {
     for (const auto& c : cases) {
-        auto got = decode(c.chunks, c.chunks.back().at + 0.1);
+        auto got = decode(c.chunks, c.chunks.back().at + 1);
         EXPECT_EQ(got, c.want) << c.name;
     }
 }
@@ -93,7 +93,8 @@ TEST(KeyDecoder, AltAsEscPrefixOrMetaBitAndTheLoneEsc) {
         {"Alt+capital letter", {{"\x1bQ", 0}}, {key(272)}},
         {"Alt+digit", {{"\x1b" "1\x1b" "0", 0}}, {key(256 + 0x78), key(256 + 0x81)}},
         {"Esc then a letter within the delay is Alt", {{"\x1b", 0}, {"q", 0.010}}, {key(272)}},
-        {"Esc then a letter after the delay is two keys", {{"\x1b", 0}, {"q", 0.030}}, {key(ESC), key('q')}},
+        {"Esc then a letter 50 ms later, as over a remote link, is Alt", {{"\x1b", 0}, {"q", 0.050}}, {key(272)}},
+        {"Esc then a letter after the delay is two keys", {{"\x1b", 0}, {"q", 0.150}}, {key(ESC), key('q')}},
         {"a lone Esc after the delay", {{"\x1b", 0}}, {key(ESC)}},
         {"two Escs", {{"\x1b\x1b", 0}}, {key(ESC), key(ESC)}},
         {"Esc O alone is Alt+O", {{"\x1bO", 0}}, {key(keys::alt('O'))}},
@@ -102,21 +103,40 @@ TEST(KeyDecoder, AltAsEscPrefixOrMetaBitAndTheLoneEsc) {
         {"meta bit followed by a key at once", {{"\xe8q", 0}}, {key(291), key('q')}},
         {"meta bit on bytes that start nothing", {{"\x80\x8d", 0}}, {key(256 + 3), key(256 + 0x1C)}},
         {"a sequence split across reads", {{"\x1b[", 0}, {"A", 0.005}}, {key(UP)}},
-        {"a sequence broken by a long gap", {{"\x1b[", 0}, {"A", 0.100}}, {key(ESC), key('['), key('A')}},
+        {"a sequence broken by a long gap", {{"\x1b[", 0}, {"A", 0.150}}, {key(ESC), key('['), key('A')}},
     });
 }
 
 TEST(KeyDecoder, EscWaitsForTheDelayWithoutAClock) {
-    KeyDecoder d;
-    std::vector<InputEvent> out;
-    d.feed(0x1b, 5.000, out);
-    d.expire(5.010, out);
-    EXPECT_TRUE(out.empty());
-    EXPECT_TRUE(d.pending());
-    EXPECT_DOUBLE_EQ(d.deadline(), 5.000 + KeyDecoder::ESC_DELAY);
-    d.expire(5.026, out);
-    EXPECT_EQ(out, std::vector<InputEvent>{key(keys::ESC)});
-    EXPECT_FALSE(d.pending());
+    for (double delay : {DEFAULT_ESC_DELAY, 0.3, 0.001}) {
+        KeyDecoder d(delay);
+        std::vector<InputEvent> out;
+        d.feed(0x1b, 5.000, out);
+        d.expire(5.000 + delay * 0.9, out);
+        EXPECT_TRUE(out.empty()) << delay;
+        EXPECT_TRUE(d.pending());
+        EXPECT_DOUBLE_EQ(d.deadline(), 5.000 + delay);
+        d.expire(5.000 + delay * 1.01, out);
+        EXPECT_EQ(out, std::vector<InputEvent>{key(keys::ESC)}) << delay;
+        EXPECT_FALSE(d.pending());
+    }
+}
+
+TEST(KeyDecoder, TheEscDelayComesFromEscDelayInMilliseconds) {
+    const std::pair<const char*, double> cases[] = {
+        {nullptr, 0.1}, {"", 0.1},    {"100", 0.1},  {"50", 0.05}, {"300", 0.3},     {"0", 0.001}, {"-5", 0.1},
+        {"abc", 0.1},   {"12x", 0.1}, {" 25", 0.025}, {"99999", 10}, {"99999999999999999999", 0.1},
+    };
+    for (auto [text, seconds] : cases) EXPECT_DOUBLE_EQ(escDelayFromEnvironment(text), seconds) << (text ? text : "unset");
+}
+
+TEST(KeyDecoder, ALongerEscDelayJoinsEscAndALetterFartherApart) {
+    using namespace keys;
+    const double delay = escDelayFromEnvironment("300");
+    EXPECT_EQ(decode({{"\x1b", 0}, {"q", 0.250}}, 2, delay), std::vector<InputEvent>{key(272)});
+    EXPECT_EQ(decode({{"\x1b", 0}, {"q", 0.350}}, 2, delay), (std::vector<InputEvent>{key(ESC), key('q')}));
+    // A sequence split across reads, the way a slow link delivers it.
+    EXPECT_EQ(decode({{"\x1b[", 0}, {"1;5", 0.120}, {"C", 0.240}}, 2, delay), std::vector<InputEvent>{key(CTRL_RIGHT)});
 }
 
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {

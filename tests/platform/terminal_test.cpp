@@ -187,4 +187,30 @@ TEST_F(PtyTerminal, StopLeavesTheAlternateScreen) {
     EXPECT_NE(out.find("\x1b[2 q"), std::string::npos);  // the cursor's shape put back
 }
 
+TEST_F(PtyTerminal, ATerminalThatCannotPlaceTheCursorOrIsUnknownIsRefusedInOneLine) {
+    const char* savedTerm = std::getenv("TERM");
+    std::string saved = savedTerm ? savedTerm : "";
+    const struct {
+        const char* type;  // nullptr: the type TERM names, here none
+        const char* says;
+    } cases[] = {
+        {"dumb", "the terminal type \"dumb\" cannot place the cursor"},
+        {"no-such-terminal-type", "the terminal type \"no-such-terminal-type\" has no description here"},
+        {nullptr, "TERM is not set"},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.says);
+        ::unsetenv("TERM");
+        EXPECT_FALSE(terminal_.start(slave_, slave_, c.type));
+        EXPECT_FALSE(terminal_.active());
+        EXPECT_EQ(terminal_.failure().rfind(c.says, 0), 0u) << terminal_.failure();
+        EXPECT_EQ(terminal_.failure().find('\n'), std::string::npos);
+        EXPECT_EQ(sent().find('\x1b'), std::string::npos);  // nothing drawn
+    }
+    if (savedTerm) ::setenv("TERM", saved.c_str(), 1);
+    // A usable type afterwards starts as ever.
+    start("xterm-256color");
+    EXPECT_EQ(terminal_.failure(), "");
+}
+
 }  // namespace

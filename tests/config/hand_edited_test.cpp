@@ -1,0 +1,121 @@
+// The configuration file as users edit it by hand: other line ends, damaged
+// files, values the menu could not have produced.
+#include <gtest/gtest.h>
+
+#include "config/configfile.h"
+#include "config/settings.h"
+#include "platform/runtime_error.h"
+#include "tests/support/config_text.h"
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+class HandEdited : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        setDefaultSettings();
+    }
+    // Reads the file, then writes the settings it gave back out.
+    std::string readThenWrite(const std::string& file) {
+        writeFile("T.CFG", file);
+        setDefaultSettings();
+        readConfigFile("T.CFG");
+        writeConfigFile("BACK.CFG");
+        return readFile("BACK.CFG");
+    }
+    int readError(const std::string& file) {
+        writeFile("T.CFG", file);
+        try {
+            readConfigFile("T.CFG");
+        } catch (const RuntimeError& e) {
+            return e.number;
+        }
+        return 0;
+    }
+};
+
+// A file with something in every kind of line.
+std::string sampleFile() {
+    std::string s = withLine(1, "COMPORT= 2 ");
+    auto set = [&s](int n, const std::string& text) {
+        size_t start = 0;
+        for (int i = 1; i < n; ++i) start = s.find("\r\n", start) + 2;
+        s.replace(start, s.find("\r\n", start) - start, text);
+    };
+    set(2, "MODEM INIT STRING=M0L1");
+    set(6, "LOG FILE NAME$=CALLS.LOG");
+    set(12, " 510  1020 \"555 1234\"");
+    set(18, " 60  120 \"555-9876\"");
+    set(29, " 1  2 ");
+    set(50, " 0  1380 ");
+    set(55, "DELAY ADJUST= 2.5 ");
+    set(57, "NOTIFY MESSAGE=,,9,9");
+    set(61, " .4  .2  .4  2 ");
+    set(66, "FALLBACK= 2 ");
+    return s;
+}
+
+TEST_F(HandEdited, EveryLineEndReadsLikeCrLf) {
+    const std::string crlf = sampleFile();
+    ASSERT_EQ(readThenWrite(crlf), crlf);
+    for (int n : {1, 2, 12, 29, 57, 61}) {
+        std::string lf = crlf;
+        size_t at = 0;
+        for (int i = 1; i <= n; ++i) at = lf.find("\r\n", at) + (i < n ? 2 : 0);
+        lf.erase(at, 1);  // line n ends in LF alone
+        EXPECT_EQ(readThenWrite(lf), crlf) << "line " << n << " with LF alone";
+    }
+    const std::pair<const char*, std::string> cases[] = {
+        {"LF alone", withLineEnds(crlf, "\n")},
+        {"CR alone", withLineEnds(crlf, "\r")},
+        {"LF alone, no line end after the last line", withLineEnds(crlf, "\n").substr(0, withLineEnds(crlf, "\n").size() - 1)},
+    };
+    for (const auto& [what, file] : cases) EXPECT_EQ(readThenWrite(file), crlf) << what;
+}
+
+TEST_F(HandEdited, LineEndsOfAnyKindEndUnquotedItems) {
+    std::string file = withLineEnds(withLine(20, " 1  2 5551234"), "\n");
+    readThenWrite(file);
+    EXPECT_EQ(settings.notifySchedule.day[1].number, "5551234");
+    EXPECT_EQ(settings.notifySchedule.day[2].onTime, 0);
+    EXPECT_EQ(settings.notifySchedule.day[2].number, "");
+}
+
+TEST_F(HandEdited, ALineOver64KiBIsABadFile) {
+    const std::string longest(65536, 'x');
+    EXPECT_EQ(readError(withLine(2, "MODEM INIT STRING=" + longest.substr(18))), 0);
+    EXPECT_EQ(settings.modemInitString.size(), 65536u - 18);
+    const std::pair<const char*, std::string> cases[] = {
+        {"a scalar line", withLine(2, "MODEM INIT STRING=" + longest)},
+        {"a schedule row", withLine(12, " 0  0 \"" + longest + "\"")},
+        {"blanks before an item", withLine(28, std::string(70000, ' ') + "1 2")},
+        {"a megabyte without any line end", std::string(1 << 20, 'A')},
+        {"a megabyte of one quoted item", withLine(12, " 0  0 \"" + std::string(1 << 20, '5'))},
+    };
+    for (const auto& [what, file] : cases) EXPECT_EQ(readError(file), ERR_LINE_BUFFER_OVERFLOW) << what;
+}
+
+TEST_F(HandEdited, DelayAdjustStaysWithinWhatTheMenuCanEnter) {
+    const std::pair<const char*, float> cases[] = {
+        {"0", 0},     {"2.5", 2.5f}, {"999", 999},    {"1000", 999}, {"1440", 999},
+        {"1e38", 999}, {"1E400", 999}, {"-5", 0},     {"-1e400", 0}, {"junk", 0},
+    };
+    for (auto [text, want] : cases) {
+        readThenWrite(withLine(55, std::string("DELAY ADJUST= ") + text + " "));
+        EXPECT_FLOAT_EQ(settings.delayAdjust, want) << text;
+    }
+}
+
+TEST_F(HandEdited, QuotesInANumberAreDroppedSoTheSaveReadsBack) {
+    // Read unquoted, the number keeps its quote; written back, it would end
+    // its quoted item early.
+    std::string once = readThenWrite(withLine(12, " 0  0 5\"55"));
+    EXPECT_EQ(settings.forwardSchedule.day[1].number, "5\"55");
+    std::string twice = readThenWrite(once);
+    EXPECT_EQ(twice, once);
+    EXPECT_EQ(settings.forwardSchedule.day[1].number, "555");
+    EXPECT_EQ(twice, withLine(12, " 0  0 \"555\""));
+}
+
+}  // namespace

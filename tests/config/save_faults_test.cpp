@@ -1,0 +1,163 @@
+// Saving the configuration when the disk or the file system fails part way:
+// the old file is kept as it was, and nothing else is left behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "config/configfile.h"
+#include "config/settings.h"
+#include "platform/runtime_error.h"
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveFaults : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        setDefaultSettings();
+        settings.comPort = 2;
+        writeConfigFile("TOLVERN.CFG");
+        oldFile = readFile("TOLVERN.CFG");
+        settings.comPort = 4;  // what the saves below try to write
+    }
+    // Every entry of a directory of the working directory, sorted.
+    std::vector<std::string> entries(const std::string& sub = "") const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(path(sub))) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    int saveError() {
+        try {
+            writeConfigFile("TOLVERN.CFG");
+        } catch (const RuntimeError& e) {
+            return e.number;
+        }
+        return 0;
+    }
+    mode_t mode(const std::string& name) const {
+        struct stat st;
+        return ::stat(path(name).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+
+    std::string oldFile;
+};
+
+TEST_F(SaveFaults, AFailureAtAnyStepLeavesTheOldFileAsItWasAndNoTemporaryFile) {
+    ASSERT_EQ(::chmod(path("TOLVERN.CFG").c_str(), 0640), 0);
+    struct Step {
+        FileStep step;
+        const char* what;
+        int error;
+    };
+    const Step steps[] = {
+        {FileStep::OPEN, "creating the temporary file", ERR_PERMISSION_DENIED},
+        {FileStep::WRITE, "a write", ERR_DISK_FULL},
+        {FileStep::COMMIT, "the flush to the disk", ERR_DISK_FULL},
+        {FileStep::CLOSE, "the close", ERR_DISK_FULL},
+        {FileStep::RENAME, "the rename", ERR_PERMISSION_DENIED},
+        {FileStep::DIRECTORY_FLUSH, "the directory flush", ERR_DISK_FULL},
+    };
+    for (const auto& s : steps) {
+        // The first, second, ... step of this kind fails, until the save has
+        // no more of them and succeeds.
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(std::string(s.what) + " #" + std::to_string(nth));
+            sim->files().failStep(s.step, nth, s.error);
+            int error = saveError();
+            sim->files().failStep(s.step, 0, 0);
+            if (error == 0) {
+                EXPECT_GT(nth, 1) << "the save never came to this step";
+                EXPECT_NE(readFile("TOLVERN.CFG"), oldFile);
+                writeFile("TOLVERN.CFG", oldFile);
+                break;
+            }
+            EXPECT_EQ(error, s.error);
+            EXPECT_EQ(readFile("TOLVERN.CFG"), oldFile);
+            EXPECT_EQ(entries(), std::vector<std::string>{"TOLVERN.CFG"});
+            EXPECT_EQ(mode("TOLVERN.CFG"), 0640u);
+            if (nth > 100) break;
+        }
+    }
+}
+
+TEST_F(SaveFaults, ADiskThatFillsPartWayLeavesTheOldFileAsItWas) {
+    for (long bytes : {0L, 1L, 500L, static_cast<long>(oldFile.size()) - 1}) {
+        sim->files().failWritesAfter(bytes, ERR_DISK_FULL);
+        EXPECT_EQ(saveError(), ERR_DISK_FULL) << bytes;
+        sim->files().failWritesAfter(-1, 0);
+        EXPECT_EQ(readFile("TOLVERN.CFG"), oldFile) << bytes;
+        EXPECT_EQ(entries(), std::vector<std::string>{"TOLVERN.CFG"}) << bytes;
+    }
+}
+
+TEST_F(SaveFaults, TheNewFileKeepsTheOldOnesPermissionsAndOwner) {
+    for (mode_t m : {0600, 0640, 0664, 0604}) {
+        ASSERT_EQ(::chmod(path("TOLVERN.CFG").c_str(), m), 0);
+        EXPECT_EQ(saveError(), 0);
+        EXPECT_EQ(mode("TOLVERN.CFG"), m);
+    }
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path("TOLVERN.CFG").c_str(), 1234, 5678), 0);
+        EXPECT_EQ(saveError(), 0);
+        struct stat st;
+        ASSERT_EQ(::stat(path("TOLVERN.CFG").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 5678u);
+    }
+}
+
+TEST_F(SaveFaults, AReadOnlyConfigurationIsNotReplaced) {
+    ASSERT_EQ(::chmod(path("TOLVERN.CFG").c_str(), 0444), 0);
+    EXPECT_EQ(saveError(), ERR_PERMISSION_DENIED);
+    EXPECT_EQ(readFile("TOLVERN.CFG"), oldFile);
+    EXPECT_EQ(entries(), std::vector<std::string>{"TOLVERN.CFG"});
+}
+
+TEST_F(SaveFaults, ALinkedConfigurationIsReplacedWhereTheLinkLeadsAndTheLinkStays) {
+    fs::create_directories(path("real/deeper"));
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link name, where it leads
+        std::string target;                                     // the file the save must write
+        bool existed;
+    };
+    const Case cases[] = {
+        {"a relative link", {{"TOLVERN.CFG", "real/ACTUAL.CFG"}}, "real/ACTUAL.CFG", true},
+        {"an absolute link", {{"TOLVERN.CFG", path("real/ACTUAL.CFG")}}, "real/ACTUAL.CFG", true},
+        {"a link to a link", {{"TOLVERN.CFG", "real/LINK.CFG"}, {"real/LINK.CFG", "deeper/ACTUAL.CFG"}},
+         "real/deeper/ACTUAL.CFG", true},
+        {"a link to a file not there yet", {{"TOLVERN.CFG", "real/NEW.CFG"}}, "real/NEW.CFG", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [link, to] : c.links) {
+            fs::remove(path(link));
+            ASSERT_EQ(::symlink(to.c_str(), path(link).c_str()), 0);
+        }
+        if (c.existed) {
+            writeFile(c.target, oldFile);
+            ASSERT_EQ(::chmod(path(c.target).c_str(), 0600), 0);
+        }
+        EXPECT_EQ(saveError(), 0);
+        for (const auto& [link, to] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(path(link))) << link;
+            EXPECT_EQ(fs::read_symlink(path(link)).string(), to);
+        }
+        EXPECT_NE(readFile(c.target), oldFile);
+        EXPECT_EQ(readFile("TOLVERN.CFG"), readFile(c.target));
+        if (c.existed) {
+            EXPECT_EQ(mode(c.target), 0600u);
+        }
+        for (const char* sub : {"", "real", "real/deeper"})
+            for (const auto& name : entries(sub)) EXPECT_EQ(name.find(".$$$"), std::string::npos) << sub << "/" << name;
+        fs::remove(path(c.target));
+    }
+}
+
+}  // namespace
