@@ -74,7 +74,8 @@ CallResult measureCall(BurstTiming& t) {
     t.r1End = ElapsedClock();
     float r1 = static_cast<float>(t.r1End - t.t0);
     bool classified = false;
-    if (monitorState.abhActive && abhAnswerCall(t)) {
+    if (monitorState.abhActive) {
+        abhAnswerCall(t);
         result.cadence = classifyCadence(r1, 0, 0);
         classified = true;
     }

@@ -24,8 +24,6 @@ constexpr double PERIODIC_INTERVAL = 59.0;
 
 int normalAttribute() { return colourAttr(settings.foregroundColor, settings.backgroundColor); }
 
-void forcePeriodicPass() { monitorState.nextPeriodic = ElapsedClock() - 1; }
-
 void showPressed(int panel) {
     if (panel > 0) pressDown(panel, false);
 }
@@ -144,6 +142,10 @@ void leaveMonitoring() {
 }
 
 }  // namespace
+
+void forcePeriodicPass() { monitorState.nextPeriodic = ElapsedClock() - 1; }
+
+bool inWindow(const DayEntry& day, int minute) { return day.onTime <= minute && minute <= day.offTime; }
 
 void monitorCommand(int code) {
     MonitorState& m = monitorState;
