@@ -66,7 +66,9 @@ void wakeUpPass() {
         SendModemLine("ATE0Q1");
         TickDelay(settings.delayAdjust + 1 + pulse * 4);
     }
-    setPanelLine(m.wakePanel, 4, " O N ");
+    // Panel lines are not blanked before a new text: this one is as wide as
+    // "in PROGRESS", so that nothing of it is left.
+    setPanelLine(m.wakePanel, 4, "    O N    ");
     if (day.offTime == day.onTime) {
         m.wakeArmed = false;
         setPanelLine(m.wakePanel, 4, "O F F");
@@ -100,7 +102,7 @@ void notifyAttempt() {
     if (m.notifyAttempts >= settings.maxNotifyAttempts) busy = false;
     if (!busy) {
         m.notifyPending = false;
-        setPanelLine(m.notifyPanel, 4, "O N");
+        setPanelLine(m.notifyPanel, 4, "  O N  ");  // as wide as "PENDING"
     }
     TickDelay(0.2);
 }

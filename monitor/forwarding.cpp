@@ -120,7 +120,9 @@ void privateForwardingWindowPass() {
         // After a call rang while it was on (state 2), forwarding is on as
         // well: it is cancelled too, never left on behind an "O F F".
         if (m.pvtState != 0) setForwarding(m.pvtPanel, false);
-        setPanelLine(m.pvtPanel, 4, "O F F");
+        // As wide as "A C T I V E", which a three-way call ended by Alt+P
+        // may have left on the line.
+        setPanelLine(m.pvtPanel, 4, "   O F F   ");
         m.pvtState = 0;
     } else if (configured && inside && !m.pvtWindowOpen) {
         m.pvtWindowOpen = true;

@@ -187,7 +187,9 @@ void monitorCommand(int code) {
         break;
     case CMD_QUIT:
     case CMD_QUIT_M:
-        m.pvtDeadline = ElapsedClock();
+        // Already past, even within this clock tick: the forced pass ends
+        // Private Forwarding before monitoring is left.
+        m.pvtDeadline = ElapsedClock() - 1;
         m.quitRequested = true;
         m.fwdEnabled = false;
         m.fwdOn = true;
