@@ -105,6 +105,11 @@ void notifyAttempt() {
         setPanelLine(m.notifyPanel, 4, "  O N  ");  // as wide as "PENDING"
     }
     TickDelay(0.2);
+    // The call may still wait for a carrier. It ends here, as the next
+    // command line would end it; but the modem takes that line's first
+    // character as the end of the call and drops it, so a forwarding code
+    // sent next in this pass would be lost and the line left forwarded.
+    SendModemLine("");
 }
 
 void notifyWindow() {
