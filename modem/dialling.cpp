@@ -10,11 +10,13 @@ std::string DialPrefix(int dialType) {
     return dialType == 2 ? "P" : "T";
 }
 
+int pulseFactor(int dialType) { return DialPrefix(dialType) == "P" ? 1 : 0; }
+
 bool DialToneCheck() {
     bool result = false;
     TickDelay(1.1);
     SendModemLine("ATE1Q0D" + DialPrefix(settings.dialType) + ";");
-    TickDelay((settings.dialType == 2 ? 1 : 0) * 8 + 0.1);
+    TickDelay(pulseFactor(settings.dialType) * 8 + 0.1);
     std::string reply = CollectModemReply("OK", 4, true);
     if (reply.find("OK") != std::string::npos) result = true;
     TickDelay(0.1);

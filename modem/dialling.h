@@ -4,5 +4,8 @@
 #include <string>
 
 std::string DialPrefix(int dialType);  // "T" for 1, "P" for 2
+// 1 when dialling by pulse, 0 for tone: the factor of every wait that
+// pulse dialling makes longer.
+int pulseFactor(int dialType);
 // True when the modem, taken off hook, reports a free line. The channel is open.
 bool DialToneCheck();

@@ -5,6 +5,9 @@
 
 #include "monitor/cadence.h"
 
+// Dialled after every wake-up number: four pauses, then the tones 9191 twice.
+constexpr const char* WAKE_UP_TONES = ",,,,9191,9191";
+
 // Ends the program from monitoring: all files closed, the DOS screen back.
 [[noreturn]] void endFromMonitoring(int exitCode);
 
@@ -14,9 +17,9 @@ void automaticAbort(int cadence);
 // with 10 x cadence + rings. Returns the cadence the call was classified as again.
 int switchAbort(const BurstTiming& timing, int cadence);
 
-// Answer-beep-hangup: answers a call right after its first burst while active.
-// Returns true when it answered (the call is then classified from its first burst).
-bool abhAnswerCall(const BurstTiming& timing);
+// Answer-beep-hangup, right after a call's first burst while it is active:
+// answers, lets the caller hear the answer tone, and hangs up.
+void abhAnswerCall(const BurstTiming& timing);
 // A call with at least one burst may make a notification pending.
 void notifyTrigger(int burstCount);
 

@@ -11,13 +11,10 @@
 
 int lastCadence = CADENCE_NONE;
 
-int classifyCadence(float r1, float p1, float r2) {
-    if (r2 < 0) r2 = 0;
-    float d[4] = {0, 0, 0, 0};
-    for (int c = 1; c <= 3; ++c) {
-        const float* row = settings.cadenceTable.row[c];
-        d[c] = std::fabs(p1 - row[PAUSE1]) + std::fabs(r1 - row[RING1]) + std::fabs(r2 - row[RING2]);
-    }
+namespace {
+// The code of the smallest distance d[1..3]: FALLBACK wins every tie it
+// takes part in, and when no rule selects a code the previous result stands.
+int selectCadence(const float d[4]) {
     int result = lastCadence;
     if (settings.fallback == 2) {
         if (d[2] <= d[1] && d[2] <= d[3]) result = 2;
@@ -30,6 +27,23 @@ int classifyCadence(float r1, float p1, float r2) {
     }
     lastCadence = result;
     return result;
+}
+}  // namespace
+
+int classifyCadence(float r1, float p1, float r2) {
+    if (r2 < 0) r2 = 0;
+    float d[4] = {0, 0, 0, 0};
+    for (int c = 1; c <= 3; ++c) {
+        const float* row = settings.cadenceTable.row[c];
+        d[c] = std::fabs(p1 - row[PAUSE1]) + std::fabs(r1 - row[RING1]) + std::fabs(r2 - row[RING2]);
+    }
+    return selectCadence(d);
+}
+
+int classifyFirstBurst(float r1) {
+    float d[4] = {0, 0, 0, 0};
+    for (int c = 1; c <= 3; ++c) d[c] = std::fabs(r1 - settings.cadenceTable.row[c][RING1]);
+    return selectCadence(d);
 }
 
 std::string cadenceLabel(int code) {
@@ -74,8 +88,9 @@ CallResult measureCall(BurstTiming& t) {
     t.r1End = ElapsedClock();
     float r1 = static_cast<float>(t.r1End - t.t0);
     bool classified = false;
-    if (monitorState.abhActive && abhAnswerCall(t)) {
-        result.cadence = classifyCadence(r1, 0, 0);
+    if (monitorState.abhActive) {
+        abhAnswerCall(t);
+        result.cadence = classifyFirstBurst(r1);
         classified = true;
     }
     TickDelay(0.1);

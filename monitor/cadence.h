@@ -20,6 +20,11 @@ extern int lastCadence;
 // The cadence nearest to the measured lengths by the learned table;
 // FALLBACK wins ties, and when no rule applies the previous result stands.
 int classifyCadence(float r1, float p1, float r2);
+// A call known only by its first burst (one that answer-beep-hangup took):
+// the same rules on the distance of that burst from each learned RING1.
+// Zeros for the pause and the second burst would count the learned ones
+// as distance, and so never name a cadence with a long pause.
+int classifyFirstBurst(float r1);
 // "LL", "SS", "SL"; "" for a code without a label.
 std::string cadenceLabel(int code);
 // How long the monitor waits for a further burst: the larger learned pause

@@ -24,8 +24,6 @@ constexpr double PERIODIC_INTERVAL = 59.0;
 
 int normalAttribute() { return colourAttr(settings.foregroundColor, settings.backgroundColor); }
 
-void forcePeriodicPass() { monitorState.nextPeriodic = ElapsedClock() - 1; }
-
 void showPressed(int panel) {
     if (panel > 0) pressDown(panel, false);
 }
@@ -145,6 +143,10 @@ void leaveMonitoring() {
 
 }  // namespace
 
+void forcePeriodicPass() { monitorState.nextPeriodic = ElapsedClock() - 1; }
+
+bool inWindow(const DayEntry& day, int minute) { return day.onTime <= minute && minute <= day.offTime; }
+
 void monitorCommand(int code) {
     MonitorState& m = monitorState;
     switch (code) {
@@ -185,7 +187,9 @@ void monitorCommand(int code) {
         break;
     case CMD_QUIT:
     case CMD_QUIT_M:
-        m.pvtDeadline = ElapsedClock();
+        // Already past, even within this clock tick: the forced pass ends
+        // Private Forwarding before monitoring is left.
+        m.pvtDeadline = ElapsedClock() - 1;
         m.quitRequested = true;
         m.fwdEnabled = false;
         m.fwdOn = true;

@@ -1,6 +1,8 @@
 // The monitoring loop: the program's main mode.
 #pragma once
 
+struct DayEntry;
+
 // Lives only while monitoring runs. Times are seconds of ElapsedClock, so no
 // deadline needs correcting at midnight or after the wall clock is set.
 struct MonitorState {
@@ -28,6 +30,13 @@ extern MonitorState monitorState;
 // Entered from the main menu after it has drawn the monitoring frame.
 // Returns when monitoring is left; the abort exits end the program.
 void runMonitoring();
+
+// Brings the periodic pass forward to the next pass of the loop.
+void forcePeriodicPass();
+
+// A day's schedule window: on-time <= minute <= off-time, both ends
+// included; a window never wraps past midnight.
+bool inWindow(const DayEntry& day, int minute);
 
 // The command codes the monitor acts on.
 constexpr int CMD_ABORT = 286, CMD_ABH = 291, CMD_FORWARD = 289, CMD_WAKE = 273, CMD_NOTIFY = 305,

@@ -8,10 +8,6 @@
 #include "ui/buttons.h"
 #include "ui/screen.h"
 
-namespace {
-bool inWindow(const DayEntry& day, int minute) { return day.onTime <= minute && minute <= day.offTime; }
-}  // namespace
-
 void setPanelLine(int panel, int line, const std::string& text) {
     if (panel > 0) setButtonLine(panel, line, 2, text);
 }

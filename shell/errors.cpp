@@ -3,6 +3,7 @@
 #include "clock/clock.h"
 #include "config/configfile.h"
 #include "modem/channel.h"
+#include "monitor/forwarding.h"
 #include "platform/dos.h"
 #include "shell/startup.h"
 
@@ -49,8 +50,11 @@ int runUnderErrorHandler(const std::function<void()>& program) {
             endAfterError(error);
         }
     } catch (const ProgramExit& exit) {
+        // Every way out passes here, after its own screen restore and report.
+        warnIfForwardingLeftOn();
         return exit.code;
     }
+    warnIfForwardingLeftOn();
     return EXIT_OK;
 }
 

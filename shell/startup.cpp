@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "modem/channel.h"
 #include "monitor/cadence.h"
+#include "monitor/forwarding.h"
 #include "monitor/monitor.h"
 #include "shell/errors.h"
 #include "ui/buttons.h"
@@ -217,6 +218,7 @@ void resetProgramState() {
     for (auto& line : titleLines) line.clear();
     lastCadence = CADENCE_NONE;
     monitorState = MonitorState{};
+    exchangeForwarding = ExchangeForwarding{};
 }
 
 int programMain(const std::string& commandTail) {

@@ -77,7 +77,8 @@ void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
 
 }  // namespace
 
-int runScenario(const Scenario& scenario, const std::string& dir, std::ostream& out) {
+int runScenario(const Scenario& scenario, const std::string& dir, std::ostream& out,
+                const std::function<void(SimPlatform&)>& prepare) {
     makeDirectories(dir);
     for (const auto& f : scenario.files) writeScenarioFile(dir, f, scenario.start);
 
@@ -98,6 +99,7 @@ int runScenario(const Scenario& scenario, const std::string& dir, std::ostream& 
     SimComPorts comPorts(lineClock, lineSetup(scenario));
     scheduleLineEvents(scenario, lineClock, comPorts);
     sim.setComFactory([&comPorts](int port) { return comPorts.open(port); });
+    if (prepare) prepare(sim);
 
     installPlatform(&sim);
     int code;

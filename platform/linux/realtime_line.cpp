@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/backend.h"
@@ -35,6 +36,14 @@ std::map<std::string, std::unique_ptr<RealTimeLine>>& lines() {
     return all;
 }
 
+long long wallMillisOfDay() {
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    std::tm tm{};
+    localtime_r(&t.tv_sec, &tm);
+    return ((tm.tm_hour * 60LL + tm.tm_min) * 60 + tm.tm_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 SimDateTime localNow() {
     time_t now = time(nullptr);
     std::tm tm{};
@@ -49,6 +58,19 @@ RealTimeLineClock::RealTimeLineClock(std::function<long long()> monotonicMicros,
 long long RealTimeLineClock::now() { return running_ ? runningAt_ : source_() - origin_; }
 
 void RealTimeLineClock::at(long long t, std::function<void()> event) { events_.emplace(t, std::move(event)); }
+
+void RealTimeLineClock::logTo(const std::string& path, std::function<long long()> millisOfDay) {
+    log_.open(path, std::ios::app);
+    if (!log_) return;  // a log that cannot be written is only not kept
+    log_ << std::unitbuf;
+    if (!millisOfDay) {
+        // Stamped on the line's own clock, so that an event run late (at the
+        // next poll) shows the time it was due.
+        long long wallAtStart = wallMillisOfDay() - now() / 1000;
+        millisOfDay = [this, wallAtStart] { return ((wallAtStart + now() / 1000) % 86400000 + 86400000) % 86400000; };
+    }
+    transcript_ = std::make_unique<Transcript>(log_, std::move(millisOfDay));
+}
 
 void RealTimeLineClock::poll() {
     if (paced_) linePace().wait();
@@ -89,6 +111,8 @@ std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port) {
             return nullptr;
         }
         auto line = std::make_unique<RealTimeLine>();
+        const char* log = std::getenv("KORVEL_LINE_LOG");
+        if (log && *log) line->clock.logTo(log);
         line->ports = std::make_unique<SimComPorts>(line->clock, lineSetupForPort(scenario, port));
         scheduleLineEvents(scenario, line->clock, *line->ports);
         it = all.emplace(key, std::move(line)).first;

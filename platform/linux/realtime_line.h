@@ -2,6 +2,7 @@
 // "sim:SCENARIO" in the environment of the real program.
 #pragma once
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,7 +22,11 @@ public:
     void at(long long t, std::function<void()> event) override;
     void poll() override;
     void catchUp() override { runDue(); }
-    Transcript* transcript() override { return nullptr; }
+    Transcript* transcript() override { return transcript_.get(); }
+    // The line's events are added to the file as transcript lines, stamped
+    // with the time of day from `millisOfDay` (by default the wall clock's
+    // time at which each event was due), each on the disk as soon as it is written.
+    void logTo(const std::string& path, std::function<long long()> millisOfDay = {});
 
 private:
     void runDue();
@@ -32,10 +37,13 @@ private:
     std::multimap<long long, std::function<void()>> events_;
     bool running_ = false;
     long long runningAt_ = 0;  // an event's own time while it runs
+    std::ofstream log_;
+    std::unique_ptr<Transcript> transcript_;
 };
 
 // COMn on the line of the scenario file: its modem, a port with nothing on
 // it, or nullptr when the scenario puts nothing there or cannot be read
 // (then a message says why). All ports naming one file share its line,
-// whose times count from the first opening.
+// whose times count from the first opening. With KORVEL_LINE_LOG naming a
+// file, the line's events are added to it as they happen.
 std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port);

@@ -69,15 +69,39 @@ void SimLine::seize() {
 
 void SimLine::release() {
     if (!offHook_) return;
-    endDialling();
+    if (conference_) clock_.note("EXCHANGE", "conference ended");
+    else if (held_) clock_.note("EXCHANGE", "the caller on hold is cut off");
+    else endDialling();
+    dialledNow_.clear();
     offHook_ = false;
-    callTaken_ = false;
+    callTaken_ = held_ = conference_ = false;
 }
 
 void SimLine::flash() {
-    endDialling();
-    // A flash puts a taken call on hold and gives a new dial tone.
-    callTaken_ = false;
+    if (conference_) {
+        // A flash in a conference drops the third party.
+        clock_.note("EXCHANGE", "conference ended, back to the caller");
+        conference_ = false;
+        callTaken_ = true;
+    } else if (held_) {
+        CallReading call = readCall(dialledNow_);
+        held_ = false;
+        if (!call.number.empty()) {
+            conference_ = true;
+            clock_.note("EXCHANGE", "conference of the caller with " + call.number);
+        } else {
+            callTaken_ = true;
+            clock_.note("EXCHANGE", "back to the caller");
+        }
+    } else if (callTaken_ && digitsOf(dialledNow_).empty()) {
+        held_ = true;
+        callTaken_ = false;
+        clock_.note("EXCHANGE", "caller on hold");
+    } else {
+        endDialling();
+        callTaken_ = false;
+    }
+    dialledNow_.clear();
 }
 
 void SimLine::dialled(char symbol) {
@@ -85,25 +109,54 @@ void SimLine::dialled(char symbol) {
     if (dialledNow_.size() < 256) dialledNow_ += symbol;
 }
 
+void SimLine::dialEnded() {
+    if (!conference_ || dialledNow_.empty()) return;
+    clock_.note("EXCHANGE", "tones " + dialledNow_ + " heard in the conference");
+    dialledNow_.clear();
+}
+
+bool SimLine::busyNumber(const std::string& digits) const {
+    if (digits.empty()) return false;
+    for (const auto& busy : busyDigits_)
+        if (digits.rfind(busy, 0) == 0) return true;
+    return false;
+}
+
 SimLine::Sound SimLine::sound() const {
     std::string digits = digitsOf(dialledNow_);
     if (!digits.empty()) {
-        for (const auto& busy : busyDigits_)
-            if (digits.rfind(busy, 0) == 0) return Sound::BUSY;
+        if (busyNumber(digits)) return Sound::BUSY;
         return Sound::QUIET;  // the called party answers without a sound
     }
     if (callTaken_) return Sound::QUIET;  // the caller is on the line
     return Sound::TONE;                    // dial tone, or the voices of a line in use
 }
 
+// Every code the exchange takes is confirmed, whether or not it changes
+// the state, so that a transcript shows what each dial achieved.
 void SimLine::endDialling() {
-    ServiceCode code = readServiceCode(dialledNow_);
-    dialledNow_.clear();
-    if (code.kind == ServiceCode::FORWARD_ON && forwarding_ != code.number) {
+    std::string dialled;
+    dialled.swap(dialledNow_);
+    ServiceCode code = readServiceCode(dialled);
+    switch (code.kind) {
+    case ServiceCode::FORWARD_ON:
         forwarding_ = code.number;
         clock_.note("EXCHANGE", "forwarding to " + forwarding_);
-    } else if (code.kind == ServiceCode::FORWARD_OFF && !forwarding_.empty()) {
+        return;
+    case ServiceCode::FORWARD_OFF:
         forwarding_.clear();
         clock_.note("EXCHANGE", "forwarding off");
+        return;
+    case ServiceCode::FORWARD_REFUSED:
+        clock_.note("EXCHANGE", "forwarding refused: no number");
+        return;
+    case ServiceCode::NONE:
+        break;
     }
+    CallReading call = readCall(dialled);
+    if (call.number.empty()) return;
+    std::string text = "call to " + call.number;
+    if (!call.tail.empty()) text += " then \"" + call.tail + "\"";
+    if (busyNumber(digitsOf(dialled))) text += ": busy";
+    clock_.note("EXCHANGE", text);
 }

@@ -26,9 +26,15 @@ public:
     void onRingChange(std::function<void(bool)> listener) { listeners_.push_back(std::move(listener)); }
     void seize();    // off hook: a ringing call is taken and stops ringing
     void release();  // on hook: the exchange reads what was dialled
-    void flash();    // a hook flash: the exchange reads what was dialled, then gives dial tone
+    // A hook flash: a taken caller goes on hold; with a caller on hold, a
+    // number dialled since is conferenced in (nothing dialled: back to the
+    // caller); otherwise the exchange reads what was dialled. Then dial tone.
+    void flash();
     // One symbol dialled: a digit, '*', '#', 'A'..'D', or ',' for a pause.
     void dialled(char symbol);
+    // A dial that went back to command mode still off hook (";"): the tones
+    // of it are heard in a conference.
+    void dialEnded();
 
     // What the line sounds like to a modem listening after its dialling:
     // quiet (a called party or a taken caller who says nothing), busy, or
@@ -43,6 +49,7 @@ private:
     void burst(long long call, bool on);
     void stopRinging();
     void endDialling();  // the exchange acts on what was dialled
+    bool busyNumber(const std::string& digits) const;
 
     LineClock& clock_;
     std::vector<std::string> busyDigits_;
@@ -53,6 +60,8 @@ private:
     long long ringGeneration_ = 0;  // raised when ringing is stopped: pending bursts lapse
     long long callsRinging_ = 0;    // calls whose cadence has not yet run out
     bool callTaken_ = false;        // the line was seized while a call rang
+    bool held_ = false;             // that caller is on hold after a flash
+    bool conference_ = false;       // the held caller is conferenced with a third party
     std::string dialledNow_;        // since going off hook or the last flash
     std::string forwarding_;
 };

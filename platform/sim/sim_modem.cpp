@@ -312,6 +312,7 @@ void SimModem::dialStep(long long generation) {
         return;
     case ';':  // back to command mode, still off hook
         calling_ = false;
+        line_.dialEnded();
         result("OK");
         return;
     default: {

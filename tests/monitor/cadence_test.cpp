@@ -74,6 +74,24 @@ TEST_F(Cadence, NegativeSecondBurstCountsAsZero) {
     EXPECT_EQ(classifyCadence(2, 4, -3), CADENCE_LL);
 }
 
+TEST_F(Cadence, AFirstBurstAloneIsMatchedWithRing1) {
+    learn(1, 2.0f, 4.0f, 2.0f, 4.0f);
+    learn(2, 0.4f, 0.2f, 0.4f, 2.0f);
+    learn(3, 0.7f, 0.5f, 1.5f, 3.5f);
+    const std::pair<float, int> bursts[] = {
+        {2.0f, CADENCE_LL}, {1.8f, CADENCE_LL}, {0.4f, CADENCE_SS}, {0.7f, CADENCE_SL}, {0.5f, CADENCE_SS},
+    };
+    for (auto [r1, want] : bursts) {
+        EXPECT_EQ(classifyFirstBurst(r1), want) << r1;
+        EXPECT_EQ(lastCadence, want);
+    }
+    // The tie rules are those of a whole call: FALLBACK wins a tie.
+    learn(2, 2.0f, 0.2f, 0.4f, 2.0f);
+    EXPECT_EQ(classifyFirstBurst(2.0f), CADENCE_LL);
+    settings.fallback = 2;
+    EXPECT_EQ(classifyFirstBurst(2.0f), CADENCE_SS);
+}
+
 TEST_F(Cadence, Labels) {
     const std::pair<int, const char*> cases[] = {{1, "LL"}, {2, "SS"}, {3, "SL"}, {0, ""}, {4, ""}};
     for (auto [code, label] : cases) EXPECT_EQ(cadenceLabel(code), label) << code;

@@ -36,6 +36,32 @@ TEST(RealTimeLineClock, DueEventsRunAtTheNextPollEachAtItsOwnTime) {
     EXPECT_EQ(hand.clock.now(), 5000000);
 }
 
+TEST(RealTimeLineClock, LogsTheLineEventsToAFileAsTheyHappen) {
+    std::string path = scratchDirectory("realtime-line-log") + "/LINE.LOG";
+    std::ofstream(path) << "an earlier run\n";
+    HandClock hand;
+    hand.clock.logTo(path, [&hand] { return 9 * 3600000LL + hand.micros / 1000; });
+    SimComPorts ports(hand.clock, lineSetupForPort(parseScenario(""), 1));
+    auto port = ports.open(1);
+    ASSERT_TRUE(port);
+    port->write("ATE0\r");
+    hand.micros = 1500000;
+    port->write("ATDT72#5550100\r");
+    auto contents = [&path] {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Written at once, added to what the file held.
+    EXPECT_EQ(contents(),
+              "an earlier run\n"
+              "09:00:00.000 TX \"ATE0<CR>\"\n"
+              "09:00:00.000 RX \"ATE0<CR>\"\n"
+              "09:00:00.000 RX \"<CR><LF>OK<CR><LF>\"\n"
+              "09:00:01.500 TX \"ATDT72#5550100<CR>\"\n"
+              "09:00:01.500 HOOK off\n");
+    port->close();
+}
+
 TEST(RealTimeLine, ScenarioLineRunsLazilyOnPortAccess) {
     SimDateTime start;
     Scenario scenario = parseScenario(

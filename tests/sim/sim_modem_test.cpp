@@ -118,6 +118,7 @@ TEST_F(SimModemTest, CommandsDialsAndCalls) {
              00:00:00.000 HOOK off
              00:00:01.000 DIAL T5551234
              00:00:31.700 HOOK on
+             00:00:31.700 EXCHANGE call to 5551234
              00:00:31.700 RX "<CR><LF>NO CARRIER<CR><LF>")"},
         {.what = "pulse digits take 0.1 s a pulse and a gap",
          .sends = {{0, "ATDP12\r"}},
@@ -128,6 +129,7 @@ TEST_F(SimModemTest, CommandsDialsAndCalls) {
              00:00:00.000 HOOK off
              00:00:01.000 DIAL P12
              00:00:32.700 HOOK on
+             00:00:32.700 EXCHANGE call to 12
              00:00:32.700 RX "<CR><LF>NO CARRIER<CR><LF>")"},
         {.what = "a comma waits S8 seconds",
          .sends = {{0, "ATS8=3DT1,2;\r"}},
@@ -147,9 +149,10 @@ TEST_F(SimModemTest, CommandsDialsAndCalls) {
              00:00:00.000 HOOK off
              00:00:01.000 DIAL T5551234,,1#
              00:00:07.900 HOOK on
+             00:00:07.900 EXCHANGE call to 5551234 then ",,1#": busy
              00:00:07.900 RX "<CR><LF>BUSY<CR><LF>")",
          .busy = {"555-1234"}},
-        {.what = "busy is not heard below X3",
+        {.what = "busy is not heard below X3 (the exchange knows the line is busy)",
          .sends = {{0, "ATX1DT5551234\r"}},
          .until = 40,
          .transcript = R"(
@@ -158,6 +161,7 @@ TEST_F(SimModemTest, CommandsDialsAndCalls) {
              00:00:00.000 HOOK off
              00:00:02.000 DIAL T5551234
              00:00:32.700 HOOK on
+             00:00:32.700 EXCHANGE call to 5551234: busy
              00:00:32.700 RX "<CR><LF>NO CARRIER<CR><LF>")",
          .busy = {"555-1234"}},
         {.what = "no dial tone under X4",
@@ -190,6 +194,7 @@ TEST_F(SimModemTest, CommandsDialsAndCalls) {
              00:00:01.000 DIAL T5551234
              00:00:10.000 TX "ATE0Q1<CR>"
              00:00:10.000 HOOK on
+             00:00:10.000 EXCHANGE call to 5551234
              00:00:10.000 RX "<CR><LF>NO CARRIER<CR><LF>"
              00:00:10.000 RX "TE0Q1<CR>"
              00:00:11.000 TX "AT<CR>"
@@ -316,7 +321,8 @@ TEST_F(SimModemTest, CommandsDialsAndCalls) {
              00:00:00.000 HOOK off
              00:00:00.000 RX "<CR><LF>OK<CR><LF>")",
          .calls = {{1, {2, 4}, 1}}},
-        {.what = "three-way forwarding: quiet answer, flash, dial, flash; warning tones; hang up",
+        {.what = "three-way forwarding: quiet answer, flash (the caller on hold), dial, flash (the conference); "
+                 "warning tones heard in it; hang up",
          .sends = {{0, "ATX4S0=0E0Q1\r"}, {9.1, "ATX3DT@!,5551234,!;\r"}, {30, "ATX3DT9;\r"}, {40, "ATH;\r"}},
          .until = 45,
          .transcript = R"(
@@ -330,11 +336,15 @@ TEST_F(SimModemTest, CommandsDialsAndCalls) {
              00:00:09.100 HOOK off
              00:00:11.100 DIAL T@!,5551234,!;
              00:00:16.100 FLASH
+             00:00:16.100 EXCHANGE caller on hold
              00:00:21.300 FLASH
+             00:00:21.300 EXCHANGE conference of the caller with 5551234
              00:00:30.000 TX "ATX3DT9;<CR>"
              00:00:30.000 DIAL T9;
+             00:00:30.100 EXCHANGE tones 9 heard in the conference
              00:00:40.000 TX "ATH;<CR>"
-             00:00:40.000 HOOK on)",
+             00:00:40.000 HOOK on
+             00:00:40.000 EXCHANGE conference ended)",
          .calls = {{1, {2, 4}, 5}}},
         {.what = "dropping DTR hangs up",
          .sends = {{0, "ATDT5551234\r"}},
@@ -344,7 +354,8 @@ TEST_F(SimModemTest, CommandsDialsAndCalls) {
              00:00:00.000 RX "ATDT5551234<CR>"
              00:00:00.000 HOOK off
              00:00:01.000 DIAL T5551234
-             00:00:05.000 HOOK on)",
+             00:00:05.000 HOOK on
+             00:00:05.000 EXCHANGE call to 5551234)",
          .closeAt = 5},
     };
     for (const auto& c : cases) EXPECT_EQ(session(c), transcriptLines(c.transcript)) << c.what;
@@ -401,8 +412,8 @@ TEST(ExchangeServiceCodes, WhatTheDialledDigitsMean) {
         {"72,,5551234", ServiceCode::FORWARD_ON, "5551234"},  // pulse: a pause instead of '#'
         {"72,5551234", ServiceCode::FORWARD_ON, "5551234"},
         {"72#555,1234", ServiceCode::FORWARD_ON, "5551234"},
-        {"72#", ServiceCode::NONE, ""},              // no number: refused
-        {"72,,", ServiceCode::NONE, ""},
+        {"72#", ServiceCode::FORWARD_REFUSED, ""},  // no number: refused
+        {"72,,", ServiceCode::FORWARD_REFUSED, ""},
         {"725551234", ServiceCode::NONE, ""},        // an ordinary call
         {"5551234", ServiceCode::NONE, ""},          {"", ServiceCode::NONE, ""},
         {"173#", ServiceCode::NONE, ""},
@@ -414,8 +425,29 @@ TEST(ExchangeServiceCodes, WhatTheDialledDigitsMean) {
     }
 }
 
+TEST(ExchangeCalls, NumberAndTail) {
+    struct Case {
+        const char* dialled;
+        const char* number;
+        const char* tail;
+    } cases[] = {
+        {"5551234", "5551234", ""},
+        {"5551234,,,,9191,9191", "5551234", ",,,,9191,9191"},  // a wake-up call
+        {"5551234,,42#", "5551234", ",,42#"},                 // a pager message
+        {",,,,9191,9191", "9191", ",9191"},                     // no number: the tones are dialled as one
+        {",,", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        CallReading call = readCall(c.dialled);
+        EXPECT_EQ(call.number, c.number) << c.dialled;
+        EXPECT_EQ(call.tail, c.tail) << c.dialled;
+    }
+}
+
 // Each step dials a command, gives it up with an empty line 25 s later, and
-// leaves the exchange in the state shown, with the EXCHANGE lines shown.
+// leaves the exchange in the state shown, with the EXCHANGE lines shown:
+// every code the exchange takes is confirmed, changed or not.
 TEST_F(SimModemTest, ExchangeKeepsTheForwardingState) {
     struct Step {
         const char* command;
@@ -424,16 +456,16 @@ TEST_F(SimModemTest, ExchangeKeepsTheForwardingState) {
         const char* forwarding;
     } steps[] = {
         {"ATDT72#5551234", 25, "forwarding to 5551234", "5551234"},
-        {"ATDT72#5551234", 25, "", "5551234"},  // unchanged: no line
+        {"ATDT72#5551234", 25, "forwarding to 5551234", "5551234"},  // unchanged, confirmed
         {"ATDT73#", 25, "forwarding off", ""},
-        {"ATDT73#", 25, "", ""},
+        {"ATDT73#", 25, "forwarding off", ""},
         {"ATDP72,,555-1234", 25, "forwarding to 5551234", "5551234"},
         {"ATDP1173", 25, "forwarding off", ""},
-        {"ATDP72#5551234", 25, "", ""},      // pulse has no '#': an ordinary call
-        {"ATDT72#", 25, "", ""},             // refused without a number
-        {"ATDT72#5559999", 1.25, "", ""},    // given up after "72": nothing set
-        {"ATDT73#!72#5550000", 25, "forwarding to 5550000", "5550000"},  // a flash starts anew
-        {"ATDT72#5550000!73#", 25, "forwarding off", ""},
+        {"ATDP72#5551234", 25, "call to 725551234", ""},  // pulse has no '#': an ordinary call
+        {"ATDT72#", 25, "forwarding refused: no number", ""},
+        {"ATDT72#5559999", 1.25, "call to 72", ""},  // given up after "72": nothing set
+        {"ATDT73#!72#5550000", 25, "forwarding off|forwarding to 5550000", "5550000"},  // a flash starts anew
+        {"ATDT72#5550000!73#", 25, "forwarding to 5550000|forwarding off", ""},
     };
     startLine(modemsOn({1}));
     port = ports->open(1);
