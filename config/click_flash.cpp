@@ -18,7 +18,11 @@ void textSpan(int row, int& first, int& last) {
 }
 
 void flashReverse(int row, int first, int last) {
+    // The span is put back as it was: not every cell of it is in the screen
+    // colours (the bright port-not-found line, the frame's light edges).
+    RectBuffer span;
+    saveRect(row, first, 1, last - first + 1, span);
     recolourRect(row, first, 1, last - first + 1, reverseAttribute());
     TickDelay(FLASH_SECONDS);
-    recolourRect(row, first, 1, last - first + 1, screenAttribute());
+    restoreRect(row, first, 1, last - first + 1, span);
 }

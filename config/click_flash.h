@@ -6,5 +6,5 @@
 // is neither blank, control nor frame; columns 78..79 when there is none.
 void textSpan(int row, int& first, int& last);
 // Shows columns first..last of a row in the reverse of the screen colours
-// for a quarter of a second, then in the screen colours again.
+// for a quarter of a second, then puts the span back as it was.
 void flashReverse(int row, int first, int last);
