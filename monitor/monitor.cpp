@@ -95,6 +95,8 @@ void enterMonitoring() {
     buttonTable.count = 0;
     if (startupOptions.threeWayMode) settings.forwarding = settings.privateForwarding = NO;
     m.nowMinute = NowMinute();
+    // The menus may have waited across midnight: today is the day of the date.
+    startupOptions.todayIndex = TodayDayNumber();
     ErrorContext = "monitor";
     OpenModemPort(settings.comPort);
     ResetModem();
