@@ -53,8 +53,10 @@ int switchAbort(const BurstTiming& t, int cadence) {
 void wakeUpPass() {
     MonitorState& m = monitorState;
     const DayEntry& day = today(settings.wakeUpSchedule);
-    // A window ending at 0:00 is no window: it never calls.
-    if (!m.wakeArmed || !inWindow(day, m.nowMinute) || day.offTime <= 0) return;
+    // A window ending at 0:00 is no window: it never calls. While a three-way
+    // call holds the line the wake-up waits for a later pass: its digits
+    // would go into that call and its end would hang the call up.
+    if (!m.wakeArmed || !inWindow(day, m.nowMinute) || day.offTime <= 0 || m.threeWayState > 0) return;
     setPanelLine(m.wakePanel, 4, "in PROGRESS");
     if (startupOptions.localWakeAlarm) {
         speakerAlarm(WAKE_ALARM);
@@ -87,8 +89,10 @@ void notifyTrigger(int burstCount) {
 namespace {
 void notifyAttempt() {
     MonitorState& m = monitorState;
-    // A line in use: tried again at the next pass, and not counted.
-    if (!DialToneCheck()) return;
+    // A line in use: tried again at the next pass, and not counted. A
+    // three-way call of this program holds the line too, though the check
+    // would find the modem already off hook and then hang the call up.
+    if (m.threeWayState > 0 || !DialToneCheck()) return;
     m.notifyAttempts++;
     TickDelay(0.5);
     std::string command = "ATQD" + DialPrefix(settings.dialType) + today(settings.notifySchedule).number +

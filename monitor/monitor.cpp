@@ -62,6 +62,7 @@ void periodicPass() {
         hidePointer();
         m.pointerShown = false;
     }
+    int previousMinute = m.nowMinute;
     m.nowMinute = NowMinute();
     drawClock();
     wakeUpPass();
@@ -71,7 +72,10 @@ void periodicPass() {
     scheduledForwardingPass();
     privateForwardingWindowPass();
     configAbortPass();
-    if (m.nowMinute == 0) {
+    // Midnight: the pass in the minute 0:00, or else the first pass of a new
+    // day, when a dialling sequence or a call kept every pass out of that
+    // minute; otherwise the whole day would run on the previous day's entries.
+    if (m.nowMinute == 0 || (m.nowMinute < previousMinute && TodayDayNumber() != startupOptions.todayIndex)) {
         m.threeWayEnabled = startupOptions.threeWayMode;
         m.fwdEnabled = settings.forwarding != 0;
         m.abhEnabled = settings.answerBeepHangup != 0;
@@ -91,6 +95,8 @@ void enterMonitoring() {
     buttonTable.count = 0;
     if (startupOptions.threeWayMode) settings.forwarding = settings.privateForwarding = NO;
     m.nowMinute = NowMinute();
+    // The menus may have waited across midnight: today is the day of the date.
+    startupOptions.todayIndex = TodayDayNumber();
     ErrorContext = "monitor";
     OpenModemPort(settings.comPort);
     ResetModem();
