@@ -8,8 +8,11 @@ set -euo pipefail
 korvel=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-errors=$(mktemp "${TMPDIR:-/tmp}/korvel-options-XXXXXX")
-trap 'rm -f "$errors"' EXIT
+work=$(mktemp -d "${TMPDIR:-/tmp}/korvel-options-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+errors=$work/errors
+# Nothing the program might remember goes to the real home.
+export HOME=$work XDG_STATE_HOME=$work/state
 out=$(TERM=dumb "$korvel" --version </dev/null 2>"$errors") || fail "--version ended with $?"
 err=$(cat "$errors")
 [ -z "$err" ] || fail "--version wrote to standard error: $err"

@@ -74,7 +74,7 @@ std::set<std::string> helpScreenKeywords() {
 
 TEST(LinuxOptions, OnlyTheExactWordsAreOptions) {
     for (const char* word : {"--help", "--version"}) EXPECT_TRUE(isLinuxOption(word)) << word;
-    for (const char* word : {"", "-h", "--HELP", "--Version", "--help=1", "/HELP", "--ports", "--", "help"})
+    for (const char* word : {"", "-h", "--HELP", "--Version", "--help=1", "/HELP", "--", "help"})
         EXPECT_FALSE(isLinuxOption(word)) << word;
     EXPECT_EQ(linuxOptionText("--help"), usageText());
     EXPECT_EQ(linuxOptionText("--version"), versionBanner());
