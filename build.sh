@@ -8,11 +8,32 @@
 #   ./build.sh build       only configure and build
 set -euo pipefail
 cd "$(dirname "$0")"
+
+usage() {
+  cat <<'TEXT'
+usage: ./build.sh [VERB] [ARGS...]
+  run [--keep] [SWITCHES]
+                  build, then start the demo on a simulated telephone line
+                  (--keep keeps its scratch directory; SWITCHES go to korvel)
+  test [ARGS]     build, then run the whole test suite (ARGS go to ctest)
+  sanitize [ARGS] the test suite under AddressSanitizer + UBSan, in build-sanitize/
+  build           only configure and build (the default)
+  help, --help    print this text
+Missing Debian packages are installed first (as root), or named.
+TEXT
+}
+
+# The verb is checked before anything is installed or built.
 what=${1:-build}
 shift || true
+case "$what" in
+  run|test|sanitize|build) ;;
+  help|-h|--help) usage; exit 0 ;;
+  *) echo "build.sh: unknown verb \"$what\"" >&2; usage >&2; exit 2 ;;
+esac
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev libserialport-dev libasound2-dev tmux)
+          libncurses-dev libserialport-dev libasound2-dev tmux scdoc)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -44,5 +65,4 @@ case "$what" in
     ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" ;;
   run)
     exec tools/demo "$build" "$@" ;;
-  *) echo "usage: $0 run|test|sanitize|build" >&2; exit 2 ;;
 esac

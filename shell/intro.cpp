@@ -59,7 +59,7 @@ void showIntroduction() {
     concealWindow(second, 3);
 
     setTitleLines({"|Line monitoring and cadence timing", "|call forwarding and owner notification",
-                   "|by the Ringwarden contributors", "|Free software for an unattended line"});
+                   "|Copyright (c) 2026 the Ringwarden authors", "|Free software under the MIT licence"});
     setWindowText(second);
     waitSeconds(1);
     revealWindow(second, 3);

@@ -5,9 +5,11 @@
 #include "platform/dos.h"
 #include "platform/linux/linux_platform.h"
 #include "shell/errors.h"
+#include "shell/linux_options.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
+    if (argc > 1 && isLinuxOption(argv[1])) return printLinuxOption(argv[1]);
     // The DOS command tail: the words after the program name.
     std::string tail;
     for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);

@@ -3,8 +3,10 @@
 // the order the program writes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "config/configfile.h"
 #include "config/settings.h"
@@ -36,19 +38,30 @@ TEST_F(DocumentedFiles, TheExampleHas66CrLfLinesAndSavesBackByteForByte) {
     EXPECT_EQ(readFile("TOLVERN.CFG"), example);
 }
 
-TEST(ConfigurationReference, NamesEveryLineInTheProgramsOrder) {
-    // Each line of the defaults file starts with its key or is its heading;
-    // schedule and cadence rows have neither.
-    std::vector<std::string> want;
-    std::string defaults = DEFAULT_FILE;
-    for (size_t start = 0; start < defaults.size();) {
-        size_t end = defaults.find("\r\n", start);
-        std::string line = defaults.substr(start, end - start);
+std::vector<std::string> crLfLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end - start));
         start = end + 2;
+    }
+    return lines;
+}
+
+// The keys and headings of the defaults file in the program's order: each
+// line starts with its key or is its heading; schedule and cadence rows have neither.
+std::vector<std::string> keysInOrder() {
+    std::vector<std::string> want;
+    for (const std::string& line : crLfLines(DEFAULT_FILE)) {
         if (line[0] == ' ') continue;
         auto eq = line.find('=');
         want.push_back(eq == std::string::npos ? line : line.substr(0, eq + 1));
     }
+    return want;
+}
+
+TEST(ConfigurationReference, NamesEveryLineInTheProgramsOrder) {
+    std::vector<std::string> want = keysInOrder();
     ASSERT_EQ(want.size(), 66u - 5 * 7 - 3);
 
     std::vector<std::string> got;
@@ -64,6 +77,39 @@ TEST(ConfigurationReference, NamesEveryLineInTheProgramsOrder) {
     EXPECT_EQ(got, want);
     EXPECT_NE(reference.find("| 12–18 | schedule rows"), std::string::npos);
     EXPECT_NE(reference.find("| 60–62 | cadence rows"), std::string::npos);
+}
+
+// tolvern.cfg(5) names the lines in the same order, and every line of its
+// examples is a line the program writes, trailing blank included.
+TEST(ConfigurationManualPage, NamesEveryLineAndQuotesRealLines) {
+    const std::string page = docsFile("man/tolvern.cfg.5.scd");
+    ASSERT_FALSE(page.empty());
+    std::vector<std::string> got;
+    std::regex term(R"(\n\*([0-9]+)\* ([^\n]+))");
+    int lastLine = 0;
+    for (std::sregex_iterator it(page.begin(), page.end(), term), end; it != end; ++it) {
+        int line = std::stoi((*it)[1]);
+        EXPECT_GT(line, lastLine) << (*it)[2];
+        lastLine = line;
+        got.push_back((*it)[2]);
+    }
+    EXPECT_EQ(got, keysInOrder());
+
+    std::vector<std::string> written = crLfLines(DEFAULT_FILE);
+    for (const std::string& line : crLfLines(docsFile("example.cfg"))) written.push_back(line);
+    int quoted = 0;
+    bool literal = false;
+    std::istringstream in(page);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "```") {
+            literal = !literal;
+            continue;
+        }
+        if (!literal) continue;
+        ++quoted;
+        EXPECT_NE(std::find(written.begin(), written.end(), line), written.end()) << '"' << line << '"';
+    }
+    EXPECT_GT(quoted, 20);
 }
 
 }  // namespace

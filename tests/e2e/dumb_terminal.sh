@@ -7,9 +7,10 @@ source "$(dirname "$0")/tmux_support.bash"
 
 start_shell 80 25
 for type in dumb no-such-terminal-type; do
-    tm send-keys -t e2e "clear; TERM=$type $KORVEL; echo EXIT=\$?" Enter
-    wait_for '^EXIT=' 10 || fail "TERM=$type: the program did not end by itself"
-    screen | grep -q '^EXIT=1$' || fail "TERM=$type: exit status is not 1"
+    # The marker names the type, so the previous run's line is never taken for this one's.
+    tm send-keys -t e2e "clear; TERM=$type $KORVEL; echo EXIT-$type=\$?" Enter
+    wait_for "^EXIT-$type=" 10 || fail "TERM=$type: the program did not end by itself"
+    screen | grep -q "^EXIT-$type=1\$" || fail "TERM=$type: exit status is not 1"
     screen | grep -q "^korvel: the terminal type \"$type\" " || fail "TERM=$type: no message"
     [ "$(screen | grep -c '^korvel:')" = 1 ] || fail "TERM=$type: more than one line of message"
 done

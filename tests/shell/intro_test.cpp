@@ -1,5 +1,7 @@
 #include "shell/intro.h"
 
+#include <fstream>
+
 #include "config/settings.h"
 #include "tests/support/screen_helpers.h"
 #include "tests/support/sim_fixture.h"
@@ -39,6 +41,23 @@ TEST_F(IntroTest, TheShowEndsWithItsWindowsClosedAfterAKey) {
     EXPECT_EQ(screenCells(1, 1, 3), "┌──");
     EXPECT_EQ(attrAt(24, 80), colourAttr(15, 7));  // the frame's bright edges
     for (int r = 2; r <= 23; ++r) EXPECT_EQ(screenCells(r, 2, 78), std::string(78, ' ')) << r;
+}
+
+// The credits name the same holder as the licence, so the two cannot drift apart.
+TEST_F(IntroTest, TheCreditsNameTheLicenceHolder) {
+    std::ifstream licence(std::string(KORVEL_SOURCE_DIR) + "/LICENSE");
+    std::string line, copyright;
+    while (std::getline(licence, line))
+        if (line.rfind("Copyright ", 0) == 0) copyright = line;
+    ASSERT_FALSE(copyright.empty()) << "no Copyright line in LICENSE";
+
+    std::string shown;
+    for (long at = 500000; at < 40000000; at += 500000)
+        sim->at(at, [&] { shown += sim->screenText(); });
+    sim->at(40000000, [&] { sim->typeKey('x', "x"); });
+    showIntroduction();
+    EXPECT_NE(shown.find(copyright), std::string::npos) << copyright;
+    EXPECT_NE(shown.find("MIT licence"), std::string::npos);
 }
 
 TEST_F(IntroTest, AKeyPressedAfterTheAlarmsEndsTheWaitAtOnce) {

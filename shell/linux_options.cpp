@@ -1,0 +1,95 @@
+#include "shell/linux_options.h"
+
+#include <cstdio>
+
+#ifndef KORVEL_VERSION
+#error "KORVEL_VERSION (the project's version) must be defined by the build"
+#endif
+
+namespace {
+constexpr const char* HELP_OPTION = "--help";
+constexpr const char* VERSION_OPTION = "--version";
+
+// The switches are listed in the same order and words as korvel(1); a test keeps the two in step.
+constexpr const char* USAGE =
+    "Usage: korvel [SWITCH]...\n"
+    "       korvel --help | --version\n"
+    "\n"
+    "Ringwarden keeps watch on one telephone line through a Hayes-compatible\n"
+    "modem: it tells the distinctive-ring cadences LL, SS and SL apart, logs\n"
+    "calls, switches call forwarding on a weekly schedule, notifies, answers,\n"
+    "beeps and hangs up, places wake-up calls, and ends with an exit code a\n"
+    "script can act on. It needs a terminal of at least 80x25.\n"
+    "\n"
+    "Switches (case-insensitive, anywhere on the line; other words are ignored):\n"
+    "  /HELP, /?, ?      print the command-line help screen and end\n"
+    "  /INTRO            show the introduction before the main menu\n"
+    "  /G:M              go straight into monitoring\n"
+    "  /C:FILE           use FILE as the configuration instead of TOLVERN.CFG\n"
+    "  /S:n[nn]          end on 1, 2 or 3 normal rings (digits 1-3, exit code 11-13)\n"
+    "                    or U.K. double rings (digits 4-6, exit code 21-23)\n"
+    "  /AA:aa[bb[cc]]    end on a call of cadence LL, SS or SL (exit code 251-253)\n"
+    "  /R:nCC[nCC...]    end on n (1-3) rings of cadence CC (LL, SS or SL),\n"
+    "                    exit code 10 x cadence + n; at most five entries\n"
+    "  /3W:MINUTES       three-way forwarding: a call of the line's own cadence is\n"
+    "                    conferenced to today's forwarding number for 1-9 minutes\n"
+    "  /BEEP             wake-up calls sound the alarm here instead of dialling\n"
+    "\n"
+    "Options (only as the first argument):\n"
+    "  --help            print this text and exit\n"
+    "  --version         print the name and version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0                 Return to DOS, or a help text\n"
+    "  1                 a run-time error (the \"Error #\" line is on standard error),\n"
+    "                    or a terminal that cannot be used\n"
+    "  11-13, 21-23      the /S: abort on 1-3 normal or U.K. double rings\n"
+    "  11-33             the /R: abort: 10 x cadence (LL 1, SS 2, SL 3) + rings\n"
+    "  251-253           the /AA: abort on an LL, SS or SL call\n"
+    "  255               the configured abort time was reached (or had passed, /G:M)\n"
+    "\n"
+    "Environment:\n"
+    "  KORVEL_COM1 .. KORVEL_COM4\n"
+    "                    the device of COMn, or sim:FILE for a simulated line;\n"
+    "                    without it COMn is the n-th serial port (ttyS*, ttyACM*,\n"
+    "                    ttyUSB*)\n"
+    "  KORVEL_LINE_LOG   a file to which a simulated line adds its events\n"
+    "  TERM              the terminal type; it must be able to place the cursor\n"
+    "  ESCDELAY          milliseconds within which Esc and a letter are one Alt key\n"
+    "                    (100)\n"
+    "  XDG_STATE_HOME    where the first-run record is kept (~/.local/state)\n"
+    "\n"
+    "Files (in the current directory):\n"
+    "  TOLVERN.CFG       the configuration, or the /C: file\n"
+    "  TOLVERN.LOG       the call log, or the name the configuration gives\n"
+    "\n"
+    "Manual pages: korvel(1), korvel-sim(1), tolvern.cfg(5).\n";
+}  // namespace
+
+bool isLinuxOption(const std::string& firstArgument) {
+    return firstArgument == HELP_OPTION || firstArgument == VERSION_OPTION;
+}
+
+std::string usageText() { return USAGE; }
+
+std::string versionBanner() {
+    return std::string("korvel (Ringwarden) ") + KORVEL_VERSION +
+           "\n"
+           "Copyright (c) 2026 the Ringwarden authors\n"
+           "Free software under the MIT licence: there is NO WARRANTY.\n";
+}
+
+std::string linuxOptionText(const std::string& option) {
+    if (option == HELP_OPTION) return usageText();
+    if (option == VERSION_OPTION) return versionBanner();
+    return "";
+}
+
+int printLinuxOption(const std::string& option) {
+    std::string text = linuxOptionText(option);
+    bool written = std::fputs(text.c_str(), stdout) >= 0;
+    written = std::fflush(stdout) == 0 && written;
+    if (written) return 0;
+    std::perror("korvel: standard output");
+    return 1;
+}
