@@ -18,7 +18,7 @@
 
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/poll_pace.h"
-#include "platform/linux/realtime_line.h"
+#include "line/realtime_line.h"
 #include "platform/linux/uucp_lock.h"
 #include "platform/runtime_error.h"
 

@@ -14,7 +14,7 @@
 
 #include "platform/backend.h"
 #include "platform/mouse_driver.h"
-#include "platform/sim/transcript.h"
+#include "line/transcript.h"
 
 // Thrown from a poll or wait when the run reaches its `until` time.
 struct SimStopped {};

@@ -1,7 +1,7 @@
 // The table of docs/distinctive-ring.md is what the survey prints: after a
 // change that moves it, run build/korvel-cadence-table and put its output
 // into the page.
-#include "sim/cadence_survey.h"
+#include "scenario/cadence_survey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/cadence_survey.h"
+#include "scenario/cadence_survey.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,8 +12,8 @@
 #include "monitor/monitor.h"
 #include "monitor/ringconfig.h"
 #include "platform/backend.h"
-#include "platform/sim/line_clock.h"
-#include "platform/sim/sim_comports.h"
+#include "line/line_clock.h"
+#include "line/sim_comports.h"
 #include "platform/sim/sim_platform.h"
 #include "shell/errors.h"
 #include "shell/startup.h"

@@ -1,4 +1,4 @@
-#include "sim/week.h"
+#include "scenario/week.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "sim/runner.h"
+#include "scenario/runner.h"
 
 namespace fs = std::filesystem;
 

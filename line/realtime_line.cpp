@@ -1,4 +1,4 @@
-#include "platform/linux/realtime_line.h"
+#include "line/realtime_line.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -9,8 +9,8 @@
 
 #include "platform/backend.h"
 #include "platform/linux/poll_pace.h"
-#include "platform/sim/sim_comports.h"
-#include "sim/line_script.h"
+#include "line/sim_comports.h"
+#include "line/line_script.h"
 
 namespace {
 long long systemMicros() {

@@ -9,7 +9,7 @@
 #include <regex>
 #include <sstream>
 
-#include "sim/runner.h"
+#include "scenario/runner.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

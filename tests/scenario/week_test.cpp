@@ -1,6 +1,6 @@
 // The dry run of a configuration over a week: what it reports, and that it
 // never writes the configuration given or its call log.
-#include "sim/week.h"
+#include "scenario/week.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ protected:
         else unsetenv("TMPDIR");
     }
     std::string config(const std::string& name, const std::string& logName = "") {
-        std::string text = readAll(fs::path(KORVEL_SOURCE_DIR) / "tests/sim/week" / name);
+        std::string text = readAll(fs::path(KORVEL_SOURCE_DIR) / "tests/scenario/week" / name);
         if (!logName.empty()) {
             size_t at = text.find("LOG FILE NAME$=");
             size_t end = text.find('\r', at);

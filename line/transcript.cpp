@@ -1,4 +1,4 @@
-#include "platform/sim/transcript.h"
+#include "line/transcript.h"
 
 #include <cstdio>
 

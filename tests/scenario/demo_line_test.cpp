@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/runner.h"
+#include "scenario/runner.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/comport.h"
-#include "platform/sim/line_clock.h"
-#include "platform/sim/sim_line.h"
-#include "platform/sim/sim_modem.h"
+#include "line/line_clock.h"
+#include "line/sim_line.h"
+#include "line/sim_modem.h"
 
 struct LineSetup {
     std::map<int, ModemSetup> modems;  // COM port -> its modem

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/sim/line_clock.h"
-#include "platform/sim/sim_line.h"
+#include "line/line_clock.h"
+#include "line/sim_line.h"
 
 struct ModemSetup {
     bool silent = false;     // takes no command and never answers

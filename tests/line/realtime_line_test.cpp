@@ -1,4 +1,4 @@
-#include "platform/linux/realtime_line.h"
+#include "line/realtime_line.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "platform/linux/serial.h"
-#include "platform/sim/sim_comports.h"
-#include "sim/line_script.h"
+#include "line/sim_comports.h"
+#include "line/line_script.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

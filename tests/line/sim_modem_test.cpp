@@ -1,10 +1,10 @@
-#include "platform/sim/sim_modem.h"
+#include "line/sim_modem.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "platform/sim/exchange.h"
+#include "line/exchange.h"
 #include "tests/support/line_fixture.h"
 #include "tests/support/transcript_text.h"
 

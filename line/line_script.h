@@ -2,9 +2,9 @@
 // the line's scripted events (call, bursts, dialtone).
 #pragma once
 
-#include "platform/sim/line_clock.h"
-#include "platform/sim/sim_comports.h"
-#include "sim/scenario.h"
+#include "line/line_clock.h"
+#include "line/sim_comports.h"
+#include "scenario/scenario.h"
 
 LineSetup lineSetup(const Scenario& scenario);
 // For a scenario that COMn names in the environment: a scenario with no

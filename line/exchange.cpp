@@ -1,4 +1,4 @@
-#include "platform/sim/exchange.h"
+#include "line/exchange.h"
 
 namespace {
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }

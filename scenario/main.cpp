@@ -5,8 +5,8 @@
 #include <iostream>
 #include <string>
 
-#include "sim/runner.h"
-#include "sim/week.h"
+#include "scenario/runner.h"
+#include "scenario/week.h"
 
 namespace {
 constexpr const char* USAGE =

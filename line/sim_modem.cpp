@@ -1,4 +1,4 @@
-#include "platform/sim/sim_modem.h"
+#include "line/sim_modem.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "sim/line_script.h"
+#include "line/line_script.h"
 
 LineSetup lineSetup(const Scenario& scenario) {
     LineSetup setup;

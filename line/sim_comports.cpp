@@ -1,4 +1,4 @@
-#include "platform/sim/sim_comports.h"
+#include "line/sim_comports.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/sim/transcript.h"
+#include "line/transcript.h"
 
 class SimPlatform;
 

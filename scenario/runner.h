@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "sim/scenario.h"
+#include "scenario/scenario.h"
 
 // Runs the scenario with dir as the program's current directory (created if
 // missing) and writes the transcript. Returns the program's exit code, or -1

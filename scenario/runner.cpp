@@ -1,4 +1,4 @@
-#include "sim/runner.h"
+#include "scenario/runner.h"
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -6,11 +6,11 @@
 #include <fstream>
 
 #include "platform/dos.h"
-#include "platform/sim/line_clock.h"
-#include "platform/sim/sim_comports.h"
+#include "line/line_clock.h"
+#include "line/sim_comports.h"
 #include "platform/sim/sim_platform.h"
 #include "shell/startup.h"
-#include "sim/line_script.h"
+#include "line/line_script.h"
 
 namespace {
 

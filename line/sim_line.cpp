@@ -1,8 +1,8 @@
-#include "platform/sim/sim_line.h"
+#include "line/sim_line.h"
 
 #include <cmath>
 
-#include "platform/sim/exchange.h"
+#include "line/exchange.h"
 
 namespace {
 std::string digitsOf(const std::string& text) {

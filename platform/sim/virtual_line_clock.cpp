@@ -1,4 +1,4 @@
-#include "platform/sim/line_clock.h"
+#include "line/line_clock.h"
 
 #include "platform/sim/sim_platform.h"
 

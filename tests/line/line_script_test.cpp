@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/runner.h"
-#include "sim/scenario.h"
+#include "scenario/runner.h"
+#include "scenario/scenario.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

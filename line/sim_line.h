@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/line_clock.h"
+#include "line/line_clock.h"
 
 class SimLine {
 public:

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/comport.h"
-#include "platform/sim/line_clock.h"
+#include "line/line_clock.h"
 
 // Real time counted from the clock's creation. Nothing runs by itself:
 // whatever is due runs when a port is polled or written to.
