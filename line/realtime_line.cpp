@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/backend.h"
-#include "platform/linux/poll_pace.h"
+#include "platform/dos.h"
 #include "line/sim_comports.h"
 #include "line/line_script.h"
 
@@ -17,11 +16,6 @@ long long systemMicros() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec * 1000000LL + t.tv_nsec / 1000;
-}
-
-PollPace& linePace() {
-    static PollPace pace;
-    return pace;
 }
 
 struct RealTimeLine {
@@ -52,8 +46,8 @@ SimDateTime localNow() {
 }
 }  // namespace
 
-RealTimeLineClock::RealTimeLineClock(std::function<long long()> monotonicMicros, bool paced)
-    : source_(monotonicMicros ? std::move(monotonicMicros) : systemMicros), origin_(source_()), paced_(paced) {}
+RealTimeLineClock::RealTimeLineClock(std::function<long long()> monotonicMicros)
+    : source_(monotonicMicros ? std::move(monotonicMicros) : systemMicros), origin_(source_()) {}
 
 long long RealTimeLineClock::now() { return running_ ? runningAt_ : source_() - origin_; }
 
@@ -72,12 +66,7 @@ void RealTimeLineClock::logTo(const std::string& path, std::function<long long()
     transcript_ = std::make_unique<Transcript>(log_, std::move(millisOfDay));
 }
 
-void RealTimeLineClock::poll() {
-    if (paced_) linePace().wait();
-    runDue();
-}
-
-void RealTimeLineClock::runDue() {
+void RealTimeLineClock::catchUp() {
     if (running_) return;
     long long t = source_() - origin_;
     // Events run in time order, each at its own time, however late the
@@ -107,7 +96,7 @@ std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port) {
         try {
             scenario = loadScenario(file, &now);
         } catch (const ScenarioError& e) {
-            platform().errorWrite("korvel: KORVEL_COM" + std::to_string(port) + "=sim:" + file + ": " + e.what() + "\n");
+            dos::errorWrite("korvel: KORVEL_COM" + std::to_string(port) + "=sim:" + file + ": " + e.what() + "\n");
             return nullptr;
         }
         auto line = std::make_unique<RealTimeLine>();

@@ -16,12 +16,11 @@
 class RealTimeLineClock : public LineClock {
 public:
     // monotonicMicros: the clock to follow (the system's monotonic clock
-    // unless a test gives its own); paced: a poll waits out the rest of a millisecond.
-    explicit RealTimeLineClock(std::function<long long()> monotonicMicros = {}, bool paced = true);
+    // unless a test gives its own).
+    explicit RealTimeLineClock(std::function<long long()> monotonicMicros = {});
     long long now() override;
     void at(long long t, std::function<void()> event) override;
-    void poll() override;
-    void catchUp() override { runDue(); }
+    void catchUp() override;
     Transcript* transcript() override { return transcript_.get(); }
     // The line's events are added to the file as transcript lines, stamped
     // with the time of day from `millisOfDay` (by default the wall clock's
@@ -29,11 +28,8 @@ public:
     void logTo(const std::string& path, std::function<long long()> millisOfDay = {});
 
 private:
-    void runDue();
-
     std::function<long long()> source_;
     long long origin_;
-    bool paced_;
     std::multimap<long long, std::function<void()>> events_;
     bool running_ = false;
     long long runningAt_ = 0;  // an event's own time while it runs

@@ -43,12 +43,12 @@ public:
     }
     std::string read() override {
         if (closed_) raiseError(ERR_BAD_FILE_NUMBER);
-        clock_.poll();
+        clock_.catchUp();
         if (modem_.unplugged()) raiseError(ERR_DEVICE_IO);
         return modem_.take();
     }
     int modemStatus() override {
-        clock_.poll();
+        clock_.catchUp();
         if (!closed_ && modem_.unplugged()) raiseError(ERR_DEVICE_IO);
         return closed_ ? 0 : modem_.status();
     }
@@ -75,11 +75,11 @@ public:
         tx_.add(bytes);
     }
     std::string read() override {
-        clock_.poll();
+        clock_.catchUp();
         return "";
     }
     int modemStatus() override {
-        clock_.poll();
+        clock_.catchUp();
         return 0;
     }
     void close() override { tx_.flush(); }

@@ -12,7 +12,7 @@
 #include "monitor/monitor.h"
 #include "monitor/ringconfig.h"
 #include "platform/backend.h"
-#include "line/line_clock.h"
+#include "platform/sim/virtual_line_clock.h"
 #include "line/sim_comports.h"
 #include "platform/sim/sim_platform.h"
 #include "shell/errors.h"

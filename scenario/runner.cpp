@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/dos.h"
-#include "line/line_clock.h"
+#include "platform/sim/virtual_line_clock.h"
 #include "line/sim_comports.h"
 #include "platform/sim/sim_platform.h"
 #include "shell/startup.h"

@@ -134,7 +134,7 @@ private:
 
 std::string WeekWatch::cells(int row, int col, int count) const {
     std::string s;
-    const dos::VideoCell* video = sim_->video();
+    const dos::VideoCell* video = sim_->machine().video;
     for (int c = col; c < col + count && c <= dos::SCREEN_COLS; ++c)
         s += static_cast<char>(video[(row - 1) * dos::SCREEN_COLS + c - 1].ch);
     return s;

@@ -15,7 +15,7 @@ namespace {
 // A real-time line on a clock the test moves by hand.
 struct HandClock {
     long long micros = 0;
-    RealTimeLineClock clock{[this] { return micros; }, false};
+    RealTimeLineClock clock{[this] { return micros; }};
 };
 
 TEST(RealTimeLineClock, DueEventsRunAtTheNextPollEachAtItsOwnTime) {
@@ -27,11 +27,11 @@ TEST(RealTimeLineClock, DueEventsRunAtTheNextPollEachAtItsOwnTime) {
         hand.clock.at(hand.clock.now() + 500000, [&] { ranAt.push_back(hand.clock.now()); });
     });
     hand.micros = 900000;
-    hand.clock.poll();
+    hand.clock.catchUp();
     EXPECT_TRUE(ranAt.empty());
     hand.micros = 5000000;
     EXPECT_TRUE(ranAt.empty());  // nothing runs by itself
-    hand.clock.poll();
+    hand.clock.catchUp();
     EXPECT_EQ(ranAt, (std::vector<long long>{1000000, 1500000, 2000000}));
     EXPECT_EQ(hand.clock.now(), 5000000);
 }

@@ -384,6 +384,7 @@ TEST_F(SimModemTest, RingIndicatorInTheStatusByte) {
     startLine(modemsOn({1}));
     port = ports->open(1);
     ports->line().ring({1, 1}, 1);
+    sim->pollWait();  // the burst starts as time passes
     EXPECT_EQ(port->modemStatus() & 0x40, 0x40);
     sim->advanceBy(1500000);
     EXPECT_EQ(port->modemStatus() & 0x40, 0);

@@ -22,7 +22,7 @@ protected:
         auto script = std::make_shared<PortScript>();
         sim->setComFactory([this, script](int port) -> std::unique_ptr<ComPort> {
             if (port != 1) return nullptr;
-            return std::make_unique<ScriptedPort>(*sim, script);
+            return std::make_unique<ScriptedPort>(script);
         });
         return script;
     }

@@ -134,8 +134,8 @@ TEST_F(FindModemTest, ReplyWithoutOkAndAFailingDeviceAreNotTheModem) {
     auto failing = std::make_shared<PortScript>();
     failing->failingReads = -1;
     sim->setComFactory([&](int port) -> std::unique_ptr<ComPort> {
-        if (port == 1) return std::make_unique<ScriptedPort>(*sim, errorReply);
-        if (port == 2) return std::make_unique<ScriptedPort>(*sim, failing);
+        if (port == 1) return std::make_unique<ScriptedPort>(errorReply);
+        if (port == 2) return std::make_unique<ScriptedPort>(failing);
         return ports->open(port);
     });
     keysAt({6});

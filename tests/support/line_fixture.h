@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "line/line_clock.h"
+#include "platform/sim/virtual_line_clock.h"
 #include "line/sim_comports.h"
 #include "tests/support/sim_fixture.h"
 
