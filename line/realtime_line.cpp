@@ -92,9 +92,9 @@ std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port) {
     auto it = all.find(key);
     if (it == all.end()) {
         SimDateTime now = localNow();
-        Scenario scenario;
+        LineScript script;
         try {
-            scenario = loadScenario(file, &now);
+            script = loadScript(file, &now).line;
         } catch (const ScenarioError& e) {
             dos::errorWrite("korvel: KORVEL_COM" + std::to_string(port) + "=sim:" + file + ": " + e.what() + "\n");
             return nullptr;
@@ -102,8 +102,8 @@ std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port) {
         auto line = std::make_unique<RealTimeLine>();
         const char* log = std::getenv("KORVEL_LINE_LOG");
         if (log && *log) line->clock.logTo(log);
-        line->ports = std::make_unique<SimComPorts>(line->clock, lineSetupForPort(scenario, port));
-        scheduleLineEvents(scenario, line->clock, *line->ports);
+        line->ports = std::make_unique<SimComPorts>(line->clock, lineSetupForPort(script, port));
+        scheduleLineEvents(script, line->clock, *line->ports);
         it = all.emplace(key, std::move(line)).first;
     }
     return it->second->ports->open(port);

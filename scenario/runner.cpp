@@ -96,8 +96,8 @@ int runScenario(const Scenario& scenario, const std::string& dir, std::ostream& 
     for (const auto& ev : scenario.events) scheduleEvent(sim, ev);
     // The line lives no longer than the run: the channel is closed before it goes.
     VirtualLineClock lineClock(sim);
-    SimComPorts comPorts(lineClock, lineSetup(scenario));
-    scheduleLineEvents(scenario, lineClock, comPorts);
+    SimComPorts comPorts(lineClock, lineSetup(scenario.line));
+    scheduleLineEvents(scenario.line, lineClock, comPorts);
     sim.setComFactory([&comPorts](int port) { return comPorts.open(port); });
     if (prepare) prepare(sim);
 

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/sim/sim_platform.h"
 #include "scenario/scenario.h"
 
 // Runs the scenario with dir as the program's current directory (created if

@@ -269,8 +269,8 @@ int runWeek(const std::string& configPath, const SimDateTime& from, std::ostream
     scenario.start = from;
     scenario.args = "/G:M";
     scenario.until = DAYS * 86400LL * 1000000;
-    for (int port = 1; port <= 4; ++port) scenario.modems[port] = false;  // whichever COMPORT it names
-    scenario.modemsGiven = true;
+    for (int port = 1; port <= 4; ++port) scenario.line.modems[port] = false;  // whichever COMPORT it names
+    scenario.line.modemsGiven = true;
 
     std::vector<WeekEvent> events;
     WeekWatch watch(events);

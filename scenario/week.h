@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/sim/sim_platform.h"
+#include "line/sim_date_time.h"
 
 // "YYYY-MM-DD" as a real date; false for anything else.
 bool parseWeekStart(const std::string& text, SimDateTime& day);

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "line/realtime_line.h"
 #include "platform/cp437.h"
+#include "platform/linux/com_mapping.h"
 #include "platform/linux/emergency.h"
 #include "platform/linux/first_run.h"
 #include "platform/linux/serial.h"
@@ -267,7 +269,13 @@ bool LinuxPlatform::keepProgramArchiveBit(bool set) {
     return setProgramArchiveAttribute(ownPath(), set ? dos::ATTR_ARCHIVE : 0) >= 0;
 }
 
-std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) { return openLinuxComPort(port); }
+std::unique_ptr<ComPort> openMachineComPort(int port) {
+    ComTarget target = comTarget(port);
+    if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port);
+    return openLinuxComPort(port);
+}
+
+std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) { return openMachineComPort(port); }
 
 void LinuxPlatform::shutdown() {
     files_->closeAll();

@@ -66,3 +66,8 @@ private:
     bool inputEnded_ = false;
     std::unique_ptr<LinuxSpeaker> speaker_;
 };
+
+// COMn of this machine: the simulated line in real time for
+// KORVEL_COMn=sim:FILE, otherwise the serial device behind it; nullptr when
+// there is none.
+std::unique_ptr<ComPort> openMachineComPort(int port);

@@ -12,19 +12,11 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "line/sim_date_time.h"
 #include "line/transcript.h"
 
 // Thrown from a poll or wait when the run reaches its `until` time.
 struct SimStopped {};
-
-struct SimDateTime {
-    int year = 2000, month = 1, day = 3;
-    int hour = 9, minute = 0, second = 0;
-};
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-long long daysFromCivil(int year, int month, int day);
-void civilFromDays(long long days, int& year, int& month, int& day);
 
 class SimPlatform : public PlatformBackend {
 public:

@@ -3,23 +3,21 @@
 #include <fstream>
 #include <sstream>
 
-#include "scenario/runner.h"
-#include "scenario/scenario.h"
-#include "tests/support/sim_fixture.h"
+#include "line/line_script.h"
 
 namespace {
 
 TEST(LineDirectives, ModemsPortsAndLateReplies) {
-    Scenario sc = parseScenario(
+    LineScript sc = readScript(
         "modem COM2 late 4.9\n"
         "modem COM3 silent\n"
         "port COM4\n"
-        "busy 555-1234\n");
+        "busy 555-1234\n").line;
     EXPECT_TRUE(sc.modemsGiven);
     EXPECT_EQ(sc.modems, (std::map<int, bool>{{2, false}, {3, true}}));
     EXPECT_EQ(sc.modemLateness, (std::map<int, double>{{2, 4.9}}));
     EXPECT_EQ(sc.ports, std::vector<int>{4});
-    Scenario plain = parseScenario("");
+    LineScript plain = readScript("").line;
     EXPECT_FALSE(plain.modemsGiven);
     EXPECT_EQ(plain.modems, (std::map<int, bool>{{1, false}}));
 }
@@ -36,7 +34,7 @@ TEST(LineDirectives, BadLinesNameTheirLine) {
     };
     for (auto [text, message] : cases) {
         try {
-            parseScenario(text);
+            readScript(text);
             ADD_FAILURE() << text;
         } catch (const ScenarioError& e) {
             EXPECT_EQ(std::string(e.what()), message) << text;
@@ -46,11 +44,29 @@ TEST(LineDirectives, BadLinesNameTheirLine) {
 
 TEST(LineDirectives, AGivenStartReplacesTheScenariosOwn) {
     SimDateTime now{2024, 6, 1, 14, 0, 0};
-    Scenario sc = parseScenario("start 2000-01-03 09:00:00\nat 14:00:10 dialtone off\nat +5 dialtone on\n", &now);
-    EXPECT_EQ(sc.start.hour, 14);
-    ASSERT_EQ(sc.events.size(), 2u);
-    EXPECT_EQ(sc.events[0].at, 10000000);
-    EXPECT_EQ(sc.events[1].at, 15000000);
+    ScriptFile sf = readScript("start 2000-01-03 09:00:00\nat 14:00:10 dialtone off\nat +5 dialtone on\n", &now);
+    EXPECT_EQ(sf.start.hour, 14);
+    ASSERT_EQ(sf.line.events.size(), 2u);
+    EXPECT_EQ(sf.line.events[0].at, 10000000);
+    EXPECT_EQ(sf.line.events[1].at, 15000000);
+}
+
+// The line alone (the real program's sim: port) passes by what belongs to
+// a whole simulated run, but still refuses what no scenario has.
+TEST(LineDirectives, TheRunsOwnLinesArePassedByAndUnknownOnesRefused) {
+    ScriptFile sf = readScript(
+        "args /G:M\n"
+        "mouse\n"
+        "file TOLVERN.CFG\n"
+        "cadence X 1 1\n"  // inside the file: not the line's
+        "end\n"
+        "at +1 key Enter\n"
+        "at +1 bursts 1 1\n"
+        "at +1 screen\n");
+    EXPECT_TRUE(sf.line.cadences.empty());
+    ASSERT_EQ(sf.line.events.size(), 1u);
+    EXPECT_EQ(sf.line.events[0].at, 2000000);
+    for (const char* text : {"wobble\n", "at +1 wobble\n"}) EXPECT_THROW(readScript(text), ScenarioError) << text;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/linux/serial.h"
+#include "platform/linux/linux_platform.h"
 #include "line/sim_comports.h"
 #include "line/line_script.h"
 #include "tests/support/sim_fixture.h"
@@ -41,7 +41,7 @@ TEST(RealTimeLineClock, LogsTheLineEventsToAFileAsTheyHappen) {
     std::ofstream(path) << "an earlier run\n";
     HandClock hand;
     hand.clock.logTo(path, [&hand] { return 9 * 3600000LL + hand.micros / 1000; });
-    SimComPorts ports(hand.clock, lineSetupForPort(parseScenario(""), 1));
+    SimComPorts ports(hand.clock, lineSetupForPort(readScript("").line, 1));
     auto port = ports.open(1);
     ASSERT_TRUE(port);
     port->write("ATE0\r");
@@ -64,15 +64,15 @@ TEST(RealTimeLineClock, LogsTheLineEventsToAFileAsTheyHappen) {
 
 TEST(RealTimeLine, ScenarioLineRunsLazilyOnPortAccess) {
     SimDateTime start;
-    Scenario scenario = parseScenario(
+    LineScript script = readScript(
         "cadence US 2 4\n"
         "busy 555-0000\n"
         "at +3 call US 1\n"
         "at +7 dialtone off\n",  // 10 s after the start
-        &start);
+        &start).line;
     HandClock hand;
-    SimComPorts ports(hand.clock, lineSetupForPort(scenario, 2));
-    scheduleLineEvents(scenario, hand.clock, ports);
+    SimComPorts ports(hand.clock, lineSetupForPort(script, 2));
+    scheduleLineEvents(script, hand.clock, ports);
     EXPECT_FALSE(ports.open(1));  // the modem is on the port that named the file
     auto port = ports.open(2);
     ASSERT_TRUE(port);
@@ -101,7 +101,7 @@ protected:
 TEST_F(SimEnvironmentTest, ComPortOnTheSimulatedLine) {
     writeScenario("line.scn", "modem COM1\nport COM2\n");
     ::setenv("KORVEL_COM1", ("sim:" + path("line.scn")).c_str(), 1);
-    auto port = openLinuxComPort(1);
+    auto port = openMachineComPort(1);
     ASSERT_TRUE(port);
     port->write("AT\r");
     EXPECT_EQ(port->read(), "AT\r\r\nOK\r\n");
@@ -112,11 +112,11 @@ TEST_F(SimEnvironmentTest, UnreadableScenarioIsReportedAndThePortIsMissing) {
     writeScenario("bad.scn", "modem COM1\nbogus\n");
     std::string value = "sim:" + path("bad.scn");
     ::setenv("KORVEL_COM1", value.c_str(), 1);
-    EXPECT_FALSE(openLinuxComPort(1));
+    EXPECT_FALSE(openMachineComPort(1));
     EXPECT_EQ(transcriptText(), "09:00:00.000 ERR \"korvel: KORVEL_COM1=" + value +
                                     ": line 2: unknown directive <22>bogus<22>\"\n");
     ::setenv("KORVEL_COM1", ("sim:" + path("none.scn")).c_str(), 1);
-    EXPECT_FALSE(openLinuxComPort(1));
+    EXPECT_FALSE(openMachineComPort(1));
 }
 
 }  // namespace

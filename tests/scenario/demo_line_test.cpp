@@ -22,7 +22,7 @@ TEST(DemoLine, CallsAreLoggedAndEveryActionTakesItsTurn) {
     Scenario demo = loadScenario(KORVEL_SOURCE_DIR "/docs/demo-line.scn");
     std::vector<std::string> calls;  // the log line each call gets, up to " on "
     long long lastCall = 0;
-    for (const auto& ev : demo.events) {
+    for (const auto& ev : demo.line.events) {
         if (ev.kind != "call") continue;
         // A ring of these cadences is one burst (LL) or two (SS, SL).
         int bursts = std::stoi(ev.words[1]) * (ev.words[0] == "LL" ? 1 : 2);
