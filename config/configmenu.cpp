@@ -13,6 +13,7 @@
 #include "modem/findmodem.h"
 #include "monitor/ringconfig.h"
 #include "platform/dos.h"
+#include "platform/keys.h"
 #include "shell/errors.h"
 #include "shell/startup.h"
 #include "ui/buttons.h"
@@ -74,7 +75,7 @@ int chooseItem() {
         while (!dos::keyWaiting() && !(mousePresent && buttonPressedSince(0))) {
         }
         int key = dos::keyWaiting() ? upperCase(dos::readKey()) : clickedKey();
-        size_t at = key > 0 && key < 256 ? ITEM_KEYS.find(static_cast<char>(key)) : std::string::npos;
+        size_t at = key > 0 && key < keys::EXTENDED ? ITEM_KEYS.find(static_cast<char>(key)) : std::string::npos;
         if (at != std::string::npos) return static_cast<int>(at);
         tone(NOTHING_TONE, NOTHING_TICKS);
     }

@@ -27,7 +27,7 @@ constexpr double CHOSEN_TICKS = 0.5;
 constexpr int SMALL_SQUARE = 254, FILLER = 255;
 constexpr int NUMBER_FILL = '#', MESSAGE_FILL = 174;
 const std::string NO_NUMBER = "#-###-###-####";
-const std::string DOWN_KEY = std::string(1, '\0') + static_cast<char>(keys::DOWN - 256);
+const std::string DOWN_KEY = std::string(1, '\0') + static_cast<char>(keys::DOWN - keys::EXTENDED);
 
 // Actions: a day letter gives -7..-1 (day 7..1), "0".."7" give 0..7.
 constexpr int NO_ACTION = -100, LEAVE = 0, RESET_TIMES = 8, COPY_DAY_ABOVE = 9, EDIT_MESSAGE = 10;
@@ -245,7 +245,7 @@ int upperCase(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
 int actionOf(const Editor& e, int key) {
     if (key == keys::DOWN || key == 25) return COPY_DAY_ABOVE;
-    if (key <= 0 || key >= 256 || key == SMALL_SQUARE || key == FILLER) return NO_ACTION;
+    if (key <= 0 || key >= keys::EXTENDED || key == SMALL_SQUARE || key == FILLER) return NO_ACTION;
     size_t at = KEY_TEXT[e.number].find(static_cast<char>(key));
     if (at == std::string::npos) return NO_ACTION;
     int action = static_cast<int>(at) + 1 - 8;

@@ -18,7 +18,6 @@ constexpr double BUSY_DETECT = 2.0;        // a few cadences of busy tone
 constexpr double RING_COUNT_RESET = 8.0;   // rings further apart belong to a new call
 constexpr size_t MAX_COMMAND_LINE = 255;
 
-constexpr int STATUS_CTS = 0x10, STATUS_DSR = 0x20, STATUS_RI = 0x40;
 
 long long micros(double seconds) { return std::llround(seconds * 1e6); }
 
@@ -92,13 +91,13 @@ std::string SimModem::take() {
     return out;
 }
 
-int SimModem::status() const { return STATUS_CTS | STATUS_DSR | (line_.ringIndicator() ? STATUS_RI : 0); }
+int SimModem::status() const { return dos::MODEM_CTS | dos::MODEM_DSR | (line_.ringIndicator() ? dos::MODEM_RI : 0); }
 
 void SimModem::emit(const std::string& bytes) {
     if (!dtr_) return;
     flushEcho();
     rx_ += bytes;
-    if (rx_.size() > RECEIVE_QUEUE_BYTES) rx_.erase(0, rx_.size() - RECEIVE_QUEUE_BYTES);
+    if (rx_.size() > dos::COM_RECEIVE_LIMIT) rx_.erase(0, rx_.size() - dos::COM_RECEIVE_LIMIT);
     note("RX", "\"" + Transcript::escape(bytes) + "\"");
 }
 
@@ -395,14 +394,14 @@ void SimModem::deliver(const std::string& text) {
     if (!dtr_) return;
     flushEcho();
     rx_ += text;
-    if (rx_.size() > RECEIVE_QUEUE_BYTES) rx_.erase(0, rx_.size() - RECEIVE_QUEUE_BYTES);
+    if (rx_.size() > dos::COM_RECEIVE_LIMIT) rx_.erase(0, rx_.size() - dos::COM_RECEIVE_LIMIT);
     note("RX", "\"" + Transcript::escape(text) + "\"");
 }
 
 void SimModem::echoByte(char c) {
     rx_ += c;
-    if (rx_.size() > RECEIVE_QUEUE_BYTES) rx_.erase(0, rx_.size() - RECEIVE_QUEUE_BYTES);
-    if (echoText_.size() < RECEIVE_QUEUE_BYTES) echoText_ += c;
+    if (rx_.size() > dos::COM_RECEIVE_LIMIT) rx_.erase(0, rx_.size() - dos::COM_RECEIVE_LIMIT);
+    if (echoText_.size() < dos::COM_RECEIVE_LIMIT) echoText_ += c;
 }
 
 void SimModem::flushEcho() {

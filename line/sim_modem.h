@@ -10,6 +10,7 @@
 
 #include "line/line_clock.h"
 #include "line/sim_line.h"
+#include "platform/dos.h"
 
 struct ModemSetup {
     bool silent = false;     // takes no command and never answers
@@ -18,9 +19,6 @@ struct ModemSetup {
 
 class SimModem {
 public:
-    // What the computer's UART holds at most; older bytes are dropped.
-    static constexpr size_t RECEIVE_QUEUE_BYTES = 4096;
-
     SimModem(LineClock& clock, SimLine& line, ModemSetup setup);
 
     // ---- the computer's side ----------------------------------------------

@@ -47,7 +47,7 @@ void SendModemLine(const std::string& text) {
 std::string ReadModemInput() {
     std::string got;
     channelStep([&] { got = dos::comRead(); });
-    keepNewest(got, RECEIVE_QUEUE_BYTES);
+    keepNewest(got, dos::COM_RECEIVE_LIMIT);
     return got;
 }
 
@@ -109,7 +109,7 @@ void ResetModem() {
 bool RingIndicator(int port) {
     int status = 0;
     channelStep([&] { status = dos::comModemStatus(port); });
-    return (status & dos::MODEM_STATUS_RING) != 0;
+    return (status & dos::MODEM_RI) != 0;
 }
 
 void CloseModemPort() {

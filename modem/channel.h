@@ -5,9 +5,6 @@
 #include <cstddef>
 #include <string>
 
-// Bytes waiting from the modem are kept up to this many; older ones are
-// dropped, so a modem that babbles costs no memory.
-constexpr size_t RECEIVE_QUEUE_BYTES = 4096;
 // The most a collected reply holds; replies are matched at its end.
 constexpr size_t REPLY_TEXT_BYTES = 4096;
 

@@ -12,8 +12,6 @@ WindowStack windowStack;
 namespace {
 int currentAttribute = 0x07;
 
-constexpr int ERR_SUBSCRIPT_OUT_OF_RANGE = 9;
-
 // Code page 437 frame characters.
 constexpr uint8_t SINGLE_TL = 0xDA, SINGLE_H = 0xC4, SINGLE_TR = 0xBF, SINGLE_V = 0xB3, SINGLE_BL = 0xC0,
                   SINGLE_BR = 0xD9;

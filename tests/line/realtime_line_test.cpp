@@ -78,7 +78,7 @@ TEST(RealTimeLine, ScenarioLineRunsLazilyOnPortAccess) {
     ASSERT_TRUE(port);
     port->write("ATE0DT5550000\r");
     hand.micros = 3500000;
-    EXPECT_EQ(port->modemStatus() & 0x40, 0);  // off hook: the call does not ring
+    EXPECT_EQ(port->modemStatus() & dos::MODEM_RI, 0);  // off hook: the call does not ring
     hand.micros = 4700000;
     // The echo, then BUSY after 1 s of dial tone, 7 digits and 2 s of busy tone.
     EXPECT_EQ(port->read(), "ATE0DT5550000\r\r\nBUSY\r\n");

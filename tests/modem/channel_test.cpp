@@ -161,7 +161,7 @@ TEST_F(ChannelTest, ReadingKeepsOnlyTheNewestBytesOfAFloodedQueue) {
     script->reads = {std::string(10000, 'x') + "END"};
     OpenModemPort(1);
     std::string got = ReadModemInput();
-    EXPECT_EQ(got.size(), RECEIVE_QUEUE_BYTES);
+    EXPECT_EQ(got.size(), dos::COM_RECEIVE_LIMIT);
     EXPECT_EQ(got.substr(got.size() - 4), "xEND");
 }
 
@@ -183,7 +183,7 @@ TEST_F(ChannelTest, BriefDeviceErrorsAreRetriedAndTheOperationGoesOn) {
     script->failingReads = 2;
     script->failingWrites = 2;
     script->failingStatus = 2;
-    script->status = 0x40;
+    script->status = dos::MODEM_RI;
     OpenModemPort(1);
     SendModemLine("AT");
     EXPECT_EQ(script->written, "AT\r");

@@ -72,7 +72,10 @@ TEST_F(DosTest, PointerEventsCountOnlyOnceTheDriverFoundAMouse) {
         EXPECT_EQ(dos::mousePressCount(0, x, y), 0);
         sim->click(5, 10);
         EXPECT_EQ(dos::mousePressCount(0, x, y), mouse ? 1 : 0) << mouse;
-        if (mouse) EXPECT_EQ(std::make_pair(x, y), std::make_pair(72, 32));
+        if (mouse) {
+            EXPECT_EQ(x, 72);  // where the click was: column 10, row 5
+            EXPECT_EQ(y, 32);
+        }
     }
 }
 
