@@ -8,11 +8,9 @@
 // The most a collected reply holds; replies are matched at its end.
 constexpr size_t REPLY_TEXT_BYTES = 4096;
 
-// The channel holds at most one open port at a time.
-struct ModemChannel {
-    int port = 0;  // 0 while closed
-};
-extern ModemChannel modemChannel;
+// The channel holds at most one open port at a time; it is the platform's
+// COM channel, so its state (closed, or open on a port) is kept there.
+int modemChannelPort();  // the port it is open on, 0 while closed
 
 // "COM" + port + ":1200,n,8,1,DS,CS,CD"
 std::string modemOpenText(int port);

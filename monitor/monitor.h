@@ -27,7 +27,7 @@ struct MonitorState {
     float maxPause = 0;
 };
 
-extern MonitorState monitorState;
+extern MonitorState& monitorState;  // in programState (shell/program_state.h)
 
 // Entered from the main menu after it has drawn the monitoring frame.
 // Returns when monitoring is left; the abort exits end the program.

@@ -4,11 +4,16 @@
 #include "platform/runtime_error.h"
 
 namespace {
-PlatformBackend* current = nullptr;
-
-// The COM channel: one port open at a time, like the program's file number 1.
-std::unique_ptr<ComPort> channel;
-int channelPort = 0;
+// What the shared layer keeps; installing a backend gives it a fresh value.
+struct PlatformState {
+    PlatformBackend* backend = nullptr;
+    // The COM channel: one port open at a time, like the program's file number 1.
+    std::unique_ptr<ComPort> channel;
+    int channelPort = 0;  // 0 while closed
+};
+PlatformState platformState;
+std::unique_ptr<ComPort>& channel = platformState.channel;
+int& channelPort = platformState.channelPort;
 
 DosMachine& machine() { return platform().machine(); }
 
@@ -23,14 +28,13 @@ constexpr int MOUSE_HOME_X = 320, MOUSE_HOME_Y = 96;
 }  // namespace
 
 void installPlatform(PlatformBackend* backend) {
-    current = backend;
-    channel.reset();
-    channelPort = 0;
+    platformState = PlatformState{};
+    platformState.backend = backend;
 }
 
 PlatformBackend& platform() {
-    if (!current) raiseError(ERR_ILLEGAL_FUNCTION);
-    return *current;
+    if (!platformState.backend) raiseError(ERR_ILLEGAL_FUNCTION);
+    return *platformState.backend;
 }
 
 namespace dos {
@@ -183,7 +187,7 @@ void comClose() {
     port->close();
 }
 
-bool comIsOpen() { return channel != nullptr; }
+int comPort() { return channelPort; }
 
 void exitProgram(int code) { throw ProgramExit{code}; }
 

@@ -140,7 +140,7 @@ void comWrite(const std::string& bytes);
 std::string comRead();          // every byte waiting now, possibly none (a poll)
 int comModemStatus(int port);   // BIOS interrupt 14h function 3, modem-status byte (a poll)
 void comClose();
-bool comIsOpen();
+int comPort();                 // the port the channel is open on, 0 when closed
 
 // ---- Program exit ------------------------------------------------------------------
 [[noreturn]] void exitProgram(int code);

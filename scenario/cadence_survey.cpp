@@ -16,6 +16,7 @@
 #include "line/sim_comports.h"
 #include "platform/sim/sim_platform.h"
 #include "shell/errors.h"
+#include "shell/program_state.h"
 #include "shell/startup.h"
 
 const std::vector<RingPattern>& surveyPatterns() {

@@ -10,9 +10,6 @@
 #include "ui/screen.h"
 #include "ui/sound.h"
 
-ButtonTable buttonTable;
-bool mousePresent = false;
-
 namespace {
 constexpr int NO_HOT_KEY = 255;
 constexpr double PRESS_PAUSE = 0.05;  // seconds the button stays down

@@ -39,3 +39,9 @@ korvel_layer_probe(real_backend_includes_the_scenario_runner scenario/runner.h
 add_test(NAME layers.binaries
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/binaries.sh $<TARGET_FILE:korvel> $<TARGET_FILE:korvel-sim>
           ${PROJECT_SOURCE_DIR})
+
+# The program's and the shared layer's writable state is each one record
+# that one reset renews.
+add_test(NAME layers.records
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/records.sh
+          $<TARGET_FILE:korvel_program> programState $<TARGET_FILE:korvel_platform> platformState)

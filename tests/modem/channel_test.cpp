@@ -224,19 +224,19 @@ TEST_F(ChannelTest, OpeningAMissingPortRaisesDeviceUnavailableForThatPort) {
         EXPECT_EQ(e.number, ERR_DEVICE_UNAVAILABLE);
         EXPECT_EQ(e.port, 3);
     }
-    EXPECT_EQ(modemChannel.port, 0);
+    EXPECT_EQ(modemChannelPort(), 0);
 }
 
 TEST_F(ChannelTest, ClosingLowersDtrSoTheModemHangsUp) {
     startLine(modemsOn({1}));
     OpenModemPort(1);
+    EXPECT_EQ(modemChannelPort(), 1);
     SendModemLine("ATH1");
     EXPECT_TRUE(ports->modem(1)->offHook());
     CloseModemPort();
     EXPECT_FALSE(ports->modem(1)->offHook());
-    EXPECT_EQ(modemChannel.port, 0);
-    EXPECT_FALSE(dos::comIsOpen());
-}
+    EXPECT_EQ(modemChannelPort(), 0);
+    }
 
 }  // namespace
 

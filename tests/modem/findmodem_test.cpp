@@ -41,7 +41,7 @@ protected:
         EXPECT_EQ(dos::cell(5, 17).attr, 0x1e);  // the attribute that was there
         EXPECT_FALSE(dos::cursorVisible());
         EXPECT_FALSE(sim->mouseVisible());  // the mouse driver was reset
-        EXPECT_FALSE(dos::comIsOpen());     // the port that answered is not kept open
+        EXPECT_EQ(dos::comPort(), 0);       // the port that answered is not kept open
         EXPECT_EQ(ErrorContext, "configure");
     }
     std::vector<std::string> bannersSeen;
