@@ -56,7 +56,8 @@ void cadenceCountSwitch(const std::string& tail) {
         std::string entry = entries.substr(static_cast<size_t>(3 * i), 3);
         int rings = roundToInt16(numericValue(entry.substr(0, 1)));
         std::string letters = entry.size() > 1 ? entry.substr(1, 2) : "";
-        // An empty search text is found at position 1, as INSTR has it.
+        // An entry cut short has no letters, and an empty text stands at the
+        // very start of the labels: position 1, which is no cadence.
         size_t found = letters.empty() ? 0 : labels.find(letters);
         int position = found == std::string::npos ? 0 : static_cast<int>(found) + 1;
         int cadence = roundToInt16(position / 3.0);
