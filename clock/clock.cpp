@@ -57,7 +57,7 @@ int NowMinute() {
 }
 
 std::string DayName(int dayNumber) {
-    static const char* stems[7] = {"Sun", "Mon", "Tues", "Wednes", "Thurs", "Fri", "Satur"};
+    static constexpr const char* stems[7] = {"Sun", "Mon", "Tues", "Wednes", "Thurs", "Fri", "Satur"};
     if (dayNumber < 1 || dayNumber > 7) return "";
     return std::string(stems[dayNumber - 1]) + "day";
 }

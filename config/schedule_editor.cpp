@@ -82,7 +82,7 @@ WeeklySchedule* scheduleOf(int number) {
 }
 
 std::string titleOf(int number) {
-    static const char* names[6] = {"",
+    static constexpr const char* names[6] = {"",
                                    "\x10 Forwarding Schedule/Numbers \x11 ",
                                    "\x10 Notify Schedule/Numbers \x11 ",
                                    "\x10 Answer, Beep, Hangup Schedule \x11 ",

@@ -9,10 +9,11 @@ status=0
 while [ $# -ge 2 ]; do
   library=$1 record=$2
   shift 2
-  # Writable data: .data and .bss, not the read-only-after-relocation sections.
+  # Writable data: .data and .bss, not the read-only-after-relocation sections
+  # (nor the exception and sanitizer bookkeeping that the compiler adds).
   others=$(nm -f sysv --defined-only -C "$library" |
     awk -F'|' '{ section = $7; gsub(/ /, "", section); name = $1; sub(/ +$/, "", name) }
-               section ~ /^\.(data|bss)/ && section !~ /^\.data\.rel\.ro/ && name !~ /^DW\.ref\./ && name !~ /^\./ { print name }' |
+               section ~ /^\.(data|bss)/ && section !~ /^\.data\.rel\.ro/ && name !~ /^DW\.ref\./ && name !~ /^__odr_asan/ && name !~ /^\./ { print name }' |
     sort -u | grep -vx "(anonymous namespace)::$record" | grep -vx "$record")
   if [ -n "$others" ]; then
     echo "FAIL: $(basename "$library") keeps writable globals outside $record:"
