@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "sim/runner.h"
+#include "scenario/runner.h"
 
 static void MonitorOneDay(benchmark::State& state) {
     Scenario scenario = loadScenario(KORVEL_BENCH_DIR "/monitor_day.scn");

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/runner.h"
+#include "scenario/runner.h"
 
 namespace {
 // The week's configuration, then a call every 20 minutes: cadences and ring

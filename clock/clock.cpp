@@ -32,7 +32,9 @@ void ClockConvert(int& minutes, int& hour, int& minute, std::string& label) {
     if (hour >= 0 && hour <= 23) {
         minutes = 60 * hour + minute;
     } else {
-        minute = minutes % 60;  // truncated toward zero, so a negative time gives a negative minute
+        // Both are truncated toward zero: -1 to -59 minutes give hour 0 and
+        // a negative minute.
+        minute = minutes % 60;
         hour = minutes / 60;
     }
     label = HourLabel(hour);
@@ -55,7 +57,7 @@ int NowMinute() {
 }
 
 std::string DayName(int dayNumber) {
-    static const char* stems[7] = {"Sun", "Mon", "Tues", "Wednes", "Thurs", "Fri", "Satur"};
+    static constexpr const char* stems[7] = {"Sun", "Mon", "Tues", "Wednes", "Thurs", "Fri", "Satur"};
     if (dayNumber < 1 || dayNumber > 7) return "";
     return std::string(stems[dayNumber - 1]) + "day";
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "clock/clock.h"
 #include "config/click_flash.h"
@@ -13,6 +14,7 @@
 #include "modem/findmodem.h"
 #include "monitor/ringconfig.h"
 #include "platform/dos.h"
+#include "platform/keys.h"
 #include "shell/errors.h"
 #include "shell/startup.h"
 #include "ui/buttons.h"
@@ -24,7 +26,7 @@ namespace {
 
 // The keys by item number: "0".."9" are 0..9, "A".."U" 10..30, the four
 // small squares 31..34 select nothing, and "Z" (35) leaves.
-const std::string ITEM_KEYS = "0123456789ABCDEFGHIJKLMNOPQRSTU\xfe\xfe\xfe\xfe" "Z";
+constexpr std::string_view ITEM_KEYS = "0123456789ABCDEFGHIJKLMNOPQRSTU\xfe\xfe\xfe\xfe" "Z";
 constexpr int ITEM_SAVE = 0, ITEM_LEAVE = 35;
 
 constexpr int NOTHING_TONE = 50;            // Hz, for a key that selects nothing
@@ -33,7 +35,7 @@ constexpr int CHOSEN_TONE = 1000;           // Hz, for a chosen item
 constexpr double CHOSEN_TICKS = 0.5;
 
 constexpr int FILL_DOT = 249, FILL_SQUARE = 254;
-const std::string ENTER = "\r";
+constexpr const char* ENTER = "\r";
 
 struct MenuState {
     RectBuffer screen;         // the whole screen as it was when the item was chosen
@@ -74,7 +76,7 @@ int chooseItem() {
         while (!dos::keyWaiting() && !(mousePresent && buttonPressedSince(0))) {
         }
         int key = dos::keyWaiting() ? upperCase(dos::readKey()) : clickedKey();
-        size_t at = key > 0 && key < 256 ? ITEM_KEYS.find(static_cast<char>(key)) : std::string::npos;
+        size_t at = key > 0 && key < keys::EXTENDED ? ITEM_KEYS.find(static_cast<char>(key)) : std::string::npos;
         if (at != std::string::npos) return static_cast<int>(at);
         tone(NOTHING_TONE, NOTHING_TICKS);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "clock/clock.h"
 #include "config/click_flash.h"
@@ -26,8 +27,9 @@ constexpr int CHOSEN_TONE = 1000;  // Hz, half a timer tick, for every action bu
 constexpr double CHOSEN_TICKS = 0.5;
 constexpr int SMALL_SQUARE = 254, FILLER = 255;
 constexpr int NUMBER_FILL = '#', MESSAGE_FILL = 174;
-const std::string NO_NUMBER = "#-###-###-####";
-const std::string DOWN_KEY = std::string(1, '\0') + static_cast<char>(keys::DOWN - 256);
+constexpr const char* NO_NUMBER = "#-###-###-####";
+// The down-arrow key as the field editor's exit keys name it.
+std::string downKey() { return std::string(1, '\0') + static_cast<char>(keys::DOWN - keys::EXTENDED); }
 
 // Actions: a day letter gives -7..-1 (day 7..1), "0".."7" give 0..7.
 constexpr int NO_ACTION = -100, LEAVE = 0, RESET_TIMES = 8, COPY_DAY_ABOVE = 9, EDIT_MESSAGE = 10;
@@ -46,7 +48,7 @@ const char* const DAY_LINES[8] = {
 
 // The keys of each editor by position; position - 8 is the action. The
 // fillers (254, 255) hold places and match no key.
-const std::string KEY_TEXT[6] = {
+constexpr std::string_view KEY_TEXT[6] = {
     "",
     "GFEDCBA01234567\x1b\x1b" "8",
     "GFEDCBA01234567\x1b\x1b" "8",
@@ -80,7 +82,7 @@ WeeklySchedule* scheduleOf(int number) {
 }
 
 std::string titleOf(int number) {
-    static const char* names[6] = {"",
+    static constexpr const char* names[6] = {"",
                                    "\x10 Forwarding Schedule/Numbers \x11 ",
                                    "\x10 Notify Schedule/Numbers \x11 ",
                                    "\x10 Answer, Beep, Hangup Schedule \x11 ",
@@ -126,7 +128,7 @@ void showTimes(const Editor& e, int d) {
 void showNumber(int d, const std::string& number) {
     int a = screenAttribute();
     printAt(HEADER_ROW + d, NUMBER_COL, std::string(NUMBER_WIDTH, ' '), a);
-    printAt(HEADER_ROW + d, NUMBER_COL, (number.empty() ? NO_NUMBER : number).substr(0, NUMBER_WIDTH), a);
+    printAt(HEADER_ROW + d, NUMBER_COL, (number.empty() ? std::string(NO_NUMBER) : number).substr(0, NUMBER_WIDTH), a);
 }
 
 void showMessage() {
@@ -245,7 +247,7 @@ int upperCase(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
 int actionOf(const Editor& e, int key) {
     if (key == keys::DOWN || key == 25) return COPY_DAY_ABOVE;
-    if (key <= 0 || key >= 256 || key == SMALL_SQUARE || key == FILLER) return NO_ACTION;
+    if (key <= 0 || key >= keys::EXTENDED || key == SMALL_SQUARE || key == FILLER) return NO_ACTION;
     size_t at = KEY_TEXT[e.number].find(static_cast<char>(key));
     if (at == std::string::npos) return NO_ACTION;
     int action = static_cast<int>(at) + 1 - 8;
@@ -296,9 +298,9 @@ std::string editInField(const std::string& text, int row, int col, int width, in
 
 void editNumber(Editor& e) {
     int d = e.day;
-    std::string number = editInField(e.work[d].number, e.row(), NUMBER_COL, NUMBER_WIDTH, NUMBER_FILL, DOWN_KEY,
+    std::string number = editInField(e.work[d].number, e.row(), NUMBER_COL, NUMBER_WIDTH, NUMBER_FILL, downKey(),
                                       "0123456789- ");
-    if (number == DOWN_KEY) number = e.work[dayAbove(d)].number;
+    if (number == downKey()) number = e.work[dayAbove(d)].number;
     e.work[d].number = number;
     showNumber(d, number);
 }

@@ -20,40 +20,46 @@ struct WeeklySchedule {
 // Per cadence code 1 (LL), 2 (SS), 3 (SL): RING1, PAUSE1, RING2, PAUSE2 in seconds.
 enum CadenceValue { RING1 = 0, PAUSE1 = 1, RING2 = 2, PAUSE2 = 3 };
 struct CadenceTable {
-    float row[4][4];  // row 0 is unused
+    // row 0 is unused; nothing is learned yet
+    float row[4][4] = {{CADENCE_UNSET, CADENCE_UNSET, CADENCE_UNSET, CADENCE_UNSET},
+                       {CADENCE_UNSET, CADENCE_UNSET, CADENCE_UNSET, CADENCE_UNSET},
+                       {CADENCE_UNSET, CADENCE_UNSET, CADENCE_UNSET, CADENCE_UNSET},
+                       {CADENCE_UNSET, CADENCE_UNSET, CADENCE_UNSET, CADENCE_UNSET}};
 };
 
+// Every member holds its default.
 struct Settings {
-    int comPort;
+    int comPort = 1;
     std::string modemInitString;
-    int machineRings;
-    int logMachineCalls;
-    int logAllCalls;
-    std::string logFileName;
-    int logFileMode;  // 1 Reset, 2 Save, 3 Add
-    int forwarding;
-    int notify;
-    int answerBeepHangup;
+    int machineRings = 4;
+    int logMachineCalls = NO;
+    int logAllCalls = NO;
+    std::string logFileName = "TOLVERN.LOG";
+    int logFileMode = 1;  // 1 Reset, 2 Save, 3 Add
+    int forwarding = NO;
+    int notify = NO;
+    int answerBeepHangup = NO;
     WeeklySchedule forwardSchedule;
     WeeklySchedule notifySchedule;
     WeeklySchedule abhSchedule;
     WeeklySchedule wakeUpSchedule;
     WeeklySchedule abortSchedule;
-    int wakeUp;
-    int configAbort;
-    int foregroundColor;
-    int backgroundColor;
-    float delayAdjust;
-    int privateForwarding;
+    int wakeUp = NO;
+    int configAbort = NO;
+    int foregroundColor = 1;
+    int backgroundColor = 7;
+    float delayAdjust = 0.0f;
+    int privateForwarding = NO;
     std::string notifyMessage;
-    int ringCadence;
+    int ringCadence = 1;
     CadenceTable cadenceTable;
-    int maxNotifyAttempts;
-    int minNotifyAttempts;
-    int dialType;  // 1 tone, 2 pulse
-    int fallback;  // 1 LL, 2 SS
+    int maxNotifyAttempts = 3;
+    int minNotifyAttempts = 3;
+    int dialType = 1;  // 1 tone, 2 pulse
+    int fallback = 1;  // 1 LL, 2 SS
 };
 
-extern Settings settings;
+extern Settings& settings;  // in programState (shell/program_state.h)
 
+// Every setting back to its default.
 void setDefaultSettings();

@@ -9,8 +9,6 @@
 #include "platform/dos.h"
 #include "shell/errors.h"
 
-ModemChannel modemChannel;
-
 std::string modemOpenText(int port) { return "COM" + std::to_string(port) + ":1200,n,8,1,DS,CS,CD"; }
 
 namespace {
@@ -21,7 +19,7 @@ void channelStep(const std::function<void()>& step) {
     try {
         retryDeviceIo(step, ERR_DEVICE_UNAVAILABLE);
     } catch (RuntimeError& error) {
-        if (error.number == ERR_DEVICE_UNAVAILABLE && error.port == 0) error.port = modemChannel.port;
+        if (error.number == ERR_DEVICE_UNAVAILABLE && error.port == 0) error.port = modemChannelPort();
         throw;
     }
 }
@@ -36,8 +34,9 @@ void OpenModemPort(int port) {
     // The settings of modemOpenText are the only ones the channel has: the
     // platform opens every COM port that way.
     dos::comOpen(port);
-    modemChannel.port = port;
 }
+
+int modemChannelPort() { return dos::comPort(); }
 
 void SendModemLine(const std::string& text) {
     std::string line = text + "\r";  // CR alone: no line feed ever follows
@@ -47,7 +46,7 @@ void SendModemLine(const std::string& text) {
 std::string ReadModemInput() {
     std::string got;
     channelStep([&] { got = dos::comRead(); });
-    keepNewest(got, RECEIVE_QUEUE_BYTES);
+    keepNewest(got, dos::COM_RECEIVE_LIMIT);
     return got;
 }
 
@@ -109,13 +108,10 @@ void ResetModem() {
 bool RingIndicator(int port) {
     int status = 0;
     channelStep([&] { status = dos::comModemStatus(port); });
-    return (status & dos::MODEM_STATUS_RING) != 0;
+    return (status & dos::MODEM_RI) != 0;
 }
 
-void CloseModemPort() {
-    dos::comClose();
-    modemChannel.port = 0;
-}
+void CloseModemPort() { dos::comClose(); }
 
 std::string portNotFoundLine(int port) {
     std::string number = numberText(port);

@@ -5,17 +5,12 @@
 #include <cstddef>
 #include <string>
 
-// Bytes waiting from the modem are kept up to this many; older ones are
-// dropped, so a modem that babbles costs no memory.
-constexpr size_t RECEIVE_QUEUE_BYTES = 4096;
 // The most a collected reply holds; replies are matched at its end.
 constexpr size_t REPLY_TEXT_BYTES = 4096;
 
-// The channel holds at most one open port at a time.
-struct ModemChannel {
-    int port = 0;  // 0 while closed
-};
-extern ModemChannel modemChannel;
+// The channel holds at most one open port at a time; it is the platform's
+// COM channel, so its state (closed, or open on a port) is kept there.
+int modemChannelPort();  // the port it is open on, 0 while closed
 
 // "COM" + port + ":1200,n,8,1,DS,CS,CD"
 std::string modemOpenText(int port);

@@ -1,6 +1,7 @@
 #include "monitor/cadence.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "clock/clock.h"
 #include "config/settings.h"
@@ -8,8 +9,6 @@
 #include "monitor/actions.h"
 #include "monitor/forwarding.h"
 #include "monitor/monitor.h"
-
-int lastCadence = CADENCE_NONE;
 
 namespace {
 // The code of the smallest distance d[1..3]: FALLBACK wins every tie it
@@ -47,9 +46,9 @@ int classifyFirstBurst(float r1) {
 }
 
 std::string cadenceLabel(int code) {
-    static const std::string labels = " LLSSSL";
+    constexpr std::string_view labels = " LLSSSL";
     if (code < 1 || code > 3) return "";
-    return labels.substr(static_cast<size_t>(2 * code - 1), 2);
+    return std::string(labels.substr(static_cast<size_t>(2 * code - 1), 2));
 }
 
 float computeMaxPause() {

@@ -1,6 +1,7 @@
 #include "monitor/calllog.h"
 
 #include <cctype>
+#include <string_view>
 
 #include "clock/clock.h"
 #include "config/configfile.h"
@@ -10,10 +11,11 @@
 #include "platform/dos.h"
 #include "shell/errors.h"
 #include "shell/fileexists.h"
+#include "shell/program_state.h"
 #include "shell/startup.h"
 
 namespace {
-int logHandle = -1;
+int& logHandle = programState.callLogHandle;
 
 // Appends every line of `from` to `to`, CR LF after each.
 void appendLines(const std::string& from, const std::string& to) {
@@ -50,9 +52,9 @@ void appendLines(const std::string& from, const std::string& to) {
 }  // namespace
 
 std::string archiveName(const std::string& logFileName, const std::string& d) {
-    static const std::string months = "123456789OND";
+    constexpr std::string_view months = "123456789OND";
     int month = static_cast<int>(numericValue(d));
-    std::string monthChar = month >= 1 && month <= 12 ? months.substr(static_cast<size_t>(month - 1), 1) : "";
+    std::string monthChar = month >= 1 && month <= 12 ? std::string(months.substr(static_cast<size_t>(month - 1), 1)) : "";
     return logFileName.substr(0, 3) + d.substr(8, 2) + monthChar + d.substr(3, 2) + ".LOG";
 }
 

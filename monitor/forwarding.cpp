@@ -9,7 +9,6 @@
 #include "platform/dos.h"
 #include "shell/startup.h"
 
-ExchangeForwarding exchangeForwarding;
 
 namespace {
 constexpr double PRIVATE_FORWARDING_SECONDS = 300;

@@ -15,8 +15,6 @@
 #include "ui/screen.h"
 #include "ui/sound.h"
 
-MonitorState monitorState;
-
 namespace {
 
 constexpr const char* MONITOR_INIT = "ATX4S0=0E0Q1";

@@ -1,6 +1,8 @@
 // The monitoring loop: the program's main mode.
 #pragma once
 
+#include "platform/keys.h"
+
 struct DayEntry;
 
 // Lives only while monitoring runs. Times are seconds of ElapsedClock, so no
@@ -25,7 +27,7 @@ struct MonitorState {
     float maxPause = 0;
 };
 
-extern MonitorState monitorState;
+extern MonitorState& monitorState;  // in programState (shell/program_state.h)
 
 // Entered from the main menu after it has drawn the monitoring frame.
 // Returns when monitoring is left; the abort exits end the program.
@@ -38,7 +40,7 @@ void forcePeriodicPass();
 // included; a window never wraps past midnight.
 bool inWindow(const DayEntry& day, int minute);
 
-// The command codes the monitor acts on.
-constexpr int CMD_ABORT = 286, CMD_ABH = 291, CMD_FORWARD = 289, CMD_WAKE = 273, CMD_NOTIFY = 305,
-              CMD_PRIVATE = 281, CMD_QUIT = 272, CMD_QUIT_M = 306;
+// The command codes the monitor acts on: its keys.
+constexpr int CMD_ABORT = keys::ALT_A, CMD_ABH = keys::ALT_H, CMD_FORWARD = keys::ALT_F, CMD_WAKE = keys::ALT_W,
+              CMD_NOTIFY = keys::ALT_N, CMD_PRIVATE = keys::ALT_P, CMD_QUIT = keys::ALT_Q, CMD_QUIT_M = keys::ALT_M;
 void monitorCommand(int code);

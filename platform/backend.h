@@ -1,56 +1,55 @@
 // The interface a platform backend implements. platform/dos.cpp forwards the
-// DOS-model calls to the backend installed at start; the real Linux backend
-// and the simulated one are the two implementations.
+// DOS-model calls: what every machine does alike (video memory, the cursor,
+// the keyboard buffer, the mouse driver, the program file's attributes, the
+// COM channel) it does itself on the backend's DosMachine, and only what
+// differs comes here. The real Linux backend and the simulated one are the
+// two implementations.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/comport.h"
 #include "platform/dos.h"
+#include "platform/dos_machine.h"
 #include "platform/files.h"
 
 class PlatformBackend {
 public:
     virtual ~PlatformBackend() = default;
 
-    // Video memory and cursor. Backends that show the screen refresh it from
-    // video memory whenever the program polls or waits.
-    dos::VideoCell* video() { return cells_; }
-    virtual void setCursor(int row, int col) { cursorRow_ = row, cursorCol_ = col; }
-    int cursorRow() const { return cursorRow_; }
-    int cursorCol() const { return cursorCol_; }
-    virtual void setCursorVisible(bool visible) { cursorVisible_ = visible; }
-    bool cursorVisible() const { return cursorVisible_; }
-    virtual void setCursorShape(int startLine, int endLine) { cursorStart_ = startLine, cursorEnd_ = endLine; }
-    int cursorStart() const { return cursorStart_; }
-    int cursorEnd() const { return cursorEnd_; }
-    virtual void setBorder(int colour) { border_ = colour; }
+    DosMachine& machine() { return machine_; }
+    const DosMachine& machine() const { return machine_; }
+
+    // ---- Display -------------------------------------------------------------
+    // A backend that shows the screen draws video memory and the cursor
+    // whenever the program polls or waits.
     virtual void beginDisplay() {}
     virtual void endDisplay() {}
     virtual void consoleWrite(const std::string& text, int attribute) = 0;
     virtual void errorWrite(const std::string& text) = 0;
 
-    // Keyboard
-    virtual bool keyWaiting() = 0;
-    virtual int readKey() = 0;
-    virtual void flushKeyboard() = 0;
+    // ---- Polls and waits -------------------------------------------------------
+    // Called once for every poll of the program (a key waiting, the mouse, a
+    // clock read, the modem's status or input): here time passes, so that a
+    // loop of polls moves on. The accessors below never let time pass.
+    virtual void pollWait() = 0;
+    // The keyboard buffer is empty and the program waits for a key: returns
+    // once input may have come (a key, a pointer event, a pending Esc due).
+    virtual void waitForInput() = 0;
+    // Input received but not yet decoded into keys is dropped with the buffer.
+    virtual void flushInput() {}
 
-    // Mouse driver
-    virtual bool mouseReset() = 0;
-    virtual void mouseShow() = 0;
-    virtual void mouseHide() = 0;
-    virtual void mouseState(int& x, int& y, int& buttons) = 0;
-    virtual int mousePressCount(int button, int& x, int& y) = 0;
-    virtual void mouseLimitsX(int minX, int maxX) = 0;
-    virtual void mouseLimitsY(int minY, int maxY) = 0;
-    virtual void mouseMotion(int& dx, int& dy) = 0;
+    // ---- Mouse -------------------------------------------------------------------
+    // Whether a pointing device answers the driver's reset.
+    virtual bool mouseAvailable() = 0;
 
-    // Speaker
+    // ---- Speaker -----------------------------------------------------------------
     virtual void tone(int frequencyHz, double ticks) = 0;
     virtual void bell() = 0;
 
-    // Time
+    // ---- Time ----------------------------------------------------------------------
     virtual uint32_t biosTicks() = 0;
     virtual uint64_t monotonicTicks() = 0;
     virtual void waitTick() = 0;
@@ -58,27 +57,27 @@ public:
     virtual dos::DosDate getDate() = 0;
     virtual dos::DosTime getTime() = 0;
 
-    // Files
+    // ---- Files -----------------------------------------------------------------------
     virtual DosFiles& files() = 0;
     virtual std::string ownPath() = 0;
-    virtual int fileAttributes(const std::string& path) = 0;
-    virtual int setFileAttributes(const std::string& path, int attributes) = 0;
+    // Where the program file's archive bit is kept (the first-run test):
+    // 1 set, 0 clear, -1 when it cannot be read; keeping it false on failure.
+    virtual int programArchiveBit() = 0;
+    virtual bool keepProgramArchiveBit(bool set) = 0;
 
-    // COM ports: the port, or raises 68 when it does not exist.
+    // ---- COM ports -------------------------------------------------------------------
+    // The port, or nullptr when COMn does not exist.
     virtual std::unique_ptr<ComPort> openComPort(int port) = 0;
 
     // Called on every way out of the program (exit, error, signal), before
     // the process or the simulated run ends.
     virtual void shutdown() {}
 
-protected:
-    dos::VideoCell cells_[dos::SCREEN_ROWS * dos::SCREEN_COLS];
-    int cursorRow_ = 1, cursorCol_ = 1;
-    bool cursorVisible_ = true;
-    int cursorStart_ = 6, cursorEnd_ = 7;
-    int border_ = 0;
+private:
+    DosMachine machine_;
 };
 
-// Installs the backend every dos:: call goes to. The caller keeps ownership.
+// Installs the backend every dos:: call goes to, with no COM port open. The
+// caller keeps ownership.
 void installPlatform(PlatformBackend* backend);
 PlatformBackend& platform();

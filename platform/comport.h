@@ -11,8 +11,7 @@ public:
     virtual void write(const std::string& bytes) = 0;
     // Every byte that has arrived, without waiting (possibly none).
     virtual std::string read() = 0;
-    // The modem-status byte in the UART's layout: 0x40 ring indicator,
-    // 0x80 carrier detect, 0x20 DSR, 0x10 CTS.
+    // The modem-status byte: dos::MODEM_CTS, MODEM_DSR, MODEM_RI, MODEM_DCD.
     virtual int modemStatus() = 0;
     // Lowers DTR and RTS and releases the device.
     virtual void close() = 0;

@@ -37,6 +37,32 @@ constexpr const char* GLYPHS[256] = {
     "\xe2\x89\xa1", "\xc2\xb1", "\xe2\x89\xa5", "\xe2\x89\xa4", "\xe2\x8c\xa0", "\xe2\x8c\xa1", "\xc3\xb7", "\xe2\x89\x88",
     "\xc2\xb0", "\xe2\x88\x99", "\xc2\xb7", "\xe2\x88\x9a", "\xe2\x81\xbf", "\xc2\xb2", "\xe2\x96\xa0", "\xc2\xa0",
 };
+
+// The code point a glyph's UTF-8 bytes stand for (one to three bytes).
+constexpr char32_t decode(const char* glyph) {
+    auto b = [glyph](int i) { return static_cast<char32_t>(static_cast<unsigned char>(glyph[i])); };
+    if (b(0) < 0x80) return b(0);
+    if (b(0) < 0xE0) return ((b(0) & 0x1Fu) << 6) | (b(1) & 0x3Fu);
+    return ((b(0) & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
+}
+
+struct CodePoints {
+    char32_t of[256];
+};
+constexpr CodePoints CODE_POINTS = [] {
+    CodePoints c{};
+    for (int code = 0; code < 256; ++code) c.of[code] = decode(GLYPHS[code]);
+    return c;
+}();
 }  // namespace
 
 const char* cp437Glyph(unsigned char code) { return GLYPHS[code]; }
+
+char32_t cp437CodePoint(unsigned char code) { return CODE_POINTS.of[code]; }
+
+int cp437FromUnicode(char32_t codePoint) {
+    if (codePoint >= 0x20 && codePoint < 0x7f) return static_cast<int>(codePoint);
+    for (int code = 128; code < 255; ++code)
+        if (CODE_POINTS.of[code] == codePoint) return code;
+    return -1;
+}

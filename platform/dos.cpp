@@ -4,62 +4,125 @@
 #include "platform/runtime_error.h"
 
 namespace {
-PlatformBackend* current = nullptr;
+// What the shared layer keeps; installing a backend gives it a fresh value.
+struct PlatformState {
+    PlatformBackend* backend = nullptr;
+    // The COM channel: one port open at a time, like the program's file number 1.
+    std::unique_ptr<ComPort> channel;
+    int channelPort = 0;  // 0 while closed
+};
+PlatformState platformState;
+std::unique_ptr<ComPort>& channel = platformState.channel;
+int& channelPort = platformState.channelPort;
 
-// The COM channel: one port open at a time, like the program's file number 1.
-std::unique_ptr<ComPort> channel;
-int channelPort = 0;
+DosMachine& machine() { return platform().machine(); }
+
+// One poll of the program: the backend lets time pass.
+void poll() { platform().pollWait(); }
+
+// The running program's own file, whose archive bit the backend keeps.
+bool isOwnProgram(const std::string& path) { return !path.empty() && path == platform().ownPath(); }
+
+// Where the driver puts the pointer on a reset: the middle of the screen.
+constexpr int MOUSE_HOME_X = 320, MOUSE_HOME_Y = 96;
 }  // namespace
 
 void installPlatform(PlatformBackend* backend) {
-    current = backend;
-    channel.reset();
-    channelPort = 0;
+    platformState = PlatformState{};
+    platformState.backend = backend;
 }
 
 PlatformBackend& platform() {
-    if (!current) raiseError(ERR_ILLEGAL_FUNCTION);
-    return *current;
+    if (!platformState.backend) raiseError(ERR_ILLEGAL_FUNCTION);
+    return *platformState.backend;
 }
 
 namespace dos {
 
-VideoCell* videoMemory() { return platform().video(); }
+VideoCell* videoMemory() { return machine().video; }
 int videoColumns() { return SCREEN_COLS; }
-void setCursor(int row, int col) { platform().setCursor(row, col); }
-int cursorRow() { return platform().cursorRow(); }
-int cursorCol() { return platform().cursorCol(); }
-void setCursorVisible(bool visible) { platform().setCursorVisible(visible); }
-bool cursorVisible() { return platform().cursorVisible(); }
-void setCursorShape(int startLine, int endLine) { platform().setCursorShape(startLine, endLine); }
-void setBorder(int colour) { platform().setBorder(colour); }
+void setCursor(int row, int col) { machine().cursor.row = row, machine().cursor.col = col; }
+int cursorRow() { return machine().cursor.row; }
+int cursorCol() { return machine().cursor.col; }
+void setCursorVisible(bool visible) { machine().cursor.visible = visible; }
+bool cursorVisible() { return machine().cursor.visible; }
+void setCursorShape(int startLine, int endLine) { machine().cursor.startLine = startLine, machine().cursor.endLine = endLine; }
+void setBorder(int colour) { machine().border = colour; }
 void beginDisplay() { platform().beginDisplay(); }
 void endDisplay() { platform().endDisplay(); }
 void consoleWrite(const std::string& text, int attribute) { platform().consoleWrite(text, attribute); }
 void errorWrite(const std::string& text) { platform().errorWrite(text); }
 
-bool keyWaiting() { return platform().keyWaiting(); }
-int readKey() { return platform().readKey(); }
-void flushKeyboard() { platform().flushKeyboard(); }
+bool keyWaiting() {
+    poll();
+    return !machine().typeAhead.empty();
+}
 
-bool mouseReset() { return platform().mouseReset(); }
-void mouseShow() { platform().mouseShow(); }
-void mouseHide() { platform().mouseHide(); }
-void mouseState(int& x, int& y, int& buttons) { platform().mouseState(x, y, buttons); }
-int mousePressCount(int button, int& x, int& y) { return platform().mousePressCount(button, x, y); }
-void mouseLimitsX(int minX, int maxX) { platform().mouseLimitsX(minX, maxX); }
-void mouseLimitsY(int minY, int maxY) { platform().mouseLimitsY(minY, maxY); }
-void mouseMotion(int& dx, int& dy) { platform().mouseMotion(dx, dy); }
+int readKey() {
+    while (machine().typeAhead.empty()) platform().waitForInput();
+    return machine().typeAhead.take();
+}
+
+void flushKeyboard() {
+    platform().flushInput();
+    machine().typeAhead.clear();
+}
+
+bool mouseReset() {
+    poll();
+    DosMachine& m = machine();
+    m.mouseInstalled = platform().mouseAvailable();
+    m.mouse.reset(MOUSE_HOME_X, MOUSE_HOME_Y);
+    return m.mouseInstalled;
+}
+
+void mouseShow() { machine().mouse.show(); }
+void mouseHide() { machine().mouse.hide(); }
+
+void mouseState(int& x, int& y, int& buttons) {
+    poll();
+    machine().mouse.state(x, y, buttons);
+}
+
+int mousePressCount(int button, int& x, int& y) {
+    poll();
+    int n = machine().mouse.takePressCount(button, x, y);
+    return machine().mouseInstalled ? n : 0;
+}
+
+void mouseLimitsX(int minX, int maxX) { machine().mouse.limitsX(minX, maxX); }
+void mouseLimitsY(int minY, int maxY) { machine().mouse.limitsY(minY, maxY); }
+
+void mouseMotion(int& dx, int& dy) {
+    poll();
+    machine().mouse.takeMotion(dx, dy);
+}
 
 void tone(int frequencyHz, double ticks) { platform().tone(frequencyHz, ticks); }
 void bell() { platform().bell(); }
 
-uint32_t biosTicks() { return platform().biosTicks(); }
-uint64_t monotonicTicks() { return platform().monotonicTicks(); }
+uint32_t biosTicks() {
+    poll();
+    return platform().biosTicks();
+}
+
+uint64_t monotonicTicks() {
+    poll();
+    return platform().monotonicTicks();
+}
+
 void waitTick() { platform().waitTick(); }
 double fineSeconds() { return platform().fineSeconds(); }
-DosDate getDate() { return platform().getDate(); }
-DosTime getTime() { return platform().getTime(); }
+
+DosDate getDate() {
+    poll();
+    return platform().getDate();
+}
+
+DosTime getTime() {
+    poll();
+    return platform().getTime();
+}
 
 bool findFirst(const std::string& name, int attributeMask, FindData& found) {
     return platform().files().findFirst(name, attributeMask, found);
@@ -74,9 +137,19 @@ void fileRename(const std::string& from, const std::string& to) { platform().fil
 void fileReplace(const std::string& from, const std::string& to) { platform().files().rename(from, to, true); }
 void fileDelete(const std::string& name) { platform().files().remove(name); }
 std::string trueName(const std::string& name) { return platform().files().trueName(name); }
-int getFileAttributes(const std::string& path) { return platform().fileAttributes(path); }
-int setFileAttributes(const std::string& path, int attributes) { return platform().setFileAttributes(path, attributes); }
 std::string ownPath() { return platform().ownPath(); }
+
+int getFileAttributes(const std::string& path) {
+    if (!isOwnProgram(path)) return platform().files().attributes(path);
+    int bit = platform().programArchiveBit();
+    return bit < 0 ? -1 : bit ? ATTR_ARCHIVE : 0;
+}
+
+int setFileAttributes(const std::string& path, int attributes) {
+    // Only the program's own archive bit is kept; any other file keeps what it has.
+    if (!isOwnProgram(path)) return platform().files().attributes(path);
+    return platform().keepProgramArchiveBit((attributes & ATTR_ARCHIVE) != 0) ? attributes : -1;
+}
 
 void closeAllFiles() {
     platform().files().closeAll();
@@ -97,14 +170,13 @@ void comWrite(const std::string& bytes) {
 
 std::string comRead() {
     if (!channel) raiseError(ERR_BAD_FILE_NUMBER);
+    poll();
     return channel->read();
 }
 
 int comModemStatus(int port) {
-    if (!channel || port != channelPort) {
-        platform().biosTicks();  // still a poll: let time pass
-        return 0;
-    }
+    poll();
+    if (!channel || port != channelPort) return 0;
     return channel->modemStatus();
 }
 
@@ -115,7 +187,7 @@ void comClose() {
     port->close();
 }
 
-bool comIsOpen() { return channel != nullptr; }
+int comPort() { return channelPort; }
 
 void exitProgram(int code) { throw ProgramExit{code}; }
 

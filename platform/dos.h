@@ -8,6 +8,7 @@
 // real one can sleep instead of spinning.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -126,14 +127,20 @@ std::string ownPath();  // the running program's full path, "" when unknown
 // ---- COM ports -------------------------------------------------------------------
 // The program's one COM channel. Opening a port that does not exist raises
 // device unavailable (68).
-constexpr int MODEM_STATUS_RING = 0x40;
+
+// The modem's signals in the modem-status byte (the UART's layout): clear to
+// send, data set ready, ring indicator, data carrier detect.
+constexpr int MODEM_CTS = 0x10, MODEM_DSR = 0x20, MODEM_RI = 0x40, MODEM_DCD = 0x80;
+// Bytes received and not yet read are kept up to this many; older ones are
+// dropped, so a device that babbles costs no memory.
+constexpr size_t COM_RECEIVE_LIMIT = 4096;
 
 void comOpen(int port);
 void comWrite(const std::string& bytes);
 std::string comRead();          // every byte waiting now, possibly none (a poll)
 int comModemStatus(int port);   // BIOS interrupt 14h function 3, modem-status byte (a poll)
 void comClose();
-bool comIsOpen();
+int comPort();                 // the port the channel is open on, 0 when closed
 
 // ---- Program exit ------------------------------------------------------------------
 [[noreturn]] void exitProgram(int code);

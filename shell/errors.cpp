@@ -7,7 +7,6 @@
 #include "platform/dos.h"
 #include "shell/startup.h"
 
-std::string ErrorContext;
 
 std::string errorReportLine(int number, uint32_t location) {
     std::string s = "Error #" + integerText(number);

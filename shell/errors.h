@@ -8,7 +8,7 @@
 
 // The operation holding the modem channel: "monitor", "ring.config" or
 // "configure". Decides where a missing COM port sends the program.
-extern std::string ErrorContext;
+extern std::string& ErrorContext;
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_RUNTIME_ERROR = 1;  // below every abort code a batch file tests for

@@ -9,13 +9,14 @@
 #include "monitor/monitor.h"
 #include "platform/dos.h"
 #include "shell/errors.h"
+#include "shell/program_state.h"
 #include "shell/startup.h"
 #include "ui/buttons.h"
 #include "ui/screen.h"
 
 namespace {
 
-RectBuffer MenuScreenCopy;
+RectBuffer& MenuScreenCopy = programState.menuScreenCopy;
 
 int menuAttribute() { return colourAttr(settings.foregroundColor, settings.backgroundColor); }
 

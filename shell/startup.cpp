@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "clock/clock.h"
 #include "config/configfile.h"
@@ -10,17 +11,16 @@
 #include "monitor/forwarding.h"
 #include "monitor/monitor.h"
 #include "shell/errors.h"
-#include "ui/buttons.h"
 #include "shell/fileexists.h"
 #include "shell/intro.h"
 #include "shell/mainmenu.h"
+#include "shell/program_state.h"
+#include "ui/buttons.h"
 #include "ui/screen.h"
-
-StartupOptions startupOptions;
 
 namespace {
 constexpr int RELEASE = 101;
-DosScreenSnapshot dosScreen;
+DosScreenSnapshot& dosScreen = programState.dosScreen;
 
 std::string upperCase(std::string s) {
     for (char& c : s)
@@ -51,12 +51,13 @@ void cadenceCountSwitch(const std::string& tail) {
     int count = roundToInt16(static_cast<double>(entries.size()) / 3.0);
     if (count > 5) count = 5;
     startupOptions.switchAbortTable[0].rings = 0;
-    static const std::string labels = "  LL SS SL";
+    constexpr std::string_view labels = "  LL SS SL";
     for (int i = 0; i < count; ++i) {
         std::string entry = entries.substr(static_cast<size_t>(3 * i), 3);
         int rings = roundToInt16(numericValue(entry.substr(0, 1)));
         std::string letters = entry.size() > 1 ? entry.substr(1, 2) : "";
-        // An empty search text is found at position 1, as INSTR has it.
+        // An entry cut short has no letters, and an empty text stands at the
+        // very start of the labels: position 1, which is no cadence.
         size_t found = letters.empty() ? 0 : labels.find(letters);
         int position = found == std::string::npos ? 0 : static_cast<int>(found) + 1;
         int cadence = roundToInt16(position / 3.0);
@@ -204,21 +205,6 @@ void restoreDosScreen() {
     dos::setCursor(dosScreen.cursorRow, dosScreen.cursorCol);
     dos::setCursorVisible(true);
     dos::endDisplay();
-}
-
-// Every program-wide record as at process entry, so that many simulated
-// runs can follow one another in one process.
-void resetProgramState() {
-    startupOptions = StartupOptions{};
-    ErrorContext.clear();
-    modemChannel = ModemChannel{};
-    buttonTable = ButtonTable{};
-    mousePresent = false;
-    resetWindows();
-    for (auto& line : titleLines) line.clear();
-    lastCadence = CADENCE_NONE;
-    monitorState = MonitorState{};
-    exchangeForwarding = ExchangeForwarding{};
 }
 
 int programMain(const std::string& commandTail) {

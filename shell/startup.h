@@ -25,7 +25,7 @@ struct StartupOptions {
     int todayIndex = 1;
 };
 
-extern StartupOptions startupOptions;
+extern StartupOptions& startupOptions;  // in programState (shell/program_state.h)
 
 struct DosScreenSnapshot {
     dos::VideoCell cells[dos::SCREEN_ROWS * dos::SCREEN_COLS];
@@ -52,8 +52,6 @@ bool firstRunTest();
 
 void saveDosScreen();
 void restoreDosScreen();
-
-void resetProgramState();
 
 // The program: start-up, then the main menu, under the error handler.
 int programMain(const std::string& commandTail);

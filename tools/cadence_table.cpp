@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "sim/cadence_survey.h"
+#include "scenario/cadence_survey.h"
 
 int main(int argc, char** argv) {
     SurveySettings how;

@@ -5,16 +5,13 @@
 
 #include "clock/clock.h"
 #include "platform/dos.h"
+#include "platform/keys.h"
 #include "platform/runtime_error.h"
 #include "ui/screen.h"
 #include "ui/sound.h"
 
-ButtonTable buttonTable;
-bool mousePresent = false;
-
 namespace {
 constexpr int NO_HOT_KEY = 255;
-constexpr int ERR_SUBSCRIPT_OUT_OF_RANGE = 9;
 constexpr double PRESS_PAUSE = 0.05;  // seconds the button stays down
 
 bool isMark(char c) { return c == '\\' || c == '|' || c == '/'; }
@@ -108,8 +105,8 @@ int waitForButton() {
         int chosen = 0;
         if (key) {
             int code = upperCase(dos::readKey());
-            // Extended keys (256 and up) and the no-hot-key mark never match.
-            if (code < 256 && code != NO_HOT_KEY)
+            // Extended keys and the no-hot-key mark never match.
+            if (code < keys::EXTENDED && code != NO_HOT_KEY)
                 for (int k = 1; k <= buttonTable.count && !chosen; ++k)
                     if (buttonTable.entry[k].hotKey == code) chosen = k;
         } else {

@@ -16,8 +16,8 @@ struct ButtonTable {
     Button entry[MAX_BUTTONS + 1];  // 1..20
 };
 
-extern ButtonTable buttonTable;
-extern bool mousePresent;
+extern ButtonTable& buttonTable;  // in programState (shell/program_state.h)
+extern bool& mousePresent;
 
 // placement 1: col is the left edge; 2: centred on column 40; 3: ends one column left of col.
 int createButton(int row, int col, const std::string& text, int placement, bool showNumber);

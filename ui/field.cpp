@@ -20,14 +20,14 @@ std::vector<int> keyCodes(const std::string& keys) {
     std::vector<int> codes;
     for (size_t i = 0; i < keys.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(keys[i]);
-        if (c == 0 && i + 1 < keys.size()) codes.push_back(256 + static_cast<unsigned char>(keys[++i]));
+        if (c == 0 && i + 1 < keys.size()) codes.push_back(keys::extended(static_cast<unsigned char>(keys[++i])));
         else codes.push_back(c);
     }
     return codes;
 }
 
 std::string keyText(int code) {
-    if (code >= 256) return std::string(1, '\0') + static_cast<char>(code - 256);
+    if (code >= keys::EXTENDED) return std::string(1, '\0') + static_cast<char>(code - keys::EXTENDED);
     return std::string(1, static_cast<char>(code));
 }
 

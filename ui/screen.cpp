@@ -4,15 +4,11 @@
 
 #include "platform/dos.h"
 #include "platform/runtime_error.h"
+#include "shell/program_state.h"
 #include "ui/sound.h"
 
-std::string titleLines[MAX_TITLE_LINES + 1];
-WindowStack windowStack;
-
 namespace {
-int currentAttribute = 0x07;
-
-constexpr int ERR_SUBSCRIPT_OUT_OF_RANGE = 9;
+int& currentAttribute = programState.textAttribute;
 
 // Code page 437 frame characters.
 constexpr uint8_t SINGLE_TL = 0xDA, SINGLE_H = 0xC4, SINGLE_TR = 0xBF, SINGLE_V = 0xB3, SINGLE_BL = 0xC0,

@@ -34,7 +34,7 @@ void drawThinFrame(int row, int col, int height, int width, int attribute, bool 
 // Titled windows.
 constexpr int MAX_WINDOWS = 10;
 constexpr int MAX_TITLE_LINES = 20;
-extern std::string titleLines[MAX_TITLE_LINES + 1];  // 1..20; the list ends at the first empty line
+extern std::string (&titleLines)[MAX_TITLE_LINES + 1];  // 1..20; the list ends at the first empty line
 void openTitleWindow(int row, int col, int attribute, bool animate);
 void revealWindow(int level, int effect);
 void concealWindow(int level, int effect);
@@ -58,7 +58,7 @@ struct WindowStack {
     WindowLevel entry[MAX_WINDOWS + 1];  // 1..10
 };
 
-extern WindowStack windowStack;
+extern WindowStack& windowStack;  // in programState (shell/program_state.h)
 
 // The reveal speed value: 6000 less the fine-counter time of 5000 empty
 // loop passes (in microseconds) / 10, not below 0.

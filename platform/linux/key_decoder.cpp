@@ -15,7 +15,10 @@ struct ModifiedCodes {
     int plain, shift, ctrl, alt;
 };
 
-constexpr int ext(int scan) { return 256 + scan; }
+// Fn alone and with Shift, Ctrl and Alt.
+constexpr ModifiedCodes functionKeyCodes(int n) {
+    return {keys::functionKey(n), keys::shiftFunctionKey(n), keys::ctrlFunctionKey(n), keys::altFunctionKey(n)};
+}
 
 // Keys that xterm sends as CSI 1 ; m <final> or SS3 <final>, and the DOS codes.
 struct FinalKey {
@@ -23,16 +26,16 @@ struct FinalKey {
     ModifiedCodes codes;
 };
 constexpr FinalKey FINAL_KEYS[] = {
-    {'A', {keys::UP, keys::UP, ext(0x8D), ext(0x98)}},
-    {'B', {keys::DOWN, keys::DOWN, ext(0x91), ext(0xA0)}},
-    {'C', {keys::RIGHT, keys::RIGHT, keys::CTRL_RIGHT, ext(0x9D)}},
-    {'D', {keys::LEFT, keys::LEFT, keys::CTRL_LEFT, ext(0x9B)}},
-    {'H', {keys::HOME, keys::HOME, keys::CTRL_HOME, ext(0x97)}},
-    {'F', {keys::END, keys::END, keys::CTRL_END, ext(0x9F)}},
-    {'P', {ext(59), ext(84), ext(94), ext(104)}},
-    {'Q', {ext(60), ext(85), ext(95), ext(105)}},
-    {'R', {ext(61), ext(86), ext(96), ext(106)}},
-    {'S', {ext(62), ext(87), ext(97), ext(107)}},
+    {'A', {keys::UP, keys::UP, keys::CTRL_UP, keys::ALT_UP}},
+    {'B', {keys::DOWN, keys::DOWN, keys::CTRL_DOWN, keys::ALT_DOWN}},
+    {'C', {keys::RIGHT, keys::RIGHT, keys::CTRL_RIGHT, keys::ALT_RIGHT}},
+    {'D', {keys::LEFT, keys::LEFT, keys::CTRL_LEFT, keys::ALT_LEFT}},
+    {'H', {keys::HOME, keys::HOME, keys::CTRL_HOME, keys::ALT_HOME}},
+    {'F', {keys::END, keys::END, keys::CTRL_END, keys::ALT_END}},
+    {'P', functionKeyCodes(1)},
+    {'Q', functionKeyCodes(2)},
+    {'R', functionKeyCodes(3)},
+    {'S', functionKeyCodes(4)},
 };
 
 // Keys that VT220-style terminals send as CSI n ~ and CSI n ; m ~.
@@ -41,46 +44,47 @@ struct TildeKey {
     ModifiedCodes codes;
 };
 constexpr TildeKey TILDE_KEYS[] = {
-    {1, {keys::HOME, keys::HOME, keys::CTRL_HOME, ext(0x97)}},
-    {7, {keys::HOME, keys::HOME, keys::CTRL_HOME, ext(0x97)}},
-    {4, {keys::END, keys::END, keys::CTRL_END, ext(0x9F)}},
-    {8, {keys::END, keys::END, keys::CTRL_END, ext(0x9F)}},
-    {2, {keys::INS, keys::INS, ext(0x92), ext(0xA2)}},
-    {3, {keys::DEL, keys::DEL, ext(0x93), ext(0xA3)}},
-    {5, {keys::PGUP, keys::PGUP, ext(0x84), ext(0x99)}},
-    {6, {keys::PGDN, keys::PGDN, ext(0x76), ext(0xA1)}},
-    {11, {ext(59), ext(84), ext(94), ext(104)}},
-    {12, {ext(60), ext(85), ext(95), ext(105)}},
-    {13, {ext(61), ext(86), ext(96), ext(106)}},
-    {14, {ext(62), ext(87), ext(97), ext(107)}},
-    {15, {ext(63), ext(88), ext(98), ext(108)}},
-    {17, {ext(64), ext(89), ext(99), ext(109)}},
-    {18, {ext(65), ext(90), ext(100), ext(110)}},
-    {19, {ext(66), ext(91), ext(101), ext(111)}},
-    {20, {ext(67), ext(92), ext(102), ext(112)}},
-    {21, {ext(68), ext(93), ext(103), ext(113)}},
-    {23, {ext(0x85), ext(0x87), ext(0x89), ext(0x8B)}},
-    {24, {ext(0x86), ext(0x88), ext(0x8A), ext(0x8C)}},
+    {1, {keys::HOME, keys::HOME, keys::CTRL_HOME, keys::ALT_HOME}},
+    {7, {keys::HOME, keys::HOME, keys::CTRL_HOME, keys::ALT_HOME}},
+    {4, {keys::END, keys::END, keys::CTRL_END, keys::ALT_END}},
+    {8, {keys::END, keys::END, keys::CTRL_END, keys::ALT_END}},
+    {2, {keys::INS, keys::INS, keys::CTRL_INS, keys::ALT_INS}},
+    {3, {keys::DEL, keys::DEL, keys::CTRL_DEL, keys::ALT_DEL}},
+    {5, {keys::PGUP, keys::PGUP, keys::CTRL_PGUP, keys::ALT_PGUP}},
+    {6, {keys::PGDN, keys::PGDN, keys::CTRL_PGDN, keys::ALT_PGDN}},
+    {11, functionKeyCodes(1)},
+    {12, functionKeyCodes(2)},
+    {13, functionKeyCodes(3)},
+    {14, functionKeyCodes(4)},
+    {15, functionKeyCodes(5)},
+    {17, functionKeyCodes(6)},
+    {18, functionKeyCodes(7)},
+    {19, functionKeyCodes(8)},
+    {20, functionKeyCodes(9)},
+    {21, functionKeyCodes(10)},
+    {23, functionKeyCodes(11)},
+    {24, functionKeyCodes(12)},
 };
 
 // Sequences that fit neither pattern: rxvt, the Linux console, keypad.
 const KeySequence OTHER_SEQUENCES[] = {
     {"\x1b[Z", keys::SHIFT_TAB},
-    {"\x1b[[A", ext(59)}, {"\x1b[[B", ext(60)}, {"\x1b[[C", ext(61)}, {"\x1b[[D", ext(62)}, {"\x1b[[E", ext(63)},
-    {"\x1bOd", keys::CTRL_LEFT}, {"\x1bOc", keys::CTRL_RIGHT}, {"\x1bOa", ext(0x8D)}, {"\x1bOb", ext(0x91)},
+    {"\x1b[[A", keys::F1}, {"\x1b[[B", keys::F2}, {"\x1b[[C", keys::F3}, {"\x1b[[D", keys::F4}, {"\x1b[[E", keys::F5},
+    {"\x1bOd", keys::CTRL_LEFT}, {"\x1bOc", keys::CTRL_RIGHT}, {"\x1bOa", keys::CTRL_UP}, {"\x1bOb", keys::CTRL_DOWN},
     {"\x1b[a", keys::UP}, {"\x1b[b", keys::DOWN}, {"\x1b[c", keys::RIGHT}, {"\x1b[d", keys::LEFT},
     {"\x1b[7^", keys::CTRL_HOME}, {"\x1b[8^", keys::CTRL_END}, {"\x1b[1^", keys::CTRL_HOME}, {"\x1b[4^", keys::CTRL_END},
-    {"\x1b[5^", ext(0x84)}, {"\x1b[6^", ext(0x76)}, {"\x1b[2^", ext(0x92)}, {"\x1b[3^", ext(0x93)},
+    {"\x1b[5^", keys::CTRL_PGUP}, {"\x1b[6^", keys::CTRL_PGDN}, {"\x1b[2^", keys::CTRL_INS}, {"\x1b[3^", keys::CTRL_DEL},
     {"\x1b[7$", keys::HOME}, {"\x1b[8$", keys::END},
     {"\x1bOM", keys::ENTER}, {"\x1bOj", '*'}, {"\x1bOk", '+'}, {"\x1bOm", '-'}, {"\x1bOo", '/'},
 };
 
 // Alt with a key that has a scan code: Alt+1..Alt+0, Alt+-, Alt+=, and a few others.
 const KeySequence ALT_OTHERS[] = {
-    {"\x1b" "1", ext(0x78)}, {"\x1b" "2", ext(0x79)}, {"\x1b" "3", ext(0x7A)}, {"\x1b" "4", ext(0x7B)},
-    {"\x1b" "5", ext(0x7C)}, {"\x1b" "6", ext(0x7D)}, {"\x1b" "7", ext(0x7E)}, {"\x1b" "8", ext(0x7F)},
-    {"\x1b" "9", ext(0x80)}, {"\x1b" "0", ext(0x81)}, {"\x1b-", ext(0x82)},   {"\x1b=", ext(0x83)},
-    {"\x1b\x7f", ext(0x0E)}, {std::string("\x1b\x08"), ext(0x0E)}, {"\x1b\r", ext(0x1C)},
+    {"\x1b" "1", keys::altDigit('1')}, {"\x1b" "2", keys::altDigit('2')}, {"\x1b" "3", keys::altDigit('3')},
+    {"\x1b" "4", keys::altDigit('4')}, {"\x1b" "5", keys::altDigit('5')}, {"\x1b" "6", keys::altDigit('6')},
+    {"\x1b" "7", keys::altDigit('7')}, {"\x1b" "8", keys::altDigit('8')}, {"\x1b" "9", keys::altDigit('9')},
+    {"\x1b" "0", keys::ALT_0}, {"\x1b-", keys::ALT_MINUS}, {"\x1b=", keys::ALT_EQUALS},
+    {"\x1b\x7f", keys::ALT_BACKSPACE}, {std::string("\x1b\x08"), keys::ALT_BACKSPACE}, {"\x1b\r", keys::ALT_ENTER},
 };
 
 // xterm's modifier parameter: 1 + (Shift 1 | Alt 2 | Ctrl 4 | Meta 8).
@@ -96,7 +100,7 @@ std::vector<KeySequence> buildTable() {
     std::vector<KeySequence> t;
     // Single bytes: the printable characters as themselves, the control
     // characters as Ctrl+letter, Del as Backspace, Ctrl+@ as its scan code.
-    t.push_back({std::string(1, '\0'), ext(3)});
+    t.push_back({std::string(1, '\0'), keys::CTRL_AT});
     for (int b = 1; b < 0x7f; ++b) t.push_back({std::string(1, static_cast<char>(b)), b});
     t.push_back({"\x7f", keys::BACKSPACE});
 
@@ -188,22 +192,6 @@ bool utf8Follows(unsigned char lead, size_t i, unsigned char b) {
 const std::vector<KeySequence>& keySequenceTable() {
     static const std::vector<KeySequence> table = buildTable();
     return table;
-}
-
-int cp437FromUnicode(unsigned codePoint) {
-    static const std::map<unsigned, int> reverse = [] {
-        std::map<unsigned, int> m;
-        for (int code = 128; code < 255; ++code) {
-            const unsigned char* s = reinterpret_cast<const unsigned char*>(cp437Glyph(static_cast<unsigned char>(code)));
-            unsigned cp = s[0] < 0xE0 ? ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu)
-                                      : ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
-            m.emplace(cp, code);
-        }
-        return m;
-    }();
-    if (codePoint >= 0x20 && codePoint < 0x7f) return static_cast<int>(codePoint);
-    auto it = reverse.find(codePoint);
-    return it == reverse.end() ? -1 : it->second;
 }
 
 double escDelayFromEnvironment(const char* text) {

@@ -26,8 +26,6 @@ struct KeySequence {
 // sequences with their modifier forms, and Alt as an Esc prefix.
 const std::vector<KeySequence>& keySequenceTable();
 
-// The code-page-437 code typed as a Unicode character, or -1.
-int cp437FromUnicode(unsigned codePoint);
 
 // How long a lone Esc (or a part of a sequence) waits for the rest, in
 // seconds, from ESCDELAY in milliseconds: over a remote link the Esc of an

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "line/realtime_line.h"
 #include "platform/cp437.h"
+#include "platform/linux/com_mapping.h"
 #include "platform/linux/emergency.h"
 #include "platform/linux/first_run.h"
 #include "platform/linux/serial.h"
@@ -38,8 +40,6 @@ void sleepSeconds(double seconds) {
     while (nanosleep(&t, &t) != 0) {
     }
 }
-
-constexpr size_t TYPE_AHEAD = 64;  // keys beyond this are dropped, as a full BIOS buffer drops them
 
 // The glyphs are UTF-8; without a UTF-8 character type the terminal library
 // could not draw them.
@@ -70,20 +70,15 @@ double LinuxPlatform::monotonicNow() const {
     return toSeconds(now) - toSeconds(start_);
 }
 
-void LinuxPlatform::pollPause() {
+void LinuxPlatform::pollWait() {
     refresh();
     pumpInput();
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (toSeconds(now) - toSeconds(lastPoll_) < 0.001) {
-        sleepSeconds(0.001);
-        clock_gettime(CLOCK_MONOTONIC, &now);
-    }
-    lastPoll_ = now;
+    pace_.wait();
 }
 
 void LinuxPlatform::refresh() {
-    if (displayOn_) terminal_.show(cells_, {cursorRow_, cursorCol_, cursorVisible_, cursorStart_});
+    const CursorState& c = machine().cursor;
+    if (displayOn_) terminal_.show(machine().video, {c.row, c.col, c.visible, c.startLine});
 }
 
 void LinuxPlatform::consoleWrite(const std::string& text, int attribute) {
@@ -128,7 +123,7 @@ void LinuxPlatform::beginDisplay() {
 void LinuxPlatform::endDisplay() {
     if (!displayOn_) return;
     refresh();
-    mouseOn_ = false;
+    machine().mouseInstalled = false;  // the terminal's mouse reports end with the display
     terminal_.stop();
     displayOn_ = false;
 }
@@ -159,79 +154,47 @@ void LinuxPlatform::pumpInput() {
 }
 
 void LinuxPlatform::apply(const InputEvent& event) {
-    if (event.kind == InputEvent::KEY) {
-        if (keys_.size() < TYPE_AHEAD) keys_.push_back(event.code);
+    DosMachine& m = machine();
+    switch (event.kind) {
+    case InputEvent::KEY:
+        m.typeAhead.push(event.code);
+        return;
+    case InputEvent::MOUSE_PRESS:
+        m.pointerAt(event.row, event.col);
+        m.buttonDown(event.button);
+        return;
+    case InputEvent::MOUSE_RELEASE:
+        m.pointerAt(event.row, event.col);
+        m.buttonUp(event.button);
+        return;
+    case InputEvent::MOUSE_MOVE:
+        m.pointerAt(event.row, event.col);
         return;
     }
-    if (!mouseOn_) return;
-    mouse_.moveToCell(event.row, event.col);
-    if (event.kind == InputEvent::MOUSE_PRESS) mouse_.press(event.button);
-    else if (event.kind == InputEvent::MOUSE_RELEASE) mouse_.release(event.button);
 }
 
-bool LinuxPlatform::keyWaiting() {
-    pollPause();
-    return !keys_.empty();
-}
-
-int LinuxPlatform::readKey() {
-    for (;;) {
-        refresh();
-        pumpInput();
-        if (!keys_.empty()) {
-            int k = keys_.front();
-            keys_.pop_front();
-            return k;
-        }
-        // Sleep until input comes, or until a pending Esc is due.
-        int timeout = 100;
-        if (decoder_.pending())
-            timeout = std::clamp(static_cast<int>(std::ceil((decoder_.deadline() - monotonicNow()) * 1000)), 1, 100);
-        if (inputEnded_) {
-            sleepSeconds(timeout / 1000.0);
-            continue;
-        }
-        pollfd p{inputFd(), POLLIN, 0};
-        ::poll(&p, 1, timeout);
+void LinuxPlatform::waitForInput() {
+    refresh();
+    pumpInput();
+    if (!machine().typeAhead.empty()) return;
+    // Sleep until input comes, or until a pending Esc is due.
+    int timeout = 100;
+    if (decoder_.pending())
+        timeout = std::clamp(static_cast<int>(std::ceil((decoder_.deadline() - monotonicNow()) * 1000)), 1, 100);
+    if (inputEnded_) {
+        sleepSeconds(timeout / 1000.0);
+        return;
     }
+    pollfd p{inputFd(), POLLIN, 0};
+    ::poll(&p, 1, timeout);
 }
 
-void LinuxPlatform::flushKeyboard() {
+void LinuxPlatform::flushInput() {
     pumpInput();  // mouse events in the pending input still count
-    keys_.clear();
     decoder_.reset();
 }
 
-bool LinuxPlatform::mouseReset() {
-    pollPause();
-    mouseOn_ = displayOn_ && terminal_.enableMouse();
-    mouse_.reset(320, 96);  // the driver starts in the middle of the screen
-    return mouseOn_;
-}
-
-void LinuxPlatform::mouseShow() { mouse_.show(); }
-
-void LinuxPlatform::mouseHide() { mouse_.hide(); }
-
-void LinuxPlatform::mouseState(int& x, int& y, int& buttons) {
-    pollPause();
-    mouse_.state(x, y, buttons);
-}
-
-int LinuxPlatform::mousePressCount(int button, int& x, int& y) {
-    pollPause();
-    int n = mouse_.takePressCount(button, x, y);
-    return mouseOn_ ? n : 0;
-}
-
-void LinuxPlatform::mouseLimitsX(int minX, int maxX) { mouse_.limitsX(minX, maxX); }
-
-void LinuxPlatform::mouseLimitsY(int minY, int maxY) { mouse_.limitsY(minY, maxY); }
-
-void LinuxPlatform::mouseMotion(int& dx, int& dy) {
-    pollPause();
-    mouse_.takeMotion(dx, dy);
-}
+bool LinuxPlatform::mouseAvailable() { return displayOn_ && terminal_.enableMouse(); }
 
 // ---- speaker ------------------------------------------------------------------------
 
@@ -258,12 +221,10 @@ void LinuxPlatform::bell() {
 }
 
 uint32_t LinuxPlatform::biosTicks() {
-    pollPause();
     return static_cast<uint32_t>(std::floor(localSecondsOfDay() * dos::TICKS_PER_SECOND));
 }
 
 uint64_t LinuxPlatform::monotonicTicks() {
-    pollPause();
     return static_cast<uint64_t>(std::floor((startSecondsOfDay_ + monotonicNow()) * dos::TICKS_PER_SECOND));
 }
 
@@ -278,7 +239,6 @@ void LinuxPlatform::waitTick() {
 double LinuxPlatform::fineSeconds() { return monotonicNow(); }
 
 dos::DosDate LinuxPlatform::getDate() {
-    pollPause();
     time_t now = time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
@@ -286,7 +246,6 @@ dos::DosDate LinuxPlatform::getDate() {
 }
 
 dos::DosTime LinuxPlatform::getTime() {
-    pollPause();
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     std::tm tm{};
@@ -301,17 +260,22 @@ std::string LinuxPlatform::ownPath() {
     return std::string(buf, static_cast<size_t>(n));
 }
 
-int LinuxPlatform::fileAttributes(const std::string& path) {
-    if (!path.empty() && path == ownPath()) return programArchiveAttribute(path);
-    return files_->attributes(path);
+int LinuxPlatform::programArchiveBit() {
+    int attributes = programArchiveAttribute(ownPath());
+    return attributes < 0 ? -1 : (attributes & dos::ATTR_ARCHIVE) != 0;
 }
 
-int LinuxPlatform::setFileAttributes(const std::string& path, int attributes) {
-    if (!path.empty() && path == ownPath()) return setProgramArchiveAttribute(path, attributes);
-    return files_->attributes(path);  // only the program's own archive bit is modelled
+bool LinuxPlatform::keepProgramArchiveBit(bool set) {
+    return setProgramArchiveAttribute(ownPath(), set ? dos::ATTR_ARCHIVE : 0) >= 0;
 }
 
-std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) { return openLinuxComPort(port); }
+std::unique_ptr<ComPort> openMachineComPort(int port) {
+    ComTarget target = comTarget(port);
+    if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port);
+    return openLinuxComPort(port);
+}
+
+std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) { return openMachineComPort(port); }
 
 void LinuxPlatform::shutdown() {
     files_->closeAll();

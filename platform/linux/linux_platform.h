@@ -5,13 +5,12 @@
 
 #include <time.h>
 
-#include <deque>
 #include <memory>
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/mouse_driver.h"
 #include "platform/linux/key_decoder.h"
+#include "platform/linux/poll_pace.h"
 #include "platform/linux/sound_linux.h"
 #include "platform/linux/terminal.h"
 
@@ -25,18 +24,10 @@ public:
     void beginDisplay() override;
     void endDisplay() override;
 
-    bool keyWaiting() override;
-    int readKey() override;
-    void flushKeyboard() override;
-
-    bool mouseReset() override;
-    void mouseShow() override;
-    void mouseHide() override;
-    void mouseState(int& x, int& y, int& buttons) override;
-    int mousePressCount(int button, int& x, int& y) override;
-    void mouseLimitsX(int minX, int maxX) override;
-    void mouseLimitsY(int minY, int maxY) override;
-    void mouseMotion(int& dx, int& dy) override;
+    void pollWait() override;
+    void waitForInput() override;
+    void flushInput() override;
+    bool mouseAvailable() override;
 
     void tone(int frequencyHz, double ticks) override;
     void bell() override;
@@ -50,14 +41,12 @@ public:
 
     DosFiles& files() override { return *files_; }
     std::string ownPath() override;
-    int fileAttributes(const std::string& path) override;
-    int setFileAttributes(const std::string& path, int attributes) override;
+    int programArchiveBit() override;
+    bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
     void shutdown() override;
 
 private:
-    // Polls come at most once a millisecond, so no poll loop spins a core.
-    void pollPause();
     void refresh();
     double monotonicNow() const;
     int inputFd() const;
@@ -69,16 +58,16 @@ private:
     std::unique_ptr<DosFiles> files_;
     struct timespec start_;
     double startSecondsOfDay_ = 0;
-    struct timespec lastPoll_ = {0, 0};
+    PollPace pace_;
     bool displayOn_ = false;
 
     Terminal terminal_;
     KeyDecoder decoder_;
-    std::deque<int> keys_;  // the type-ahead buffer
     bool inputEnded_ = false;
     std::unique_ptr<LinuxSpeaker> speaker_;
-
-    // Show and hide are only recorded: the terminal draws its own pointer.
-    bool mouseOn_ = false;
-    MouseDriver mouse_;
 };
+
+// COMn of this machine: the simulated line in real time for
+// KORVEL_COMn=sim:FILE, otherwise the serial device behind it; nullptr when
+// there is none.
+std::unique_ptr<ComPort> openMachineComPort(int port);

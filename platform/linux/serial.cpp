@@ -18,7 +18,6 @@
 
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/poll_pace.h"
-#include "platform/linux/realtime_line.h"
 #include "platform/linux/uucp_lock.h"
 #include "platform/runtime_error.h"
 
@@ -271,7 +270,6 @@ private:
 
 std::unique_ptr<ComPort> openLinuxComPort(int port) {
     ComTarget target = comTarget(port);
-    if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port);
     if (target.kind != ComTarget::DEVICE) return nullptr;
     auto com = std::make_unique<LinuxComPort>(port, target.path);
     if (!com->open()) return nullptr;

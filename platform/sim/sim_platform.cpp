@@ -13,27 +13,6 @@ constexpr const char* OWN_PATH = "C:\\KORVEL\\KORVEL.EXE";
 long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 }  // namespace
 
-long long daysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    long long era = (y >= 0 ? y : y - 399) / 400;
-    long long yoe = y - era * 400;
-    long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civilFromDays(long long z, int& year, int& month, int& day) {
-    z += 719468;
-    long long era = (z >= 0 ? z : z - 146096) / 146097;
-    long long doe = z - era * 146097;
-    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    long long mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2));
-}
-
 SimPlatform::SimPlatform(const Config& config) : config_(config) {
     const auto& s = config_.start;
     startOfDayMicros_ = ((s.hour * 60LL + s.minute) * 60 + s.second) * 1000000;
@@ -55,9 +34,9 @@ SimPlatform::SimPlatform(const Config& config) : config_(config) {
         });
     // The DOS screen the program starts from: the prompt that started it.
     std::string prompt = "C:\\KORVEL>korvel" + (config_.tail.empty() ? "" : " " + config_.tail);
-    for (size_t i = 0; i < prompt.size() && i < 80; ++i) cells_[i].ch = static_cast<uint8_t>(prompt[i]);
-    cursorRow_ = 2;
-    cursorCol_ = 1;
+    for (size_t i = 0; i < prompt.size() && i < 80; ++i) machine().video[i].ch = static_cast<uint8_t>(prompt[i]);
+    machine().cursor.row = 2;
+    machine().cursor.col = 1;
 }
 
 SimPlatform::~SimPlatform() = default;
@@ -92,26 +71,26 @@ void SimPlatform::advanceTo(long long t) {
 // ---- scripted input -------------------------------------------------------------
 
 void SimPlatform::typeKey(int code, const std::string& name) {
-    keys_.push_back(code);
+    machine().typeAhead.push(code);
     if (transcript_) transcript_->line("KEY", name);
 }
 
 void SimPlatform::click(int row, int col) {
     if (!config_.mouse) return;
     move(row, col);
-    mouse_.press(0);
-    mouse_.release(0);
+    machine().buttonDown(0);
+    machine().buttonUp(0);
     if (transcript_) transcript_->line("CLICK", std::to_string(row) + " " + std::to_string(col));
 }
 
 void SimPlatform::move(int row, int col) {
     if (!config_.mouse) return;
-    mouse_.moveToCell(row, col);
+    machine().pointerAt(row, col);
 }
 
 std::string SimPlatform::screenRow(int row) const {
     std::string s;
-    for (int c = 0; c < dos::SCREEN_COLS; ++c) s += cp437Glyph(cells_[(row - 1) * dos::SCREEN_COLS + c].ch);
+    for (int c = 0; c < dos::SCREEN_COLS; ++c) s += cp437Glyph(machine().video[(row - 1) * dos::SCREEN_COLS + c].ch);
     return s;
 }
 
@@ -134,7 +113,7 @@ void SimPlatform::dumpAttrs() {
     for (int r = 0; r < dos::SCREEN_ROWS; ++r) {
         std::string s;
         for (int c = 0; c < dos::SCREEN_COLS; ++c) {
-            uint8_t a = cells_[r * dos::SCREEN_COLS + c].attr;
+            uint8_t a = machine().video[r * dos::SCREEN_COLS + c].attr;
             s += hex[a >> 4];
             s += hex[a & 15];
         }
@@ -145,29 +124,32 @@ void SimPlatform::dumpAttrs() {
 // ---- console ---------------------------------------------------------------------
 
 void SimPlatform::teletype(const std::string& text, int attribute) {
+    dos::VideoCell* cells = machine().video;
+    int& row = machine().cursor.row;
+    int& col = machine().cursor.col;
     for (unsigned char c : text) {
         if (c == '\n') {
-            cursorCol_ = 1;
-            cursorRow_++;
+            col = 1;
+            row++;
         } else if (c == '\r') {
-            cursorCol_ = 1;
+            col = 1;
         } else {
-            if (cursorCol_ > dos::SCREEN_COLS) {
-                cursorCol_ = 1;
-                cursorRow_++;
+            if (col > dos::SCREEN_COLS) {
+                col = 1;
+                row++;
             }
-            if (cursorRow_ > dos::SCREEN_ROWS) cursorRow_ = dos::SCREEN_ROWS;
-            auto& cell = cells_[(cursorRow_ - 1) * dos::SCREEN_COLS + cursorCol_ - 1];
+            if (row > dos::SCREEN_ROWS) row = dos::SCREEN_ROWS;
+            auto& cell = cells[(row - 1) * dos::SCREEN_COLS + col - 1];
             cell.ch = c;
             cell.attr = static_cast<uint8_t>(attribute);
-            cursorCol_++;
+            col++;
         }
-        if (cursorRow_ > dos::SCREEN_ROWS) {
+        if (row > dos::SCREEN_ROWS) {
             // scroll up one line
-            std::copy(cells_ + dos::SCREEN_COLS, cells_ + dos::SCREEN_ROWS * dos::SCREEN_COLS, cells_);
+            std::copy(cells + dos::SCREEN_COLS, cells + dos::SCREEN_ROWS * dos::SCREEN_COLS, cells);
             for (int i = 0; i < dos::SCREEN_COLS; ++i)
-                cells_[(dos::SCREEN_ROWS - 1) * dos::SCREEN_COLS + i] = dos::VideoCell{' ', static_cast<uint8_t>(attribute)};
-            cursorRow_ = dos::SCREEN_ROWS;
+                cells[(dos::SCREEN_ROWS - 1) * dos::SCREEN_COLS + i] = dos::VideoCell{' ', static_cast<uint8_t>(attribute)};
+            row = dos::SCREEN_ROWS;
         }
     }
 }
@@ -193,60 +175,12 @@ void SimPlatform::errorWrite(const std::string& text) {
     emitLines(errPending_, text, "ERR");
 }
 
-// ---- keyboard ----------------------------------------------------------------------
+// ---- input ----------------------------------------------------------------------
 
-bool SimPlatform::keyWaiting() {
-    poll();
-    return !keys_.empty();
-}
-
-int SimPlatform::readKey() {
-    while (keys_.empty()) {
-        if (events_.empty()) advanceTo(config_.untilMicros);
-        advanceTo(std::max(events_.begin()->first.first, now_ + POLL_MICROS));
-    }
-    int k = keys_.front();
-    keys_.pop_front();
-    return k;
-}
-
-void SimPlatform::flushKeyboard() { keys_.clear(); }
-
-// ---- mouse ---------------------------------------------------------------------------
-
-bool SimPlatform::mouseReset() {
-    poll();
-    if (!config_.mouse) return false;
-    mouse_.reset(0, 0);
-    return true;
-}
-
-void SimPlatform::mouseShow() {
-    if (config_.mouse) mouse_.show();
-}
-
-void SimPlatform::mouseHide() {
-    if (config_.mouse) mouse_.hide();
-}
-
-void SimPlatform::mouseState(int& x, int& y, int& buttons) {
-    poll();
-    mouse_.state(x, y, buttons);
-}
-
-int SimPlatform::mousePressCount(int button, int& x, int& y) {
-    poll();
-    int n = mouse_.takePressCount(button, x, y);
-    return config_.mouse ? n : 0;
-}
-
-void SimPlatform::mouseLimitsX(int minX, int maxX) { mouse_.limitsX(minX, maxX); }
-
-void SimPlatform::mouseLimitsY(int minY, int maxY) { mouse_.limitsY(minY, maxY); }
-
-void SimPlatform::mouseMotion(int& dx, int& dy) {
-    poll();
-    mouse_.takeMotion(dx, dy);
+void SimPlatform::waitForInput() {
+    // Nothing is typed but by a scheduled event, so the clock goes straight to the next one.
+    if (events_.empty()) advanceTo(config_.untilMicros);
+    advanceTo(std::max(events_.begin()->first.first, now_ + POLL_MICROS));
 }
 
 // ---- speaker --------------------------------------------------------------------------
@@ -267,7 +201,6 @@ void SimPlatform::bell() {
 // ---- time -----------------------------------------------------------------------------
 
 uint32_t SimPlatform::biosTicks() {
-    poll();
     return static_cast<uint32_t>(std::floor(millisOfDay() / 1000.0 * dos::TICKS_PER_SECOND));
 }
 
@@ -276,7 +209,6 @@ uint64_t SimPlatform::ticksAt(long long t) const {
 }
 
 uint64_t SimPlatform::monotonicTicks() {
-    poll();
     return ticksAt(now_);
 }
 
@@ -290,7 +222,6 @@ void SimPlatform::waitTick() {
 double SimPlatform::fineSeconds() { return now_ / 1e6; }
 
 dos::DosDate SimPlatform::getDate() {
-    poll();
     int y, m, d;
     long long days = floorDiv(wallMicros(), MICROS_PER_DAY);
     civilFromDays(days, y, m, d);
@@ -299,7 +230,6 @@ dos::DosDate SimPlatform::getDate() {
 }
 
 dos::DosTime SimPlatform::getTime() {
-    poll();
     long long ms = millisOfDay();
     return {static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
             static_cast<int>(ms / 10 % 100)};
@@ -308,19 +238,6 @@ dos::DosTime SimPlatform::getTime() {
 // ---- files and program ---------------------------------------------------------------
 
 std::string SimPlatform::ownPath() { return OWN_PATH; }
-
-int SimPlatform::fileAttributes(const std::string& path) {
-    if (path == OWN_PATH) return archiveBit_ ? dos::ATTR_ARCHIVE : 0;
-    return files_->attributes(path);
-}
-
-int SimPlatform::setFileAttributes(const std::string& path, int attributes) {
-    if (path == OWN_PATH) {
-        archiveBit_ = (attributes & dos::ATTR_ARCHIVE) != 0;
-        return attributes;
-    }
-    return files_->attributes(path);  // only the program's own archive bit is modelled
-}
 
 std::unique_ptr<ComPort> SimPlatform::openComPort(int port) {
     if (!comFactory_) return nullptr;

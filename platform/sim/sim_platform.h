@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,20 +12,11 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/mouse_driver.h"
-#include "platform/sim/transcript.h"
+#include "line/sim_date_time.h"
+#include "line/transcript.h"
 
 // Thrown from a poll or wait when the run reaches its `until` time.
 struct SimStopped {};
-
-struct SimDateTime {
-    int year = 2000, month = 1, day = 3;
-    int hour = 9, minute = 0, second = 0;
-};
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-long long daysFromCivil(int year, int month, int day);
-void civilFromDays(long long days, int& year, int& month, int& day);
 
 class SimPlatform : public PlatformBackend {
 public:
@@ -68,25 +58,18 @@ public:
     // ---- inspection for tests --------------------------------------------------
     std::string screenRow(int row) const;  // the row as UTF-8 glyphs
     std::string screenText() const;        // all rows, '\n' after each
-    int keysWaiting() const { return static_cast<int>(keys_.size()); }
-    bool mouseVisible() const { return config_.mouse && mouse_.visible(); }
+    int keysWaiting() const { return static_cast<int>(machine().typeAhead.size()); }
+    bool mouseVisible() const { return machine().mouseInstalled && machine().mouse.visible(); }
+    int cursorStart() const { return machine().cursor.startLine; }
     void setComFactory(std::function<std::unique_ptr<ComPort>(int)> factory) { comFactory_ = std::move(factory); }
     DosFiles& files() override { return *files_; }
 
     // ---- PlatformBackend ------------------------------------------------------
     void consoleWrite(const std::string& text, int attribute) override;
     void errorWrite(const std::string& text) override;
-    bool keyWaiting() override;
-    int readKey() override;
-    void flushKeyboard() override;
-    bool mouseReset() override;
-    void mouseShow() override;
-    void mouseHide() override;
-    void mouseState(int& x, int& y, int& buttons) override;
-    int mousePressCount(int button, int& x, int& y) override;
-    void mouseLimitsX(int minX, int maxX) override;
-    void mouseLimitsY(int minY, int maxY) override;
-    void mouseMotion(int& dx, int& dy) override;
+    void pollWait() override { advanceTo(now_ + POLL_MICROS); }
+    void waitForInput() override;
+    bool mouseAvailable() override { return config_.mouse; }
     void tone(int frequencyHz, double ticks) override;
     void bell() override;
     uint32_t biosTicks() override;
@@ -96,13 +79,15 @@ public:
     dos::DosDate getDate() override;
     dos::DosTime getTime() override;
     std::string ownPath() override;
-    int fileAttributes(const std::string& path) override;
-    int setFileAttributes(const std::string& path, int attributes) override;
+    int programArchiveBit() override { return archiveBit_ ? 1 : 0; }
+    bool keepProgramArchiveBit(bool set) override {
+        archiveBit_ = set;
+        return true;
+    }
     std::unique_ptr<ComPort> openComPort(int port) override;
     void shutdown() override;
 
 private:
-    void poll() { advanceTo(now_ + POLL_MICROS); }
     void teletype(const std::string& text, int attribute);
     void emitLines(std::string& pending, const std::string& text, const char* kind);
     uint64_t ticksAt(long long t) const;
@@ -117,8 +102,6 @@ private:
     std::multimap<std::pair<long long, long long>, std::function<void()>> events_;
     long long eventSeq_ = 0;
 
-    std::deque<int> keys_;
-    MouseDriver mouse_;
     bool archiveBit_ = false;
     std::string outPending_, errPending_;
     std::function<std::unique_ptr<ComPort>(int)> comFactory_;

@@ -22,7 +22,7 @@ protected:
         auto script = std::make_shared<PortScript>();
         sim->setComFactory([this, script](int port) -> std::unique_ptr<ComPort> {
             if (port != 1) return nullptr;
-            return std::make_unique<ScriptedPort>(*sim, script);
+            return std::make_unique<ScriptedPort>(script);
         });
         return script;
     }
@@ -161,7 +161,7 @@ TEST_F(ChannelTest, ReadingKeepsOnlyTheNewestBytesOfAFloodedQueue) {
     script->reads = {std::string(10000, 'x') + "END"};
     OpenModemPort(1);
     std::string got = ReadModemInput();
-    EXPECT_EQ(got.size(), RECEIVE_QUEUE_BYTES);
+    EXPECT_EQ(got.size(), dos::COM_RECEIVE_LIMIT);
     EXPECT_EQ(got.substr(got.size() - 4), "xEND");
 }
 
@@ -183,7 +183,7 @@ TEST_F(ChannelTest, BriefDeviceErrorsAreRetriedAndTheOperationGoesOn) {
     script->failingReads = 2;
     script->failingWrites = 2;
     script->failingStatus = 2;
-    script->status = 0x40;
+    script->status = dos::MODEM_RI;
     OpenModemPort(1);
     SendModemLine("AT");
     EXPECT_EQ(script->written, "AT\r");
@@ -224,19 +224,19 @@ TEST_F(ChannelTest, OpeningAMissingPortRaisesDeviceUnavailableForThatPort) {
         EXPECT_EQ(e.number, ERR_DEVICE_UNAVAILABLE);
         EXPECT_EQ(e.port, 3);
     }
-    EXPECT_EQ(modemChannel.port, 0);
+    EXPECT_EQ(modemChannelPort(), 0);
 }
 
 TEST_F(ChannelTest, ClosingLowersDtrSoTheModemHangsUp) {
     startLine(modemsOn({1}));
     OpenModemPort(1);
+    EXPECT_EQ(modemChannelPort(), 1);
     SendModemLine("ATH1");
     EXPECT_TRUE(ports->modem(1)->offHook());
     CloseModemPort();
     EXPECT_FALSE(ports->modem(1)->offHook());
-    EXPECT_EQ(modemChannel.port, 0);
-    EXPECT_FALSE(dos::comIsOpen());
-}
+    EXPECT_EQ(modemChannelPort(), 0);
+    }
 
 }  // namespace
 

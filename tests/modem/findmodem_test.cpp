@@ -41,7 +41,7 @@ protected:
         EXPECT_EQ(dos::cell(5, 17).attr, 0x1e);  // the attribute that was there
         EXPECT_FALSE(dos::cursorVisible());
         EXPECT_FALSE(sim->mouseVisible());  // the mouse driver was reset
-        EXPECT_FALSE(dos::comIsOpen());     // the port that answered is not kept open
+        EXPECT_EQ(dos::comPort(), 0);       // the port that answered is not kept open
         EXPECT_EQ(ErrorContext, "configure");
     }
     std::vector<std::string> bannersSeen;
@@ -134,8 +134,8 @@ TEST_F(FindModemTest, ReplyWithoutOkAndAFailingDeviceAreNotTheModem) {
     auto failing = std::make_shared<PortScript>();
     failing->failingReads = -1;
     sim->setComFactory([&](int port) -> std::unique_ptr<ComPort> {
-        if (port == 1) return std::make_unique<ScriptedPort>(*sim, errorReply);
-        if (port == 2) return std::make_unique<ScriptedPort>(*sim, failing);
+        if (port == 1) return std::make_unique<ScriptedPort>(errorReply);
+        if (port == 2) return std::make_unique<ScriptedPort>(failing);
         return ports->open(port);
     });
     keysAt({6});

@@ -30,6 +30,7 @@ TEST(Cp437, EveryCodeIsOnePrintableCharacter) {
         long cp = decodeOne(glyph);
         ASSERT_GE(cp, 0) << code;
         EXPECT_FALSE(isControl(cp)) << code;
+        EXPECT_EQ(static_cast<long>(cp437CodePoint(static_cast<unsigned char>(code))), cp) << code;
         EXPECT_EQ(static_cast<long>(cellGlyph(static_cast<unsigned char>(code))), cp) << code;
         // Only 0, 32 and 255 are blanks; every other code has a glyph of its own.
         if (code != 0 && code != 32 && code != 255) {
@@ -50,7 +51,7 @@ TEST(Cp437, KnownGlyphs) {
 
 TEST(Cp437, TypedCharactersComeBackAsTheirCodes) {
     for (int code = 128; code < 255; ++code)
-        EXPECT_EQ(cp437FromUnicode(static_cast<unsigned>(cellGlyph(static_cast<unsigned char>(code)))), code) << code;
+        EXPECT_EQ(cp437FromUnicode(cp437CodePoint(static_cast<unsigned char>(code))), code) << code;
     EXPECT_EQ(cp437FromUnicode('a'), 'a');
     EXPECT_EQ(cp437FromUnicode(0x20AC), -1);  // the euro sign is not in the code page
     EXPECT_EQ(cp437FromUnicode(0x263A), -1);  // nor can a picture be typed as a control code

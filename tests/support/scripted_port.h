@@ -1,6 +1,7 @@
 // A COM port whose every read, write and status query follows a script, for
 // the channel's own behaviour (replies split over reads, a babbling device,
-// device I/O errors). Each read and status query costs one virtual poll.
+// device I/O errors). The platform lets a poll's time pass before each read
+// and status query.
 #pragma once
 
 #include <deque>
@@ -9,7 +10,6 @@
 
 #include "platform/comport.h"
 #include "platform/runtime_error.h"
-#include "platform/sim/sim_platform.h"
 
 struct PortScript {
     std::string written;            // every byte the program wrote
@@ -25,13 +25,12 @@ struct PortScript {
 
 class ScriptedPort : public ComPort {
 public:
-    ScriptedPort(SimPlatform& sim, std::shared_ptr<PortScript> script) : sim_(sim), s_(std::move(script)) {}
+    explicit ScriptedPort(std::shared_ptr<PortScript> script) : s_(std::move(script)) {}
     void write(const std::string& bytes) override {
         if (fails(s_->failingWrites)) raiseError(ERR_DEVICE_IO);
         s_->written += bytes;
     }
     std::string read() override {
-        sim_.advanceBy(SimPlatform::POLL_MICROS);
         if (fails(s_->failingReads)) raiseError(ERR_DEVICE_IO);
         ++s_->readCount;
         if (s_->reads.empty()) return s_->thenEachRead;
@@ -40,7 +39,6 @@ public:
         return next;
     }
     int modemStatus() override {
-        sim_.advanceBy(SimPlatform::POLL_MICROS);
         if (fails(s_->failingStatus)) raiseError(ERR_DEVICE_IO);
         return s_->status;
     }
@@ -52,6 +50,5 @@ private:
         if (count > 0) --count;
         return true;
     }
-    SimPlatform& sim_;
     std::shared_ptr<PortScript> s_;
 };

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/backend.h"
+#include "shell/program_state.h"
 
 std::string scratchDirectory(const std::string& name) {
     std::string safe;
@@ -12,6 +13,11 @@ std::string scratchDirectory(const std::string& name) {
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
     return p.string();
+}
+
+void SimTest::SetUp() {
+    resetProgramState();
+    start(SimPlatform::Config{});
 }
 
 void SimTest::start(SimPlatform::Config config) {

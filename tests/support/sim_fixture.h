@@ -1,5 +1,6 @@
 // A simulated platform for unit tests: a fresh working directory, a virtual
 // clock at a chosen start, and the platform installed for the test's length.
+// Every test starts from the program's state at process entry.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 
 class SimTest : public ::testing::Test {
 protected:
-    void SetUp() override { start(SimPlatform::Config{}); }
+    void SetUp() override;
     void TearDown() override;
     // Replaces the platform with one built from this configuration (its dir is filled in).
     void start(SimPlatform::Config config);

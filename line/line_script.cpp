@@ -1,0 +1,313 @@
+#include "line/line_script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+ScenarioError::ScenarioError(int line_, const std::string& message)
+    : std::runtime_error("line " + std::to_string(line_) + ": " + message), line(line_) {}
+
+namespace {
+
+constexpr long long DAY = 86400LL * 1000000;
+
+// The directives and events of a whole simulated run (the program's side):
+// the line passes them by, so that one file can drive both.
+constexpr const char* RUN_DIRECTIVES[] = {"args", "file", "mouse", "first-run", "final-screen"};
+constexpr const char* RUN_EVENTS[] = {"key", "click", "move", "show", "screen", "attrs"};
+
+template <size_t N>
+bool among(const char* const (&names)[N], const std::string& name) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+std::string trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
+}
+
+bool parseClock(const std::string& text, long long& micros) {
+    int h, m;
+    double s;
+    char c1, c2;
+    std::istringstream in(text);
+    if (!(in >> h >> c1 >> m >> c2 >> s) || c1 != ':' || c2 != ':' || h < 0 || h > 23 || m < 0 || m > 59 || s < 0 ||
+        s >= 60)
+        return false;
+    std::string rest;
+    if (in >> rest) return false;
+    micros = (h * 3600LL + m * 60LL) * 1000000 + std::llround(s * 1e6);
+    return true;
+}
+
+long long startOfDay(const SimDateTime& s) { return ((s.hour * 60LL + s.minute) * 60 + s.second) * 1000000; }
+
+// A TIME after the previous `at`: HH:MM:SS[.fff] is the first such time of
+// day at or after it; +SECONDS counts from it.
+long long parseTime(const std::string& text, long long previous, const SimDateTime& start, int line) {
+    if (!text.empty() && text[0] == '+') {
+        char* end = nullptr;
+        double seconds = std::strtod(text.c_str() + 1, &end);
+        if (end == text.c_str() + 1 || *end != '\0' || seconds < 0)
+            throw ScenarioError(line, "bad time \"" + text + "\"");
+        return previous + std::llround(seconds * 1e6);
+    }
+    long long tod;
+    if (!parseClock(text, tod)) throw ScenarioError(line, "bad time \"" + text + "\" (want HH:MM:SS[.fff] or +SECONDS)");
+    long long previousTod = (startOfDay(start) + previous) % DAY;
+    return previous + ((tod - previousTod) % DAY + DAY) % DAY;
+}
+
+int parseComPort(const std::string& text, int line) {
+    if (text.size() == 4 && (text.rfind("COM", 0) == 0 || text.rfind("com", 0) == 0) && text[3] >= '1' && text[3] <= '4')
+        return text[3] - '0';
+    throw ScenarioError(line, "bad port \"" + text + "\" (want COM1..COM4)");
+}
+
+double parseSecond(const std::string& word, int line) {
+    char* end = nullptr;
+    double s = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() || *end != '\0' || !(s >= 0) || s > 86400) throw ScenarioError(line, "bad seconds \"" + word + "\"");
+    return s;
+}
+
+std::vector<double> parseSeconds(const std::vector<std::string>& words, size_t from, int line) {
+    std::vector<double> v;
+    for (size_t i = from; i < words.size(); ++i) v.push_back(parseSecond(words[i], line));
+    if (v.empty() || v.size() % 2 != 0) throw ScenarioError(line, "want pairs of ON OFF seconds");
+    return v;
+}
+
+// A line directive; false when the directive is not the line's.
+bool lineDirective(LineScript& line, const std::string& directive, const std::vector<std::string>& words, int lineNo) {
+    if (directive == "modem") {
+        bool silent = words.size() == 2 && words[1] == "silent";
+        bool late = words.size() == 3 && words[1] == "late";
+        if (words.empty() || (words.size() > 1 && !silent && !late))
+            throw ScenarioError(lineNo, "modem wants COMn [silent | late SECONDS]");
+        int port = parseComPort(words[0], lineNo);
+        line.modems[port] = silent;
+        line.modemsGiven = true;
+        if (late) line.modemLateness[port] = parseSecond(words[2], lineNo);
+    } else if (directive == "port") {
+        if (words.size() != 1) throw ScenarioError(lineNo, "port wants COMn");
+        line.ports.push_back(parseComPort(words[0], lineNo));
+    } else if (directive == "cadence") {
+        if (words.size() < 3) throw ScenarioError(lineNo, "cadence wants NAME ON OFF [ON OFF ...]");
+        line.cadences[words[0]] = parseSeconds(words, 1, lineNo);
+    } else if (directive == "busy") {
+        if (words.size() != 1) throw ScenarioError(lineNo, "busy wants NUMBER");
+        line.busyNumbers.push_back(words[0]);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A line event, checked; false when the event is not the line's.
+bool lineEvent(const ScenarioEvent& ev) {
+    const std::string& k = ev.kind;
+    if (k == "call") {
+        if (ev.words.size() != 2) throw ScenarioError(ev.line, "call wants NAME RINGS");
+        int rings = scriptInteger(ev.words[1], ev.line, "ring count");
+        if (rings < 1 || rings > 1000) throw ScenarioError(ev.line, "ring count wants 1..1000");
+    } else if (k == "bursts") {
+        parseSeconds(ev.words, 0, ev.line);
+    } else if (k == "unplug") {
+        if (ev.words.size() != 1) throw ScenarioError(ev.line, "unplug wants COMn");
+        parseComPort(ev.words[0], ev.line);
+    } else if (k == "dialtone") {
+        if (ev.words.size() != 1 || (ev.words[0] != "on" && ev.words[0] != "off"))
+            throw ScenarioError(ev.line, "dialtone wants on or off");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SimDateTime scriptDateTime(const std::string& date, const std::string& time, int line) {
+    SimDateTime t;
+    char d1, d2;
+    std::istringstream in(date);
+    if (!(in >> t.year >> d1 >> t.month >> d2 >> t.day) || d1 != '-' || d2 != '-' || t.month < 1 || t.month > 12 ||
+        t.day < 1 || t.day > 31)
+        throw ScenarioError(line, "bad date \"" + date + "\" (want YYYY-MM-DD)");
+    long long micros;
+    if (!parseClock(time, micros) || micros % 1000000 != 0)
+        throw ScenarioError(line, "bad time \"" + time + "\" (want HH:MM:SS)");
+    t.hour = static_cast<int>(micros / 3600000000LL);
+    t.minute = static_cast<int>(micros / 60000000 % 60);
+    t.second = static_cast<int>(micros / 1000000 % 60);
+    return t;
+}
+
+int scriptInteger(const std::string& text, int line, const char* what) {
+    try {
+        size_t used = 0;
+        int v = std::stoi(text, &used);
+        if (used == text.size()) return v;
+    } catch (const std::exception&) {
+    }
+    throw ScenarioError(line, std::string("bad ") + what + " \"" + text + "\"");
+}
+
+std::vector<std::string> splitWords(const std::string& text, int line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            ++i;
+            continue;
+        }
+        if (text[i] == '"') {
+            size_t close = text.find('"', i + 1);
+            if (close == std::string::npos) throw ScenarioError(line, "unclosed double quote");
+            words.push_back(text.substr(i, close - i + 1));
+            i = close + 1;
+        } else {
+            size_t end = text.find_first_of(" \t", i);
+            if (end == std::string::npos) end = text.size();
+            words.push_back(text.substr(i, end - i));
+            i = end;
+        }
+    }
+    return words;
+}
+
+ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const OtherEntry& other) {
+    ScriptFile sf;
+    if (startAt) sf.start = *startAt;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    long long previous = 0;
+    bool sawAt = false;
+    bool inFile = false;
+    ScriptEntry file;  // the `file` whose block is being read
+    std::string untilText;
+    int untilLine = 0;
+    long long untilPrevious = 0;
+    auto hand = [&other](const ScriptEntry& entry) {
+        if (other) other(entry);
+    };
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (inFile) {
+            if (raw == "end") {
+                inFile = false;
+                hand(file);
+            } else {
+                file.block.push_back(raw);
+            }
+            continue;
+        }
+        std::string line = trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        auto space = line.find_first_of(" \t");
+        ScriptEntry entry;
+        entry.line = lineNo;
+        entry.directive = line.substr(0, space);
+        const std::string& directive = entry.directive;
+        if (directive == "args") {
+            // the rest of the line exactly as typed
+            std::string after = raw.substr(raw.find("args") + 4);
+            entry.text = after.empty() ? "" : after.substr(1);
+            hand(entry);
+            continue;
+        }
+        entry.words = splitWords(space == std::string::npos ? "" : trim(line.substr(space)), lineNo);
+        const auto& words = entry.words;
+        if (directive == "start") {
+            if (words.size() != 2) throw ScenarioError(lineNo, "start wants YYYY-MM-DD HH:MM:SS");
+            if (sawAt) throw ScenarioError(lineNo, "start must come before the first at");
+            SimDateTime start = scriptDateTime(words[0], words[1], lineNo);
+            if (!startAt) sf.start = start;
+        } else if (directive == "until") {
+            if (words.size() != 1) throw ScenarioError(lineNo, "until wants TIME");
+            untilText = words[0];
+            untilLine = lineNo;
+            untilPrevious = previous;
+        } else if (directive == "at") {
+            if (words.size() < 2) throw ScenarioError(lineNo, "at wants TIME EVENT");
+            sawAt = true;
+            previous = parseTime(words[0], previous, sf.start, lineNo);
+            entry.event = {previous, words[1], std::vector<std::string>(words.begin() + 2, words.end()), lineNo};
+            if (lineEvent(entry.event)) sf.line.events.push_back(entry.event);
+            else if (among(RUN_EVENTS, entry.event.kind)) hand(entry);
+            else throw ScenarioError(lineNo, "unknown event \"" + entry.event.kind + "\"");
+        } else if (directive == "file") {
+            inFile = true;
+            file = entry;
+        } else if (!lineDirective(sf.line, directive, words, lineNo)) {
+            if (!among(RUN_DIRECTIVES, directive)) throw ScenarioError(lineNo, "unknown directive \"" + directive + "\"");
+            hand(entry);
+        }
+    }
+    if (inFile) throw ScenarioError(lineNo, "file " + (file.words.empty() ? "" : file.words[0]) + " has no end line");
+    for (const auto& ev : sf.line.events)
+        if (ev.kind == "call" && !sf.line.cadences.count(ev.words[0]))
+            throw ScenarioError(ev.line, "no cadence named \"" + ev.words[0] + "\"");
+    if (!untilText.empty()) sf.until = parseTime(untilText, untilPrevious, sf.start, untilLine);
+    if (sf.line.modems.empty()) sf.line.modems[1] = false;
+    return sf;
+}
+
+ScriptFile loadScript(const std::string& path, const SimDateTime* startAt, const OtherEntry& other) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ScenarioError(0, "cannot read " + path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return readScript(s.str(), startAt, other);
+}
+
+LineSetup lineSetup(const LineScript& script) {
+    LineSetup setup;
+    for (const auto& [port, silent] : script.modems) {
+        ModemSetup modem;
+        modem.silent = silent;
+        if (auto it = script.modemLateness.find(port); it != script.modemLateness.end()) modem.replyDelay = it->second;
+        setup.modems[port] = modem;
+    }
+    setup.ports = script.ports;
+    setup.busyNumbers = script.busyNumbers;
+    return setup;
+}
+
+LineSetup lineSetupForPort(const LineScript& script, int port) {
+    LineSetup setup = lineSetup(script);
+    if (!script.modemsGiven) {
+        setup.modems.clear();
+        setup.modems[port] = ModemSetup{};
+    }
+    return setup;
+}
+
+void scheduleLineEvents(const LineScript& script, LineClock& clock, SimComPorts& ports) {
+    SimLine* line = &ports.line();
+    for (const auto& ev : script.events) {
+        if (ev.kind == "call") {
+            std::vector<double> cadence = script.cadences.at(ev.words[0]);
+            int rings = std::stoi(ev.words[1]);
+            clock.at(ev.at, [line, cadence, rings] { line->ring(cadence, rings); });
+        } else if (ev.kind == "bursts") {
+            std::vector<double> onOff;
+            for (const auto& w : ev.words) onOff.push_back(std::stod(w));
+            clock.at(ev.at, [line, onOff] { line->ring(onOff, 1); });
+        } else if (ev.kind == "unplug") {
+            if (SimModem* modem = ports.modem(std::stoi(ev.words[0].substr(3)))) {
+                clock.at(ev.at, [modem, &clock] {
+                    modem->unplug();
+                    clock.note("UNPLUG");
+                });
+            }
+        } else if (ev.kind == "dialtone") {
+            bool on = ev.words[0] == "on";
+            clock.at(ev.at, [line, on] { line->setDialTone(on); });
+        }
+    }
+}

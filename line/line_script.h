@@ -1,0 +1,81 @@
+// The simulated telephone line of a scenario file: what is on each COM port,
+// the cadences and busy numbers, and the line's scripted events. The reader
+// knows the whole shape of the file (comments, `file` ... `end` blocks,
+// `start`, `at TIME`, `until`), so that one file serves a whole simulated
+// run and the line alone: the directives and events that are not the line's
+// go to the caller, or are passed by.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "line/sim_date_time.h"
+#include "line/sim_comports.h"
+
+struct ScenarioError : std::runtime_error {
+    int line;
+    ScenarioError(int line, const std::string& message);
+};
+
+struct ScenarioEvent {
+    long long at;                    // microseconds after the start
+    std::string kind;                // key, click, move, show, screen, attrs; call, bursts, dialtone, unplug
+    std::vector<std::string> words;  // the event's arguments
+    int line;                        // where it stands in the scenario file
+};
+
+struct LineScript {
+    std::map<int, bool> modems;  // COM port -> silent; none given: COM1, answering
+    bool modemsGiven = false;    // a `modem` directive was there
+    std::map<int, double> modemLateness;  // COM port -> seconds its replies come late
+    std::vector<int> ports;      // ports that exist with nothing on them
+    std::map<std::string, std::vector<double>> cadences;
+    std::vector<std::string> busyNumbers;
+    std::vector<ScenarioEvent> events;  // call, bursts, dialtone, unplug
+};
+
+// A directive or an event that is not the line's: for `at`, the event; for
+// `file`, the lines of its block.
+struct ScriptEntry {
+    std::string directive;
+    std::string text;                // the rest of the line exactly as typed (after one blank)
+    std::vector<std::string> words;  // the rest split into words
+    int line = 0;
+    ScenarioEvent event{};           // directive "at"
+    std::vector<std::string> block;  // directive "file"
+};
+
+struct ScriptFile {
+    SimDateTime start;
+    long long until = 24LL * 3600 * 1000000;  // microseconds after the start
+    LineScript line;
+};
+
+// Checks and keeps an entry that is not the line's; raises ScenarioError
+// for a bad one. Entries come in the order of the file.
+using OtherEntry = std::function<void(const ScriptEntry&)>;
+
+// startAt, when given, stands for the start: every `start` directive is then
+// ignored (the line in real time counts from the present). Without `other`
+// the entries that are not the line's are passed by; an unknown directive or
+// event is an error either way.
+ScriptFile readScript(const std::string& text, const SimDateTime* startAt = nullptr, const OtherEntry& other = {});
+ScriptFile loadScript(const std::string& path, const SimDateTime* startAt = nullptr, const OtherEntry& other = {});
+
+// Splits an event line into words, keeping a double-quoted text as one word (with its quotes).
+std::vector<std::string> splitWords(const std::string& text, int line);
+// YYYY-MM-DD and HH:MM:SS, or a ScenarioError.
+SimDateTime scriptDateTime(const std::string& date, const std::string& time, int line);
+// A whole number of the file, or a ScenarioError naming `what`.
+int scriptInteger(const std::string& text, int line, const char* what);
+
+// What is on the COM ports of the line.
+LineSetup lineSetup(const LineScript& script);
+// For a scenario that COMn names in the environment: a scenario with no
+// `modem` directive has its modem on that port rather than on COM1.
+LineSetup lineSetupForPort(const LineScript& script, int port);
+// Schedules the line events on the clock; event times count from the clock's 0.
+void scheduleLineEvents(const LineScript& script, LineClock& clock, SimComPorts& ports);

@@ -1,0 +1,45 @@
+// The simulated modem and telephone line in real time, for COMn set to
+// "sim:SCENARIO" in the environment of the real program.
+#pragma once
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/comport.h"
+#include "line/line_clock.h"
+
+// Real time counted from the clock's creation. Nothing runs by itself:
+// whatever is due runs when a port is polled or written to.
+class RealTimeLineClock : public LineClock {
+public:
+    // monotonicMicros: the clock to follow (the system's monotonic clock
+    // unless a test gives its own).
+    explicit RealTimeLineClock(std::function<long long()> monotonicMicros = {});
+    long long now() override;
+    void at(long long t, std::function<void()> event) override;
+    void catchUp() override;
+    Transcript* transcript() override { return transcript_.get(); }
+    // The line's events are added to the file as transcript lines, stamped
+    // with the time of day from `millisOfDay` (by default the wall clock's
+    // time at which each event was due), each on the disk as soon as it is written.
+    void logTo(const std::string& path, std::function<long long()> millisOfDay = {});
+
+private:
+    std::function<long long()> source_;
+    long long origin_;
+    std::multimap<long long, std::function<void()>> events_;
+    bool running_ = false;
+    long long runningAt_ = 0;  // an event's own time while it runs
+    std::ofstream log_;
+    std::unique_ptr<Transcript> transcript_;
+};
+
+// COMn on the line of the scenario file: its modem, a port with nothing on
+// it, or nullptr when the scenario puts nothing there or cannot be read
+// (then a message says why). All ports naming one file share its line,
+// whose times count from the first opening. With KORVEL_LINE_LOG naming a
+// file, the line's events are added to it as they happen.
+std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port);

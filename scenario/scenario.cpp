@@ -1,0 +1,111 @@
+#include "scenario/scenario.h"
+
+#include <map>
+
+#include "platform/keys.h"
+
+namespace {
+
+const std::map<std::string, int>& keyNames() {
+    static const std::map<std::string, int> names = [] {
+        std::map<std::string, int> m = {
+            {"Enter", keys::ENTER}, {"Esc", keys::ESC},         {"Tab", keys::TAB},
+            {"Shift+Tab", keys::SHIFT_TAB}, {"Backspace", keys::BACKSPACE}, {"Up", keys::UP},
+            {"Down", keys::DOWN}, {"Left", keys::LEFT},         {"Right", keys::RIGHT},
+            {"Home", keys::HOME}, {"End", keys::END},           {"PgUp", keys::PGUP},
+            {"PgDn", keys::PGDN}, {"Ins", keys::INS},           {"Del", keys::DEL},
+            {"Ctrl+Home", keys::CTRL_HOME}, {"Ctrl+End", keys::CTRL_END}, {"Ctrl+Left", keys::CTRL_LEFT},
+            {"Ctrl+Right", keys::CTRL_RIGHT}, {"Space", ' '},
+        };
+        for (int i = 1; i <= 10; ++i) m["F" + std::to_string(i)] = keys::F1 + i - 1;
+        for (char c = 'A'; c <= 'Z'; ++c) {
+            m[std::string("Ctrl+") + c] = keys::ctrl(c);
+            m[std::string("Alt+") + c] = keys::alt(c);
+        }
+        return m;
+    }();
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::pair<int, std::string>> parseKeys(const std::vector<std::string>& words, int line) {
+    std::vector<std::pair<int, std::string>> out;
+    for (const auto& w : words) {
+        if (w.size() >= 2 && w.front() == '"' && w.back() == '"') {
+            for (size_t i = 1; i + 1 < w.size(); ++i)
+                out.emplace_back(static_cast<unsigned char>(w[i]), w[i] == ' ' ? "Space" : std::string(1, w[i]));
+        } else if (w.size() == 1) {
+            out.emplace_back(static_cast<unsigned char>(w[0]), w);
+        } else if (auto it = keyNames().find(w); it != keyNames().end()) {
+            out.emplace_back(it->second, w);
+        } else {
+            throw ScenarioError(line, "unknown key \"" + w + "\"");
+        }
+    }
+    if (out.empty()) throw ScenarioError(line, "key wants at least one key");
+    return out;
+}
+
+namespace {
+
+// The directives and events of the run, each checked as it comes.
+void runEntry(Scenario& sc, const ScriptEntry& entry) {
+    const auto& words = entry.words;
+    int lineNo = entry.line;
+    const std::string& directive = entry.directive;
+    if (directive == "args") {
+        sc.args = entry.text;
+    } else if (directive == "file") {
+        if (words.empty() || words.size() == 2 || words.size() > 3)
+            throw ScenarioError(lineNo, "file wants NAME [YYYY-MM-DD HH:MM:SS]");
+        ScenarioFile f;
+        f.name = words[0];
+        if (words.size() == 3) f.written = scriptDateTime(words[1], words[2], lineNo);
+        f.lines = entry.block;
+        sc.files.push_back(f);
+    } else if (directive == "mouse" && words.empty()) {
+        sc.mouse = true;
+    } else if (directive == "first-run" && words.empty()) {
+        sc.firstRun = true;
+    } else if (directive == "final-screen" && words.empty()) {
+        sc.finalScreen = true;
+    } else if (directive == "at") {
+        const ScenarioEvent& ev = entry.event;
+        const std::string& k = ev.kind;
+        if (k == "key") {
+            parseKeys(ev.words, lineNo);
+        } else if (k == "click" || k == "move") {
+            if (ev.words.size() != 2) throw ScenarioError(lineNo, k + " wants ROW COL");
+            int row = scriptInteger(ev.words[0], lineNo, "row"), col = scriptInteger(ev.words[1], lineNo, "column");
+            if (row < 1 || row > 25 || col < 1 || col > 80) throw ScenarioError(lineNo, "cell off the screen");
+        } else if (k == "show") {
+            if (ev.words.size() != 1) throw ScenarioError(lineNo, "show wants NAME");
+        } else if (k == "screen" || k == "attrs") {
+            if (!ev.words.empty()) throw ScenarioError(lineNo, k + " takes nothing");
+        }
+        sc.events.push_back(ev);
+    } else {
+        throw ScenarioError(lineNo, "unknown directive \"" + directive + "\"");
+    }
+}
+
+void takeScript(Scenario& sc, const ScriptFile& script) {
+    sc.start = script.start;
+    sc.until = script.until;
+    sc.line = script.line;
+}
+
+}  // namespace
+
+Scenario parseScenario(const std::string& text, const SimDateTime* startAt) {
+    Scenario sc;
+    takeScript(sc, readScript(text, startAt, [&sc](const ScriptEntry& e) { runEntry(sc, e); }));
+    return sc;
+}
+
+Scenario loadScenario(const std::string& path, const SimDateTime* startAt) {
+    Scenario sc;
+    takeScript(sc, loadScript(path, startAt, [&sc](const ScriptEntry& e) { runEntry(sc, e); }));
+    return sc;
+}

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "line/line_script.h"
+
+namespace {
+
+TEST(LineDirectives, ModemsPortsAndLateReplies) {
+    LineScript sc = readScript(
+        "modem COM2 late 4.9\n"
+        "modem COM3 silent\n"
+        "port COM4\n"
+        "busy 555-1234\n").line;
+    EXPECT_TRUE(sc.modemsGiven);
+    EXPECT_EQ(sc.modems, (std::map<int, bool>{{2, false}, {3, true}}));
+    EXPECT_EQ(sc.modemLateness, (std::map<int, double>{{2, 4.9}}));
+    EXPECT_EQ(sc.ports, std::vector<int>{4});
+    LineScript plain = readScript("").line;
+    EXPECT_FALSE(plain.modemsGiven);
+    EXPECT_EQ(plain.modems, (std::map<int, bool>{{1, false}}));
+}
+
+TEST(LineDirectives, BadLinesNameTheirLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"modem COM1 loud", "line 1: modem wants COMn [silent | late SECONDS]"},
+        {"modem COM1 late", "line 1: modem wants COMn [silent | late SECONDS]"},
+        {"modem COM1 late soon", "line 1: bad seconds \"soon\""},
+        {"modem COM1 late nan", "line 1: bad seconds \"nan\""},
+        {"modem COM5", "line 1: bad port \"COM5\" (want COM1..COM4)"},
+        {"cadence A 1 1\nat +1 call A 0", "line 2: ring count wants 1..1000"},
+        {"at +1 bursts 1 inf", "line 1: bad seconds \"inf\""},
+    };
+    for (auto [text, message] : cases) {
+        try {
+            readScript(text);
+            ADD_FAILURE() << text;
+        } catch (const ScenarioError& e) {
+            EXPECT_EQ(std::string(e.what()), message) << text;
+        }
+    }
+}
+
+TEST(LineDirectives, AGivenStartReplacesTheScenariosOwn) {
+    SimDateTime now{2024, 6, 1, 14, 0, 0};
+    ScriptFile sf = readScript("start 2000-01-03 09:00:00\nat 14:00:10 dialtone off\nat +5 dialtone on\n", &now);
+    EXPECT_EQ(sf.start.hour, 14);
+    ASSERT_EQ(sf.line.events.size(), 2u);
+    EXPECT_EQ(sf.line.events[0].at, 10000000);
+    EXPECT_EQ(sf.line.events[1].at, 15000000);
+}
+
+// The line alone (the real program's sim: port) passes by what belongs to
+// a whole simulated run, but still refuses what no scenario has.
+TEST(LineDirectives, TheRunsOwnLinesArePassedByAndUnknownOnesRefused) {
+    ScriptFile sf = readScript(
+        "args /G:M\n"
+        "mouse\n"
+        "file TOLVERN.CFG\n"
+        "cadence X 1 1\n"  // inside the file: not the line's
+        "end\n"
+        "at +1 key Enter\n"
+        "at +1 bursts 1 1\n"
+        "at +1 screen\n");
+    EXPECT_TRUE(sf.line.cadences.empty());
+    ASSERT_EQ(sf.line.events.size(), 1u);
+    EXPECT_EQ(sf.line.events[0].at, 2000000);
+    for (const char* text : {"wobble\n", "at +1 wobble\n"}) EXPECT_THROW(readScript(text), ScenarioError) << text;
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "line/realtime_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/linux/linux_platform.h"
+#include "line/sim_comports.h"
+#include "line/line_script.h"
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+// A real-time line on a clock the test moves by hand.
+struct HandClock {
+    long long micros = 0;
+    RealTimeLineClock clock{[this] { return micros; }};
+};
+
+TEST(RealTimeLineClock, DueEventsRunAtTheNextPollEachAtItsOwnTime) {
+    HandClock hand;
+    std::vector<long long> ranAt;
+    hand.clock.at(2000000, [&] { ranAt.push_back(hand.clock.now()); });
+    hand.clock.at(1000000, [&] {
+        ranAt.push_back(hand.clock.now());
+        hand.clock.at(hand.clock.now() + 500000, [&] { ranAt.push_back(hand.clock.now()); });
+    });
+    hand.micros = 900000;
+    hand.clock.catchUp();
+    EXPECT_TRUE(ranAt.empty());
+    hand.micros = 5000000;
+    EXPECT_TRUE(ranAt.empty());  // nothing runs by itself
+    hand.clock.catchUp();
+    EXPECT_EQ(ranAt, (std::vector<long long>{1000000, 1500000, 2000000}));
+    EXPECT_EQ(hand.clock.now(), 5000000);
+}
+
+TEST(RealTimeLineClock, LogsTheLineEventsToAFileAsTheyHappen) {
+    std::string path = scratchDirectory("realtime-line-log") + "/LINE.LOG";
+    std::ofstream(path) << "an earlier run\n";
+    HandClock hand;
+    hand.clock.logTo(path, [&hand] { return 9 * 3600000LL + hand.micros / 1000; });
+    SimComPorts ports(hand.clock, lineSetupForPort(readScript("").line, 1));
+    auto port = ports.open(1);
+    ASSERT_TRUE(port);
+    port->write("ATE0\r");
+    hand.micros = 1500000;
+    port->write("ATDT72#5550100\r");
+    auto contents = [&path] {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Written at once, added to what the file held.
+    EXPECT_EQ(contents(),
+              "an earlier run\n"
+              "09:00:00.000 TX \"ATE0<CR>\"\n"
+              "09:00:00.000 RX \"ATE0<CR>\"\n"
+              "09:00:00.000 RX \"<CR><LF>OK<CR><LF>\"\n"
+              "09:00:01.500 TX \"ATDT72#5550100<CR>\"\n"
+              "09:00:01.500 HOOK off\n");
+    port->close();
+}
+
+TEST(RealTimeLine, ScenarioLineRunsLazilyOnPortAccess) {
+    SimDateTime start;
+    LineScript script = readScript(
+        "cadence US 2 4\n"
+        "busy 555-0000\n"
+        "at +3 call US 1\n"
+        "at +7 dialtone off\n",  // 10 s after the start
+        &start).line;
+    HandClock hand;
+    SimComPorts ports(hand.clock, lineSetupForPort(script, 2));
+    scheduleLineEvents(script, hand.clock, ports);
+    EXPECT_FALSE(ports.open(1));  // the modem is on the port that named the file
+    auto port = ports.open(2);
+    ASSERT_TRUE(port);
+    port->write("ATE0DT5550000\r");
+    hand.micros = 3500000;
+    EXPECT_EQ(port->modemStatus() & dos::MODEM_RI, 0);  // off hook: the call does not ring
+    hand.micros = 4700000;
+    // The echo, then BUSY after 1 s of dial tone, 7 digits and 2 s of busy tone.
+    EXPECT_EQ(port->read(), "ATE0DT5550000\r\r\nBUSY\r\n");
+    hand.micros = 12000000;
+    port->write("ATDT1\r");
+    hand.micros = 17000000;
+    EXPECT_EQ(port->read(), "\r\nNO DIALTONE\r\n");
+    port->close();
+}
+
+class SimEnvironmentTest : public SimTest {
+protected:
+    void TearDown() override {
+        SimTest::TearDown();
+        ::unsetenv("KORVEL_COM1");
+    }
+    void writeScenario(const std::string& name, const std::string& text) { writeFile(name, text); }
+};
+
+TEST_F(SimEnvironmentTest, ComPortOnTheSimulatedLine) {
+    writeScenario("line.scn", "modem COM1\nport COM2\n");
+    ::setenv("KORVEL_COM1", ("sim:" + path("line.scn")).c_str(), 1);
+    auto port = openMachineComPort(1);
+    ASSERT_TRUE(port);
+    port->write("AT\r");
+    EXPECT_EQ(port->read(), "AT\r\r\nOK\r\n");
+    port->close();
+}
+
+TEST_F(SimEnvironmentTest, UnreadableScenarioIsReportedAndThePortIsMissing) {
+    writeScenario("bad.scn", "modem COM1\nbogus\n");
+    std::string value = "sim:" + path("bad.scn");
+    ::setenv("KORVEL_COM1", value.c_str(), 1);
+    EXPECT_FALSE(openMachineComPort(1));
+    EXPECT_EQ(transcriptText(), "09:00:00.000 ERR \"korvel: KORVEL_COM1=" + value +
+                                    ": line 2: unknown directive <22>bogus<22>\"\n");
+    ::setenv("KORVEL_COM1", ("sim:" + path("none.scn")).c_str(), 1);
+    EXPECT_FALSE(openMachineComPort(1));
+}
+
+}  // namespace
