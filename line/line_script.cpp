@@ -15,10 +15,7 @@ ScenarioError::ScenarioError(int line_, const std::string& message)
 namespace {
 
 constexpr long long DAY = 86400LL * 1000000;
-// Every time of a scenario falls within this many days of its start: far
-// more than any run needs, and far from where the microseconds overflow.
-constexpr int LONGEST_RUN_DAYS = 1000;
-constexpr long long LONGEST_RUN = LONGEST_RUN_DAYS * DAY;
+constexpr long long LONGEST_RUN = SCENARIO_LONGEST_RUN_DAYS * DAY;
 // A scenario file is text written by hand; a larger one is a mistake (a
 // device or a log given by error), refused before it fills the memory.
 constexpr size_t LARGEST_SCENARIO = 16u << 20;
@@ -91,8 +88,8 @@ long long parseTime(const std::string& text, long long previous, const SimDateTi
         t = previous + ((tod - previousTod) % DAY + DAY) % DAY;
     }
     if (t > LONGEST_RUN)
-        throw ScenarioError(line, "time \"" + text + "\" is more than " + std::to_string(LONGEST_RUN_DAYS) +
-                                      " days after the start");
+        throw ScenarioError(line, "time \"" + text + "\" is more than " +
+                                      std::to_string(SCENARIO_LONGEST_RUN_DAYS) + " days after the start");
     return t;
 }
 
