@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/linux/screen_diff.h"
 #include "platform/linux/terminal_style.h"
 
 struct CursorLook {
@@ -36,8 +37,9 @@ public:
     int inputFd() const { return inFd_; }
     int outputFd() const { return outFd_; }
 
-    // Sends the cells that changed since the last call, and the cursor. A
-    // terminal smaller than 80 x 25 gets a one-line request instead.
+    // Sends the cells that changed since the last call, and the cursor;
+    // nothing at all when neither changed. A terminal smaller than 80 x 25
+    // gets a one-line request instead.
     void show(const dos::VideoCell* cells, const CursorLook& cursor);
     void bell();
     // xterm mouse reports on or off; false when the terminal has no mouse.
@@ -49,7 +51,9 @@ public:
     static void emergencyRestore();
 
 private:
-    void drawCell(int index, const dos::VideoCell& cell);
+    // Writes the run's cells into the library's screen; what reaches the
+    // terminal is only what the run holds.
+    void drawRun(const CellRun& run, const dos::VideoCell* cells);
     void showTooSmall();
     void setCursorMode(int mode);
     void prepareEmergencyBytes();
