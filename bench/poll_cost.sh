@@ -10,7 +10,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 korvel=$(realpath "${1:-$here/../build/korvel}")
-seconds=${2:-30}
+seconds=${2:-60}
 work=$(mktemp -d)
 socket="korvel-bench-$$"
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
@@ -51,7 +51,6 @@ for n in "${names[@]}"; do
   sw0[$n]=$(switches "${pids[$n]}")
 done
 sleep "$seconds"
-[ -n "${KEEP_SCREENS:-}" ] && for n in "${names[@]}"; do tm capture-pane -p -t "bench:$n"; done
 for n in "${names[@]}"; do
   cpu1[$n]=$(cpuNanos "${pids[$n]}")
   sw1[$n]=$(switches "${pids[$n]}")

@@ -47,9 +47,31 @@ void chooseCharacterType() {
     std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
+
+// Every poll of a COM port (its modem status, its input) is a poll of the
+// platform, paced like the others.
+class PacedComPort : public ComPort {
+public:
+    PacedComPort(std::unique_ptr<ComPort> port, std::function<void()> pace)
+        : port_(std::move(port)), pace_(std::move(pace)) {}
+    void write(const std::string& bytes) override { port_->write(bytes); }
+    std::string read() override {
+        pace_();
+        return port_->read();
+    }
+    int modemStatus() override {
+        pace_();
+        return port_->modemStatus();
+    }
+    void close() override { port_->close(); }
+
+private:
+    std::unique_ptr<ComPort> port_;
+    std::function<void()> pace_;
+};
 }  // namespace
 
-LinuxPlatform::LinuxPlatform() {
+LinuxPlatform::LinuxPlatform() : pace_([this] { return tickNow(); }) {
     files_ = std::make_unique<DosFiles>(".", nullptr, [](time_t t) {
         std::tm tm{};
         localtime_r(&t, &tm);
@@ -71,15 +93,11 @@ double LinuxPlatform::monotonicNow() const {
 }
 
 void LinuxPlatform::pollPause() {
+    TickPace::Step step = pace_.step();
+    if (step == TickPace::Step::GO_ON) return;
     refresh();
-    pumpInput();
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (toSeconds(now) - toSeconds(lastPoll_) < 0.001) {
-        sleepSeconds(0.001);
-        clock_gettime(CLOCK_MONOTONIC, &now);
-    }
-    lastPoll_ = now;
+    if (step == TickPace::Step::LOOK || pace_.wait(inputEnded_ ? -1 : inputFd(), serialReplyFd)) pumpInput();
+    else expireInput();  // the wait watched the terminal: nothing came
 }
 
 void LinuxPlatform::refresh() {
@@ -154,7 +172,13 @@ void LinuxPlatform::pumpInput() {
         for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], now, events);
         if (n < static_cast<ssize_t>(sizeof buf)) break;
     }
-    decoder_.expire(now, events);
+    for (const auto& e : events) apply(e);
+    expireInput();
+}
+
+void LinuxPlatform::expireInput() {
+    std::vector<InputEvent> events;
+    decoder_.expire(monotonicNow(), events);
     for (const auto& e : events) apply(e);
 }
 
@@ -264,18 +288,24 @@ uint32_t LinuxPlatform::biosTicks() {
 
 uint64_t LinuxPlatform::monotonicTicks() {
     pollPause();
-    return static_cast<uint64_t>(std::floor((startSecondsOfDay_ + monotonicNow()) * dos::TICKS_PER_SECOND));
+    return static_cast<uint64_t>(tickNow());
 }
+
+double LinuxPlatform::tickNow() const { return (startSecondsOfDay_ + monotonicNow()) * dos::TICKS_PER_SECOND; }
 
 void LinuxPlatform::waitTick() {
     refresh();
-    pumpInput();
-    double now = startSecondsOfDay_ + monotonicNow();
-    double next = (std::floor(now * dos::TICKS_PER_SECOND) + 1) / dos::TICKS_PER_SECOND;
-    sleepSeconds(next - now + 1e-6);
+    // The wait watches the terminal, so what is typed meanwhile is taken as it comes.
+    auto start = static_cast<uint64_t>(tickNow());
+    while (static_cast<uint64_t>(tickNow()) == start)
+        if (pace_.wait(inputEnded_ ? -1 : inputFd())) pumpInput();
+    expireInput();
 }
 
-double LinuxPlatform::fineSeconds() { return monotonicNow(); }
+double LinuxPlatform::fineSeconds() {
+    pace_.fineTiming();
+    return monotonicNow();
+}
 
 dos::DosDate LinuxPlatform::getDate() {
     pollPause();
@@ -311,7 +341,11 @@ int LinuxPlatform::setFileAttributes(const std::string& path, int attributes) {
     return files_->attributes(path);  // only the program's own archive bit is modelled
 }
 
-std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) { return openLinuxComPort(port); }
+std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) {
+    std::unique_ptr<ComPort> com = openLinuxComPort(port);
+    if (!com) return nullptr;
+    return std::make_unique<PacedComPort>(std::move(com), [this] { pollPause(); });
+}
 
 void LinuxPlatform::shutdown() {
     files_->closeAll();

@@ -12,6 +12,7 @@
 #include "platform/backend.h"
 #include "platform/mouse_driver.h"
 #include "platform/linux/key_decoder.h"
+#include "platform/linux/poll_pace.h"
 #include "platform/linux/sound_linux.h"
 #include "platform/linux/terminal.h"
 
@@ -56,20 +57,23 @@ public:
     void shutdown() override;
 
 private:
-    // Polls come at most once a millisecond, so no poll loop spins a core.
+    // A poll lets time pass: paced by the clock tick, so no poll loop spins a core.
     void pollPause();
     void refresh();
     double monotonicNow() const;
+    double tickNow() const;  // the monotonic tick count, with the fraction of the tick gone by
     int inputFd() const;
     // Reads what the terminal has sent and decodes it into keys and mouse events.
     void pumpInput();
+    // A lone Esc whose time is up becomes a key.
+    void expireInput();
     void apply(const InputEvent& event);
     LinuxSpeaker& speaker();
 
     std::unique_ptr<DosFiles> files_;
     struct timespec start_;
     double startSecondsOfDay_ = 0;
-    struct timespec lastPoll_ = {0, 0};
+    TickPace pace_;
     bool displayOn_ = false;
 
     Terminal terminal_;

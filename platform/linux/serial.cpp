@@ -17,7 +17,6 @@
 #include <cstring>
 
 #include "platform/linux/com_mapping.h"
-#include "platform/linux/poll_pace.h"
 #include "platform/linux/realtime_line.h"
 #include "platform/linux/uucp_lock.h"
 #include "platform/runtime_error.h"
@@ -33,6 +32,9 @@ constexpr double DRAIN_LIMIT_SECONDS = 0.5;  // for what is still being sent at 
 volatile sig_atomic_t emergencyFd = -1;
 volatile sig_atomic_t emergencyArmed = 0;
 char emergencyLock[PATH_MAX];
+
+// Set by every read of the open port, taken by the next wait that watches it.
+bool readSinceWait = false;
 
 double monotonicSeconds() {
     timespec t;
@@ -81,6 +83,7 @@ public:
         emergencyLock[sizeof emergencyLock - 1] = '\0';
         emergencyFd = fd_;
         emergencyArmed = 1;
+        readSinceWait = false;
         return true;
     }
 
@@ -114,7 +117,7 @@ public:
 
     std::string read() override {
         if (!open_) raiseError(ERR_BAD_FILE_NUMBER);
-        pace();
+        readSinceWait = true;
         std::string got;
         char buf[512];
         for (;;) {
@@ -141,7 +144,6 @@ public:
 
     int modemStatus() override {
         if (!open_) return 0;
-        pace();
         int status = 0;
         if (sp_) {
             sp_signal signals;
@@ -240,10 +242,6 @@ private:
         return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
     }
 
-    // Polls of the port come at most once a millisecond, so a loop that
-    // polls the ring indicator does not spin a core.
-    void pace() { pace_.wait(); }
-
     // What was sent last should reach the modem before DTR drops, but a
     // device that takes nothing must not hold up the way out.
     void drainBriefly() {
@@ -264,7 +262,6 @@ private:
     int lockFd_ = -1;  // holds the flock for as long as the port is open
     UucpLock lock_;
     bool open_ = false;
-    PollPace pace_;
 };
 
 }  // namespace
@@ -276,6 +273,12 @@ std::unique_ptr<ComPort> openLinuxComPort(int port) {
     auto com = std::make_unique<LinuxComPort>(port, target.path);
     if (!com->open()) return nullptr;
     return com;
+}
+
+int serialReplyFd() {
+    if (!emergencyArmed || !readSinceWait) return -1;
+    readSinceWait = false;
+    return emergencyFd;
 }
 
 void serialEmergencyClose() {

@@ -173,6 +173,20 @@ TEST_F(PtyTest, VanishedDeviceIsDeviceUnavailableAfterBoundedRetries) {
     }
 }
 
+TEST_F(PtyTest, TheModemWakesAWaitOnlyWhileItsInputIsBeingRead) {
+    OpenModemPort(1);
+    EXPECT_EQ(serialReplyFd(), -1);  // opened, not read: bytes nobody reads must not wake the program
+    ReadModemInput();
+    int fd = serialReplyFd();
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(serialReplyFd(), -1);  // taken by one wait
+    RingIndicator(1);
+    EXPECT_EQ(serialReplyFd(), -1);
+    ReadModemInput();
+    CloseModemPort();
+    EXPECT_EQ(serialReplyFd(), -1);
+}
+
 TEST_F(PtyTest, EmergencyCloseRemovesTheLockFile) {
     OpenModemPort(1);
     ASSERT_TRUE(std::filesystem::exists(lockFile()));
