@@ -25,7 +25,7 @@ PollPace& linePace() {
 }
 
 struct RealTimeLine {
-    RealTimeLineClock clock;
+    RealTimeLineClock clock{{}, false};  // its ports are polled at the platform's pace
     std::unique_ptr<SimComPorts> ports;
 };
 
