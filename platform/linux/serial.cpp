@@ -1,6 +1,7 @@
 #include "platform/linux/serial.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <libserialport.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,8 +16,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "platform/linux/com_mapping.h"
+#include "platform/linux/port_reason.h"
 #include "platform/linux/realtime_line.h"
 #include "platform/linux/uucp_lock.h"
 #include "platform/runtime_error.h"
@@ -32,6 +36,7 @@ constexpr double DRAIN_LIMIT_SECONDS = 0.5;  // for what is still being sent at 
 volatile sig_atomic_t emergencyFd = -1;
 volatile sig_atomic_t emergencyArmed = 0;
 char emergencyLock[PATH_MAX];
+char emergencyHangUpLine[PATH_MAX + 160];  // said if the modem cannot be hung up from there
 
 // Set by every read of the open port, taken by the next wait that watches it.
 bool readSinceWait = false;
@@ -50,41 +55,71 @@ void sleepMillisecond() {
 
 bool noStatusLines(int error) { return error == ENOTTY || error == EINVAL; }
 
+// The command name of a process, "" when it cannot be read.
+std::string processName(long pid) {
+    if (pid <= 0) return "";
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// The name of the group that owns the device, "" when unknown.
+std::string deviceGroup(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return "";
+    struct group* g = ::getgrgid(st.st_gid);
+    return g ? g->gr_name : "";
+}
+
 class LinuxComPort : public ComPort {
 public:
     LinuxComPort(int port, std::string path) : port_(port), path_(std::move(path)) {}
     ~LinuxComPort() override { close(); }
 
-    // False when the device cannot be had: missing, or in use elsewhere.
-    bool open() {
+    // Takes the device for the program; otherwise says why it cannot be had.
+    PortFailure open() {
+        PortFailure why;
+        why.device = path_;
         char canonical[PATH_MAX];
-        if (!::realpath(path_.c_str(), canonical)) return false;
-        if (lock_.acquire(canonical) == UucpLock::HELD) return false;
+        if (!::realpath(path_.c_str(), canonical)) return fail(why, statusOfOpenError(errno), errno);
+        why.canonical = canonical;
+        if (lock_.acquire(canonical) == UucpLock::HELD) {
+            why.holder = lock_.holder();
+            why.lockFile = lock_.heldPath();
+            why.holderName = processName(why.holder);
+            return fail(why, PortStatus::HELD, 0);
+        }
         lockFd_ = ::open(canonical, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         // EBUSY here is another program's TIOCEXCL.
-        if (lockFd_ < 0) return fail();
+        if (lockFd_ < 0) return fail(why, statusOfOpenError(errno), errno);
         // The flock is taken on a descriptor of our own before anything is
         // configured, so a port in use elsewhere is left exactly as it was.
-        if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) return fail();
+        if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) return fail(why, PortStatus::HELD, errno);
         if (sp_get_port_by_name(canonical, &sp_) == SP_OK) {
-            if (sp_open(sp_, SP_MODE_READ_WRITE) != SP_OK || !configure()) return fail();
-            if (sp_get_port_handle(sp_, &fd_) != SP_OK) return fail();
+            if (sp_open(sp_, SP_MODE_READ_WRITE) != SP_OK) return fail(why, statusOfOpenError(sp_last_error_code()), sp_last_error_code());
+            if (!configure() || sp_get_port_handle(sp_, &fd_) != SP_OK)
+                return fail(why, PortStatus::CONFIG_FAILED, sp_last_error_code());
         } else {
             // libserialport knows only devices listed in sysfs, so it cannot
             // open a pseudo-terminal; such a device is set up with termios.
             sp_free_port(sp_);
             sp_ = nullptr;
             fd_ = lockFd_;
-            if (!configureTermios()) return fail();
+            if (int error = configureTermios())
+                return fail(why, error == ENOTTY ? PortStatus::NOT_SERIAL : PortStatus::CONFIG_FAILED, error);
         }
         ::ioctl(fd_, TIOCEXCL);  // no other program may open it now
         open_ = true;
+        gone_ = false;
         std::strncpy(emergencyLock, lock_.path().c_str(), sizeof emergencyLock - 1);
         emergencyLock[sizeof emergencyLock - 1] = '\0';
+        std::snprintf(emergencyHangUpLine, sizeof emergencyHangUpLine, "korvel: %s\n",
+                      hangUpFailureText(port_, path_, 0).c_str());
         emergencyFd = fd_;
         emergencyArmed = 1;
         readSinceWait = false;
-        return true;
+        return why;
     }
 
     void write(const std::string& bytes) override {
@@ -168,27 +203,25 @@ public:
             emergencyArmed = 0;
             emergencyFd = -1;
             drainBriefly();
-            // Lowering DTR makes the modem hang up.
-            if (sp_) {
-                sp_set_dtr(sp_, SP_DTR_OFF);
-                sp_set_rts(sp_, SP_RTS_OFF);
-            } else {
-                int bits = TIOCM_DTR | TIOCM_RTS;
-                ::ioctl(fd_, TIOCMBIC, &bits);
-            }
-            ::ioctl(fd_, TIOCNXCL);
             open_ = false;
         }
         release();
     }
 
 private:
-    bool fail() {
+    PortFailure fail(PortFailure why, PortStatus status, int error) {
         release();
-        return false;
+        why.status = status;
+        why.error = error;
+        if (status == PortStatus::PERMISSION_DENIED) why.group = deviceGroup(why.canonical.empty() ? path_ : why.canonical);
+        return why;
     }
 
+    // Every way the device is let go of lowers DTR and RTS first, so that
+    // the modem hangs up, whether the port was in use or only half set up.
     void release() {
+        if (fd_ >= 0) hangUp();
+        if (fd_ >= 0) ::ioctl(fd_, TIOCNXCL);
         if (sp_) {
             sp_close(sp_);
             sp_free_port(sp_);
@@ -198,6 +231,22 @@ private:
         lockFd_ = -1;
         fd_ = -1;
         lock_.release();
+    }
+
+    // A failure is noted for the end of the program, unless the device has
+    // gone (then there is nothing left to hang up) or has no such lines.
+    void hangUp() {
+        bool lowered = true;
+        int error = 0;
+        if (sp_) {
+            lowered = sp_set_dtr(sp_, SP_DTR_OFF) == SP_OK && sp_set_rts(sp_, SP_RTS_OFF) == SP_OK;
+            if (!lowered) error = sp_last_error_code();
+        } else {
+            int bits = TIOCM_DTR | TIOCM_RTS;
+            lowered = ::ioctl(fd_, TIOCMBIC, &bits) == 0;
+            if (!lowered) error = errno;
+        }
+        if (!lowered && !noStatusLines(error) && !gone_) noteHangUpFailure(port_, path_, error);
     }
 
     bool configure() {
@@ -213,9 +262,10 @@ private:
         return ok;
     }
 
-    bool configureTermios() {
+    // 0, or the error number of the step that failed.
+    int configureTermios() {
         termios t;
-        if (::tcgetattr(fd_, &t) != 0) return false;
+        if (::tcgetattr(fd_, &t) != 0) return errno;
         ::cfmakeraw(&t);
         t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
         t.c_cflag |= CS8 | CREAD | CLOCAL;  // the modem's status inputs are not checked
@@ -223,10 +273,10 @@ private:
         t.c_cc[VTIME] = 0;
         ::cfsetispeed(&t, B1200);
         ::cfsetospeed(&t, B1200);
-        if (::tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+        if (::tcsetattr(fd_, TCSANOW, &t) != 0) return errno;
         int bits = TIOCM_DTR | TIOCM_RTS;
-        if (::ioctl(fd_, TIOCMBIS, &bits) != 0 && !noStatusLines(errno)) return false;
-        return true;
+        if (::ioctl(fd_, TIOCMBIS, &bits) != 0 && !noStatusLines(errno)) return errno;
+        return 0;
     }
 
     // A device with no modem-status lines (a pty) reads as ring indicator off.
@@ -235,7 +285,10 @@ private:
         ioError();
     }
 
-    [[noreturn]] void ioError() { raisePortError(ERR_DEVICE_IO, port_); }
+    [[noreturn]] void ioError() {
+        gone_ = gone_ || hungUp();
+        raisePortError(ERR_DEVICE_IO, port_);
+    }
 
     bool hungUp() {
         pollfd p{fd_, POLLIN, 0};
@@ -262,6 +315,7 @@ private:
     int lockFd_ = -1;  // holds the flock for as long as the port is open
     UucpLock lock_;
     bool open_ = false;
+    bool gone_ = false;  // the device has hung up (unplugged, or the far end of a pty closed)
 };
 
 }  // namespace
@@ -271,7 +325,9 @@ std::unique_ptr<ComPort> openLinuxComPort(int port) {
     if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port);
     if (target.kind != ComTarget::DEVICE) return nullptr;
     auto com = std::make_unique<LinuxComPort>(port, target.path);
-    if (!com->open()) return nullptr;
+    PortFailure why = com->open();
+    notePortFailure(port, why);
+    if (why.status != PortStatus::OK) return nullptr;
     return com;
 }
 
@@ -286,7 +342,10 @@ void serialEmergencyClose() {
     int fd = emergencyFd;
     if (fd >= 0) {
         int bits = TIOCM_DTR | TIOCM_RTS;
-        ::ioctl(fd, TIOCMBIC, &bits);
+        if (::ioctl(fd, TIOCMBIC, &bits) != 0 && !noStatusLines(errno)) {
+            ssize_t ignored = ::write(STDERR_FILENO, emergencyHangUpLine, std::strlen(emergencyHangUpLine));
+            (void)ignored;
+        }
     }
     if (emergencyLock[0]) ::unlink(emergencyLock);
 }
