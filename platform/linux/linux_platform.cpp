@@ -18,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/linux/emergency.h"
 #include "platform/linux/first_run.h"
+#include "platform/linux/port_reason.h"
 #include "platform/linux/serial.h"
 #include "platform/linux/terminal_style.h"
 
@@ -350,4 +351,7 @@ std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) {
 void LinuxPlatform::shutdown() {
     files_->closeAll();
     endDisplay();
+    // Why a COM port could not be had or hung up, now that the screen is the shell's again.
+    std::string ports = portFailureReport();
+    if (!ports.empty()) errorWrite(ports);
 }
