@@ -82,10 +82,13 @@ LinuxPlatform::LinuxPlatform() : pace_([this] { return tickNow(); }) {
     startSecondsOfDay_ = localSecondsOfDay();
     chooseCharacterType();
     decoder_ = KeyDecoder(escDelayFromEnvironment(std::getenv("ESCDELAY")));
-    installEmergencyHandlers(Terminal::emergencyRestore);
+    installEmergencyHandlers({Terminal::emergencyRestore, Terminal::emergencyLeave});
 }
 
-LinuxPlatform::~LinuxPlatform() { endDisplay(); }
+LinuxPlatform::~LinuxPlatform() {
+    endDisplay();
+    removeEmergencyHandlers();
+}
 
 double LinuxPlatform::monotonicNow() const {
     timespec now;

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -124,6 +125,7 @@ bool Terminal::start(FILE* in, FILE* out, const char* type) {
         }
     }
     prepareEmergencyBytes();
+    terminalResumed = 0;
     valid_ = tooSmall_ = false;
     cursorMode_ = -1;
     mouse_ = false;
@@ -149,8 +151,17 @@ void Terminal::prepareEmergencyBytes() {
 void Terminal::emergencyRestore() {
     if (!emergencyArmed) return;
     emergencyArmed = 0;
+    sendEmergencyBytes();
+}
+
+void Terminal::emergencyLeave() {
+    if (emergencyArmed) sendEmergencyBytes();
+}
+
+void Terminal::sendEmergencyBytes() {
     for (size_t done = 0; done < emergencyLength;) {
         ssize_t n = ::write(emergencyFd, emergencyBytes + done, emergencyLength - done);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
@@ -217,6 +228,16 @@ void Terminal::setCursorMode(int mode) {
 
 void Terminal::show(const dos::VideoCell* cells, const CursorLook& cursor) {
     if (!screen_) return;
+    if (terminalResumed) {
+        // Back after a stop: the library takes the terminal again (its modes,
+        // the alternate screen) and everything is drawn anew.
+        terminalResumed = 0;
+        endwin();
+        valid_ = false;
+        cursorMode_ = -1;
+        clearok(curscr, TRUE);
+        if (mouse_) sendRaw(MOUSE_MOTION_ON);
+    }
     if (terminalResized) {
         terminalResized = 0;
         struct winsize size;

@@ -49,6 +49,9 @@ public:
     // From a signal handler or at exit: the bytes and terminal modes that
     // undo the full-screen state. Async-signal-safe; does nothing twice.
     static void emergencyRestore();
+    // The same before the process stops, to be taken back after it goes on
+    // (the next show() after SIGCONT). Async-signal-safe.
+    static void emergencyLeave();
 
 private:
     // Writes the run's cells into the library's screen; what reaches the
@@ -57,6 +60,7 @@ private:
     void showTooSmall();
     void setCursorMode(int mode);
     void prepareEmergencyBytes();
+    static void sendEmergencyBytes();
     void sendRaw(const char* s);
 
     struct screen* screen_ = nullptr;
