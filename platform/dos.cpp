@@ -119,4 +119,6 @@ bool comIsOpen() { return channel != nullptr; }
 
 void exitProgram(int code) { throw ProgramExit{code}; }
 
+void setSignalExitNote(const std::string& text) { platform().setSignalExitNote(text); }
+
 }  // namespace dos

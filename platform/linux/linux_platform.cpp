@@ -351,6 +351,8 @@ std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) {
     return std::make_unique<PacedComPort>(std::move(com), [this] { pollPause(); });
 }
 
+void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
+
 void LinuxPlatform::shutdown() {
     files_->closeAll();
     endDisplay();

@@ -55,6 +55,7 @@ public:
     int setFileAttributes(const std::string& path, int attributes) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
     void shutdown() override;
+    void setSignalExitNote(const std::string& text) override;
 
 private:
     // A poll lets time pass: paced by the clock tick, so no poll loop spins a core.

@@ -70,6 +70,7 @@ public:
     std::string screenText() const;        // all rows, '\n' after each
     int keysWaiting() const { return static_cast<int>(keys_.size()); }
     bool mouseVisible() const { return config_.mouse && mouse_.visible(); }
+    const std::string& signalExitNote() const { return signalExitNote_; }
     void setComFactory(std::function<std::unique_ptr<ComPort>(int)> factory) { comFactory_ = std::move(factory); }
     DosFiles& files() override { return *files_; }
 
@@ -100,6 +101,7 @@ public:
     int setFileAttributes(const std::string& path, int attributes) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
     void shutdown() override;
+    void setSignalExitNote(const std::string& text) override { signalExitNote_ = text; }
 
 private:
     void poll() { advanceTo(now_ + POLL_MICROS); }
@@ -122,4 +124,5 @@ private:
     bool archiveBit_ = false;
     std::string outPending_, errPending_;
     std::function<std::unique_ptr<ComPort>(int)> comFactory_;
+    std::string signalExitNote_;  // no signal ends a simulated run; kept for tests
 };
