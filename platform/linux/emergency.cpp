@@ -78,6 +78,9 @@ void onStop(int) {
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);
+    // Going on; also when the stop was discarded, as it is in a process
+    // group that no shell controls any more: the screen is taken back either way.
+    terminalResumed = 1;
     catchStop();
     errno = savedErrno;
 }

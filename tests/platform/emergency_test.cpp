@@ -85,6 +85,9 @@ TEST(Emergency, ASignalPutsTheTerminalBackThenWritesTheNoteAndEndsAsTheSignalWou
 
 TEST(Emergency, AStopFromOutsideLeavesTheTerminalAndAContinueAsksForTheScreenBack) {
     Child child([] {
+        // A group of its own under the test process, so that the stop is
+        // not discarded however the test itself was started.
+        ::setpgid(0, 0);
         installEmergencyHandlers({restoreHook, leaveHook});
         say("ready\n");
         while (!terminalResumed) ::pause();
@@ -98,6 +101,22 @@ TEST(Emergency, AStopFromOutsideLeavesTheTerminalAndAContinueAsksForTheScreenBac
     ::kill(child.pid, SIGCONT);
     EXPECT_EQ(child.read(), "screen asked back\n");
     status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Emergency, AStopThatNoShellWouldSeeIsDiscardedAndTheScreenTakenBackAtOnce) {
+    Child child([] {
+        ::setsid();  // a session of its own: no shell controls its process group
+        installEmergencyHandlers({restoreHook, leaveHook});
+        say("ready\n");
+        while (!terminalResumed) ::pause();
+        say("screen asked back\n");
+    });
+    ASSERT_EQ(child.read("ready\n"), "ready\n");
+    ::kill(child.pid, SIGTSTP);
+    EXPECT_EQ(child.read(), "terminal left\nscreen asked back\n");
+    int status = child.wait();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
