@@ -6,14 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
 start_shell 80 25
-# The first start of a build shows the introduction and records the build
-# as seen; a second start goes straight to the main menu.
-run_korvel
-wait_for 'P R E S E N T I N G' 15 || fail "the first start did not show the introduction"
-kill -TERM "$(korvel_pid)"
-wait_for '^EXIT=143' 10 || fail "SIGTERM did not end the program"
-tm send-keys -t e2e clear Enter
-wait_gone 'EXIT=143' 5 || fail "the screen was not cleared"
+past_first_start
 
 run_korvel
 wait_for 'Press High-Lighted Key' 15 || fail "the main menu did not appear"

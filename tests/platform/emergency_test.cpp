@@ -83,15 +83,20 @@ TEST(Emergency, ASignalPutsTheTerminalBackThenWritesTheNoteAndEndsAsTheSignalWou
     }
 }
 
+// A child's life until the signal layer asks for its screen back.
+void untilTheScreenIsAskedBack() {
+    installEmergencyHandlers({restoreHook, leaveHook});
+    say("ready\n");
+    while (!terminalResumed) ::pause();
+    say("screen asked back\n");
+}
+
 TEST(Emergency, AStopFromOutsideLeavesTheTerminalAndAContinueAsksForTheScreenBack) {
     Child child([] {
         // A group of its own under the test process, so that the stop is
         // not discarded however the test itself was started.
         ::setpgid(0, 0);
-        installEmergencyHandlers({restoreHook, leaveHook});
-        say("ready\n");
-        while (!terminalResumed) ::pause();
-        say("screen asked back\n");
+        untilTheScreenIsAskedBack();
     });
     ASSERT_EQ(child.read("ready\n"), "ready\n");
     ::kill(child.pid, SIGTSTP);
@@ -108,10 +113,7 @@ TEST(Emergency, AStopFromOutsideLeavesTheTerminalAndAContinueAsksForTheScreenBac
 TEST(Emergency, AStopThatNoShellWouldSeeIsDiscardedAndTheScreenTakenBackAtOnce) {
     Child child([] {
         ::setsid();  // a session of its own: no shell controls its process group
-        installEmergencyHandlers({restoreHook, leaveHook});
-        say("ready\n");
-        while (!terminalResumed) ::pause();
-        say("screen asked back\n");
+        untilTheScreenIsAskedBack();
     });
     ASSERT_EQ(child.read("ready\n"), "ready\n");
     ::kill(child.pid, SIGTSTP);
