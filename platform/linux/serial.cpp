@@ -97,8 +97,12 @@ public:
         // configured, so a port in use elsewhere is left exactly as it was.
         if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) return fail(why, PortStatus::HELD, errno);
         if (sp_get_port_by_name(canonical, &sp_) == SP_OK) {
-            if (sp_open(sp_, SP_MODE_READ_WRITE) != SP_OK) return fail(why, statusOfOpenError(sp_last_error_code()), sp_last_error_code());
-            if (!configure() || sp_get_port_handle(sp_, &fd_) != SP_OK)
+            if (sp_open(sp_, SP_MODE_READ_WRITE) != SP_OK) {
+                int error = sp_last_error_code();
+                return fail(why, statusOfOpenError(error), error);
+            }
+            // The descriptor first, so that a failure below still hangs up.
+            if (sp_get_port_handle(sp_, &fd_) != SP_OK || !configure())
                 return fail(why, PortStatus::CONFIG_FAILED, sp_last_error_code());
         } else {
             // libserialport knows only devices listed in sysfs, so it cannot
