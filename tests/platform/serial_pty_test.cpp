@@ -215,6 +215,7 @@ TEST_F(PtyTest, APortThatCannotBeHadSaysWhyAtTheEnd) {
     } cases[] = {
         {"no device", missing, "", "korvel: COM1 is " + missing + ": no such device\n"},
         {"a file", plainFile, "", "korvel: COM1 is " + plainFile + ": not a serial device\n"},
+        {"a device that is no terminal line", "/dev/null", "", "korvel: COM1 is /dev/null: not a serial device\n"},
         {"a lock of a live process", device, pidLine(1), "korvel: COM1 is " + device + ": held by process 1"},
     };
     for (const auto& c : cases) {
