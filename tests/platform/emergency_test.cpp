@@ -36,6 +36,9 @@ struct Child {
             ::dup2(fds[1], STDERR_FILENO);
             ::close(fds[0]);
             ::alarm(10);  // a child that hangs ends, and so does its test
+            // The signals as a new process has them, whatever earlier tests
+            // of this process installed (the terminal library has handlers of its own).
+            for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) signal(sig, SIG_DFL);
             body();
             ::_exit(0);
         }
