@@ -14,7 +14,7 @@ seconds=${2:-60}
 work=$(mktemp -d)
 socket="korvel-bench-$$"
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'tm kill-server 2>/dev/null || true; rm -rf "$work" "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"' EXIT
 
 c++ -std=c++20 -O2 -o "$work/tick_loop" "$here/baseline/tick_loop.cpp"
 printf 'cadence LL 2 4\n' > "$work/idle.scn"
