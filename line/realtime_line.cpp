@@ -19,7 +19,7 @@ long long systemMicros() {
 }
 
 struct RealTimeLine {
-    RealTimeLineClock clock;
+    RealTimeLineClock clock;  // its ports are polled at the platform's pace
     std::unique_ptr<SimComPorts> ports;
 };
 

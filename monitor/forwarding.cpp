@@ -16,6 +16,19 @@ constexpr double THREE_WAY_STEP_WAIT = 4;  // each warning and the hang-up
 
 const DayEntry& todaysForwarding() { return settings.forwardSchedule.day[startupOptions.todayIndex]; }
 
+std::string forwardingLeftOnLine() {
+    if (!exchangeForwarding.on) return "";
+    const std::string& number = exchangeForwarding.number;
+    return "Call forwarding was left on" + (number.empty() ? "" : " " + number) + "\n";
+}
+
+// What the exchange was last asked for; the line for a signal's way out is
+// prepared with it, since a signal handler cannot build it.
+void recordExchangeForwarding(const ExchangeForwarding& state) {
+    exchangeForwarding = state;
+    dos::setSignalExitNote(forwardingLeftOnLine());
+}
+
 void endPrivateForwarding() {
     MonitorState& m = monitorState;
     setForwarding(m.pvtPanel, false);
@@ -50,7 +63,7 @@ void setForwarding(int panel, bool on) {
     setPanelLine(panel, 4, "existing...");
     TickDelay(da + 4.5 + pulse * 2);
     SendModemLine("");  // the modem gives up the dial and goes on hook: the exchange reads the code
-    exchangeForwarding = ExchangeForwarding{};
+    recordExchangeForwarding(ExchangeForwarding{});
     TickDelay(da + 0.25);
     setPanelLine(panel, 3, std::string(14, ' '));
     setPanelLine(panel, 4, "   O F F   ");
@@ -60,7 +73,7 @@ void setForwarding(int panel, bool on) {
     for (int step = 1; step <= 2; ++step) {
         // Counted as on from the first set code: an exit in between errs on
         // the side of saying the line may be forwarded.
-        exchangeForwarding = {true, number};
+        recordExchangeForwarding({true, number});
         SendModemLine((pulse ? "ATDP72,," : "ATDT72#") + number);
         setPanelLine(panel, 3, "Step " + std::to_string(step) + " Setting to");
         setPanelLine(panel, 4, "  " + number + "  ");
@@ -166,6 +179,5 @@ void warnIfForwardingLeftOn() {
     if (!exchangeForwarding.on) return;
     // The line goes below the shell screen, never into the program's own.
     dos::endDisplay();
-    const std::string& number = exchangeForwarding.number;
-    dos::errorWrite("Call forwarding was left on" + (number.empty() ? "" : " " + number) + "\n");
+    dos::errorWrite(forwardingLeftOnLine());
 }

@@ -72,6 +72,8 @@ public:
     // Called on every way out of the program (exit, error, signal), before
     // the process or the simulated run ends.
     virtual void shutdown() {}
+    // Kept for a signal's way out, which cannot build text.
+    virtual void setSignalExitNote(const std::string& text) = 0;
 
 private:
     DosMachine machine_;

@@ -191,4 +191,6 @@ int comPort() { return channelPort; }
 
 void exitProgram(int code) { throw ProgramExit{code}; }
 
+void setSignalExitNote(const std::string& text) { platform().setSignalExitNote(text); }
+
 }  // namespace dos

@@ -144,5 +144,8 @@ int comPort();                 // the port the channel is open on, 0 when closed
 
 // ---- Program exit ------------------------------------------------------------------
 [[noreturn]] void exitProgram(int code);
+// The line for the error output should a signal end the program, prepared
+// now because nothing can be built then; "" for none.
+void setSignalExitNote(const std::string& text);
 
 }  // namespace dos

@@ -1,22 +1,45 @@
 #include "platform/linux/emergency.h"
 
 #include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/linux/serial.h"
 
 volatile sig_atomic_t terminalResized = 0;
+volatile sig_atomic_t terminalResumed = 0;
 
 namespace {
-constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+constexpr int WAY_OUT[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+constexpr int OTHERS[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
-EmergencyRestore restoreFunction = nullptr;
+EmergencyHooks hooks;
+bool installed = false;
 struct sigaction previous[NSIG];
+bool replaced[NSIG];
 volatile sig_atomic_t restored = 0;
+
+char note[1024];
+volatile sig_atomic_t noteLength = 0;
+
+void writeAll(int fd, const char* bytes, size_t length) {
+    for (size_t done = 0; done < length;) {
+        ssize_t n = ::write(fd, bytes + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
 
 void onSignal(int sig, siginfo_t* info, void* context) {
     if (!restored) {
         restored = 1;
-        if (restoreFunction) restoreFunction();
+        if (hooks.restore) hooks.restore();
+        writeAll(STDERR_FILENO, note, static_cast<size_t>(noteLength));
         serialEmergencyClose();
     }
     const struct sigaction& old = previous[sig];
@@ -34,23 +57,86 @@ void onSignal(int sig, siginfo_t* info, void* context) {
 }
 
 void onResize(int) { terminalResized = 1; }
+
+void onStop(int);
+
+void catchStop() {
+    struct sigaction stop {};
+    stop.sa_handler = onStop;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, nullptr);
+}
+
+// The terminal goes back to the shell, then the process stops as the
+// default action would; it goes on from here after SIGCONT.
+void onStop(int) {
+    int savedErrno = errno;
+    if (hooks.leave) hooks.leave();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+    // Going on; also when the stop was discarded, as it is in a process
+    // group that no shell controls any more: the screen is taken back either way.
+    terminalResumed = 1;
+    catchStop();
+    errno = savedErrno;
+}
+
+// Also after a SIGSTOP, which nothing can catch: the terminal may have been
+// used by another program meanwhile.
+void onContinue(int) { terminalResumed = 1; }
+
+void take(int sig, const struct sigaction& action) {
+    sigaction(sig, nullptr, &previous[sig]);
+    // A signal the caller chose to ignore (nohup, a background job) stays ignored.
+    if (!(previous[sig].sa_flags & SA_SIGINFO) && previous[sig].sa_handler == SIG_IGN) return;
+    sigaction(sig, &action, nullptr);
+    replaced[sig] = true;
+}
 }  // namespace
 
-void installEmergencyHandlers(EmergencyRestore restore) {
-    restoreFunction = restore;
-    struct sigaction action {};
-    action.sa_sigaction = onSignal;
-    action.sa_flags = SA_SIGINFO | SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (int sig : SIGNALS) {
-        sigaction(sig, nullptr, &previous[sig]);
-        // A signal the caller chose to ignore (nohup, a background job) stays ignored.
-        if (!(previous[sig].sa_flags & SA_SIGINFO) && previous[sig].sa_handler == SIG_IGN) continue;
-        sigaction(sig, &action, nullptr);
-    }
-    struct sigaction resize {};
-    resize.sa_handler = onResize;
-    resize.sa_flags = SA_RESTART;
-    sigemptyset(&resize.sa_mask);
-    sigaction(SIGWINCH, &resize, nullptr);
+void installEmergencyHandlers(const EmergencyHooks& newHooks) {
+    hooks = newHooks;
+    if (installed) return;
+    installed = true;
+    restored = 0;
+    struct sigaction wayOut {};
+    wayOut.sa_sigaction = onSignal;
+    wayOut.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    sigemptyset(&wayOut.sa_mask);
+    for (int sig : WAY_OUT) take(sig, wayOut);
+
+    struct sigaction other {};
+    sigemptyset(&other.sa_mask);
+    other.sa_flags = SA_RESTART;
+    other.sa_handler = onResize;
+    take(SIGWINCH, other);
+    other.sa_handler = onContinue;
+    take(SIGCONT, other);
+    other.sa_flags = 0;
+    other.sa_handler = onStop;
+    take(SIGTSTP, other);
+}
+
+void removeEmergencyHandlers() {
+    if (!installed) return;
+    for (int sig : WAY_OUT)
+        if (replaced[sig]) sigaction(sig, &previous[sig], nullptr), replaced[sig] = false;
+    for (int sig : OTHERS)
+        if (replaced[sig]) sigaction(sig, &previous[sig], nullptr), replaced[sig] = false;
+    installed = false;
+    hooks = EmergencyHooks{};
+}
+
+void setEmergencyNote(const std::string& text) {
+    // Emptied first, so that a signal meanwhile writes nothing rather than half a line.
+    noteLength = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    size_t n = std::min(text.size(), sizeof note);
+    std::memcpy(note, text.data(), n);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    noteLength = static_cast<sig_atomic_t>(n);
 }

@@ -20,6 +20,7 @@
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/emergency.h"
 #include "platform/linux/first_run.h"
+#include "platform/linux/port_reason.h"
 #include "platform/linux/serial.h"
 #include "platform/linux/terminal_style.h"
 
@@ -47,9 +48,10 @@ void chooseCharacterType() {
     std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
+
 }  // namespace
 
-LinuxPlatform::LinuxPlatform() {
+LinuxPlatform::LinuxPlatform() : pace_([this] { return tickNow(); }) {
     files_ = std::make_unique<DosFiles>(".", nullptr, [](time_t t) {
         std::tm tm{};
         localtime_r(&t, &tm);
@@ -59,10 +61,13 @@ LinuxPlatform::LinuxPlatform() {
     startSecondsOfDay_ = localSecondsOfDay();
     chooseCharacterType();
     decoder_ = KeyDecoder(escDelayFromEnvironment(std::getenv("ESCDELAY")));
-    installEmergencyHandlers(Terminal::emergencyRestore);
+    installEmergencyHandlers({Terminal::emergencyRestore, Terminal::emergencyLeave});
 }
 
-LinuxPlatform::~LinuxPlatform() { endDisplay(); }
+LinuxPlatform::~LinuxPlatform() {
+    endDisplay();
+    removeEmergencyHandlers();
+}
 
 double LinuxPlatform::monotonicNow() const {
     timespec now;
@@ -71,9 +76,11 @@ double LinuxPlatform::monotonicNow() const {
 }
 
 void LinuxPlatform::pollWait() {
+    TickPace::Step step = pace_.step();
+    if (step == TickPace::Step::GO_ON) return;
     refresh();
-    pumpInput();
-    pace_.wait();
+    if (step == TickPace::Step::LOOK || pace_.wait(inputEnded_ ? -1 : inputFd(), serialReplyFd)) pumpInput();
+    else expireInput();  // the wait watched the terminal: nothing came
 }
 
 void LinuxPlatform::refresh() {
@@ -159,7 +166,13 @@ void LinuxPlatform::pumpInput() {
         for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], now, events);
         if (n < static_cast<ssize_t>(sizeof buf)) break;
     }
-    decoder_.expire(now, events);
+    for (const auto& e : events) apply(e);
+    expireInput();
+}
+
+void LinuxPlatform::expireInput() {
+    std::vector<InputEvent> events;
+    decoder_.expire(monotonicNow(), events);
     for (const auto& e : events) apply(e);
 }
 
@@ -235,18 +248,24 @@ uint32_t LinuxPlatform::biosTicks() {
 }
 
 uint64_t LinuxPlatform::monotonicTicks() {
-    return static_cast<uint64_t>(std::floor((startSecondsOfDay_ + monotonicNow()) * dos::TICKS_PER_SECOND));
+    return static_cast<uint64_t>(tickNow());
 }
+
+double LinuxPlatform::tickNow() const { return (startSecondsOfDay_ + monotonicNow()) * dos::TICKS_PER_SECOND; }
 
 void LinuxPlatform::waitTick() {
     refresh();
-    pumpInput();
-    double now = startSecondsOfDay_ + monotonicNow();
-    double next = (std::floor(now * dos::TICKS_PER_SECOND) + 1) / dos::TICKS_PER_SECOND;
-    sleepSeconds(next - now + 1e-6);
+    // The wait watches the terminal, so what is typed meanwhile is taken as it comes.
+    auto start = static_cast<uint64_t>(tickNow());
+    while (static_cast<uint64_t>(tickNow()) == start)
+        if (pace_.wait(inputEnded_ ? -1 : inputFd())) pumpInput();
+    expireInput();
 }
 
-double LinuxPlatform::fineSeconds() { return monotonicNow(); }
+double LinuxPlatform::fineSeconds() {
+    pace_.fineTiming();
+    return monotonicNow();
+}
 
 dos::DosDate LinuxPlatform::getDate() {
     time_t now = time(nullptr);
@@ -287,7 +306,12 @@ std::unique_ptr<ComPort> openMachineComPort(int port) {
 
 std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) { return openMachineComPort(port); }
 
+void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
+
 void LinuxPlatform::shutdown() {
     files_->closeAll();
     endDisplay();
+    // Why a COM port could not be had or hung up, now that the screen is the shell's again.
+    std::string ports = portFailureReport();
+    if (!ports.empty()) errorWrite(ports);
 }

@@ -45,20 +45,24 @@ public:
     bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
     void shutdown() override;
+    void setSignalExitNote(const std::string& text) override;
 
 private:
     void refresh();
     double monotonicNow() const;
+    double tickNow() const;  // the monotonic tick count, with the fraction of the tick gone by
     int inputFd() const;
     // Reads what the terminal has sent and decodes it into keys and mouse events.
     void pumpInput();
+    // A lone Esc whose time is up becomes a key.
+    void expireInput();
     void apply(const InputEvent& event);
     LinuxSpeaker& speaker();
 
     std::unique_ptr<DosFiles> files_;
     struct timespec start_;
     double startSecondsOfDay_ = 0;
-    PollPace pace_;
+    TickPace pace_;
     bool displayOn_ = false;
 
     Terminal terminal_;

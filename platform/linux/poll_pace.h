@@ -1,28 +1,54 @@
-// Keeps polls at least a millisecond apart, so that no poll loop spins a core.
+// How the real platform keeps its polls from spinning a core.
 #pragma once
 
-#include <time.h>
+#include <poll.h>
 
-#include <cerrno>
+#include <functional>
 
-class PollPace {
+// Paces the program's polls by the clock tick. The clocks move in whole
+// ticks, so a loop that polls the ring indicator or the clock learns
+// nothing new before the next one: once a tick has had POLLS_PER_TICK
+// polls (enough for every poll of a monitoring pass), the next poll waits
+// for the tick boundary. The wait blocks in poll() on the terminal, and on
+// the modem while a reply is being read, so that a key, a mouse event or a
+// byte from the modem ends it at once.
+class TickPace {
 public:
-    void wait() {
-        double now = seconds();
-        if (now - last_ < 0.001) {
-            timespec t{0, 1000000};
-            while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-            }
-            now = seconds();
-        }
-        last_ = now;
-    }
+    static constexpr int POLLS_PER_TICK = 6;
+    // The time now in ticks, with the fraction of the tick gone by.
+    using TickClock = std::function<double()>;
+    // poll() on the descriptors for at most that many seconds.
+    using Block = std::function<int(pollfd* fds, int count, double seconds)>;
+    // The modem's descriptor when its bytes should end a wait, else -1.
+    using ModemFd = int (*)();
+
+    // What one poll does.
+    enum class Step {
+        GO_ON,  // within its tick's allowance: nothing new can be there to show or read
+        LOOK,   // the first poll of its tick: show the screen and take the terminal's input
+        WAIT,   // its tick has had its polls: show the screen, wait(), then take the input
+    };
+
+    explicit TickPace(TickClock clock, Block block = blockInPoll);
+
+    // Counts one poll and says what it does.
+    Step step();
+    // Blocks until the next tick boundary, or input on a descriptor (then
+    // true, and the tick's allowance starts again so that the program can
+    // answer at once). A terminal descriptor below 0 is not watched.
+    bool wait(int terminalFd, ModemFd modemFd = nullptr);
+    // The program has read the fine counter: it is timing a pause shorter
+    // than a tick, so for the rest of this tick a wait is a millisecond.
+    void fineTiming();
+
+    static int blockInPoll(pollfd* fds, int count, double seconds);
 
 private:
-    static double seconds() {
-        timespec t;
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        return t.tv_sec + t.tv_nsec / 1e9;
-    }
-    double last_ = 0;
+    long long currentTick();
+
+    TickClock clock_;
+    Block block_;
+    long long tick_ = -1;      // the tick the polls are counted in
+    int polls_ = 0;            // polls so far in that tick
+    long long fineTick_ = -1;  // the last tick in which the fine counter was read
 };

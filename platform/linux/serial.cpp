@@ -1,6 +1,7 @@
 #include "platform/linux/serial.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <libserialport.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,15 +16,17 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
+#include "platform/dos.h"
 #include "platform/linux/com_mapping.h"
-#include "platform/linux/poll_pace.h"
+#include "platform/linux/port_reason.h"
 #include "platform/linux/uucp_lock.h"
 #include "platform/runtime_error.h"
 
 namespace {
 
-constexpr size_t RECEIVE_QUEUE_BYTES = 4096;
 constexpr int WRITE_TIMEOUT_MS = 1000;     // 1200 bit/s takes 8 ms a byte; more means the device is stuck
 constexpr double DRAIN_LIMIT_SECONDS = 0.5;  // for what is still being sent at close
 
@@ -32,6 +35,10 @@ constexpr double DRAIN_LIMIT_SECONDS = 0.5;  // for what is still being sent at 
 volatile sig_atomic_t emergencyFd = -1;
 volatile sig_atomic_t emergencyArmed = 0;
 char emergencyLock[PATH_MAX];
+char emergencyHangUpLine[PATH_MAX + 160];  // said if the modem cannot be hung up from there
+
+// Set by every read of the open port, taken by the next wait that watches it.
+bool readSinceWait = false;
 
 double monotonicSeconds() {
     timespec t;
@@ -47,40 +54,75 @@ void sleepMillisecond() {
 
 bool noStatusLines(int error) { return error == ENOTTY || error == EINVAL; }
 
+// The command name of a process, "" when it cannot be read.
+std::string processName(long pid) {
+    if (pid <= 0) return "";
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// The name of the group that owns the device, "" when unknown.
+std::string deviceGroup(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return "";
+    struct group* g = ::getgrgid(st.st_gid);
+    return g ? g->gr_name : "";
+}
+
 class LinuxComPort : public ComPort {
 public:
     LinuxComPort(int port, std::string path) : port_(port), path_(std::move(path)) {}
     ~LinuxComPort() override { close(); }
 
-    // False when the device cannot be had: missing, or in use elsewhere.
-    bool open() {
+    // Takes the device for the program; otherwise says why it cannot be had.
+    PortFailure open() {
+        PortFailure why;
+        why.device = path_;
         char canonical[PATH_MAX];
-        if (!::realpath(path_.c_str(), canonical)) return false;
-        if (lock_.acquire(canonical) == UucpLock::HELD) return false;
+        if (!::realpath(path_.c_str(), canonical)) return fail(why, statusOfOpenError(errno), errno);
+        why.canonical = canonical;
+        if (lock_.acquire(canonical) == UucpLock::HELD) {
+            why.holder = lock_.holder();
+            why.lockFile = lock_.heldPath();
+            why.holderName = processName(why.holder);
+            return fail(why, PortStatus::HELD, 0);
+        }
         lockFd_ = ::open(canonical, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         // EBUSY here is another program's TIOCEXCL.
-        if (lockFd_ < 0) return fail();
+        if (lockFd_ < 0) return fail(why, statusOfOpenError(errno), errno);
         // The flock is taken on a descriptor of our own before anything is
         // configured, so a port in use elsewhere is left exactly as it was.
-        if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) return fail();
+        if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) return fail(why, PortStatus::HELD, errno);
         if (sp_get_port_by_name(canonical, &sp_) == SP_OK) {
-            if (sp_open(sp_, SP_MODE_READ_WRITE) != SP_OK || !configure()) return fail();
-            if (sp_get_port_handle(sp_, &fd_) != SP_OK) return fail();
+            if (sp_open(sp_, SP_MODE_READ_WRITE) != SP_OK) {
+                int error = sp_last_error_code();
+                return fail(why, statusOfOpenError(error), error);
+            }
+            // The descriptor first, so that a failure below still hangs up.
+            if (sp_get_port_handle(sp_, &fd_) != SP_OK || !configure())
+                return fail(why, PortStatus::CONFIG_FAILED, sp_last_error_code());
         } else {
             // libserialport knows only devices listed in sysfs, so it cannot
             // open a pseudo-terminal; such a device is set up with termios.
             sp_free_port(sp_);
             sp_ = nullptr;
             fd_ = lockFd_;
-            if (!configureTermios()) return fail();
+            if (int error = configureTermios())
+                return fail(why, error == ENOTTY ? PortStatus::NOT_SERIAL : PortStatus::CONFIG_FAILED, error);
         }
         ::ioctl(fd_, TIOCEXCL);  // no other program may open it now
         open_ = true;
+        gone_ = false;
         std::strncpy(emergencyLock, lock_.path().c_str(), sizeof emergencyLock - 1);
         emergencyLock[sizeof emergencyLock - 1] = '\0';
+        std::snprintf(emergencyHangUpLine, sizeof emergencyHangUpLine, "korvel: %s\n",
+                      hangUpFailureText(port_, path_, 0).c_str());
         emergencyFd = fd_;
         emergencyArmed = 1;
-        return true;
+        readSinceWait = false;
+        return why;
     }
 
     void write(const std::string& bytes) override {
@@ -113,7 +155,7 @@ public:
 
     std::string read() override {
         if (!open_) raiseError(ERR_BAD_FILE_NUMBER);
-        pace();
+        readSinceWait = true;
         std::string got;
         char buf[512];
         for (;;) {
@@ -129,7 +171,7 @@ public:
             if (n <= 0) break;
             got.append(buf, static_cast<size_t>(n));
             // The driver's buffer is drained in full, keeping the newest bytes.
-            if (got.size() > RECEIVE_QUEUE_BYTES) got.erase(0, got.size() - RECEIVE_QUEUE_BYTES);
+            if (got.size() > dos::COM_RECEIVE_LIMIT) got.erase(0, got.size() - dos::COM_RECEIVE_LIMIT);
             if (static_cast<size_t>(n) < sizeof buf) break;
         }
         // A device that has gone (a USB modem unplugged, the far end of a
@@ -140,22 +182,21 @@ public:
 
     int modemStatus() override {
         if (!open_) return 0;
-        pace();
         int status = 0;
         if (sp_) {
             sp_signal signals;
             if (sp_get_signals(sp_, &signals) != SP_OK) return statusError(sp_last_error_code());
-            if (signals & SP_SIG_CTS) status |= 0x10;
-            if (signals & SP_SIG_DSR) status |= 0x20;
-            if (signals & SP_SIG_RI) status |= 0x40;
-            if (signals & SP_SIG_DCD) status |= 0x80;
+            if (signals & SP_SIG_CTS) status |= dos::MODEM_CTS;
+            if (signals & SP_SIG_DSR) status |= dos::MODEM_DSR;
+            if (signals & SP_SIG_RI) status |= dos::MODEM_RI;
+            if (signals & SP_SIG_DCD) status |= dos::MODEM_DCD;
         } else {
             int bits = 0;
             if (::ioctl(fd_, TIOCMGET, &bits) != 0) return statusError(errno);
-            if (bits & TIOCM_CTS) status |= 0x10;
-            if (bits & TIOCM_DSR) status |= 0x20;
-            if (bits & TIOCM_RI) status |= 0x40;
-            if (bits & TIOCM_CD) status |= 0x80;
+            if (bits & TIOCM_CTS) status |= dos::MODEM_CTS;
+            if (bits & TIOCM_DSR) status |= dos::MODEM_DSR;
+            if (bits & TIOCM_RI) status |= dos::MODEM_RI;
+            if (bits & TIOCM_CD) status |= dos::MODEM_DCD;
         }
         return status;
     }
@@ -165,27 +206,25 @@ public:
             emergencyArmed = 0;
             emergencyFd = -1;
             drainBriefly();
-            // Lowering DTR makes the modem hang up.
-            if (sp_) {
-                sp_set_dtr(sp_, SP_DTR_OFF);
-                sp_set_rts(sp_, SP_RTS_OFF);
-            } else {
-                int bits = TIOCM_DTR | TIOCM_RTS;
-                ::ioctl(fd_, TIOCMBIC, &bits);
-            }
-            ::ioctl(fd_, TIOCNXCL);
             open_ = false;
         }
         release();
     }
 
 private:
-    bool fail() {
+    PortFailure fail(PortFailure why, PortStatus status, int error) {
         release();
-        return false;
+        why.status = status;
+        why.error = error;
+        if (status == PortStatus::PERMISSION_DENIED) why.group = deviceGroup(why.canonical.empty() ? path_ : why.canonical);
+        return why;
     }
 
+    // Every way the device is let go of lowers DTR and RTS first, so that
+    // the modem hangs up, whether the port was in use or only half set up.
     void release() {
+        if (fd_ >= 0) hangUp();
+        if (fd_ >= 0) ::ioctl(fd_, TIOCNXCL);
         if (sp_) {
             sp_close(sp_);
             sp_free_port(sp_);
@@ -195,6 +234,22 @@ private:
         lockFd_ = -1;
         fd_ = -1;
         lock_.release();
+    }
+
+    // A failure is noted for the end of the program, unless the device has
+    // gone (then there is nothing left to hang up) or has no such lines.
+    void hangUp() {
+        bool lowered = true;
+        int error = 0;
+        if (sp_) {
+            lowered = sp_set_dtr(sp_, SP_DTR_OFF) == SP_OK && sp_set_rts(sp_, SP_RTS_OFF) == SP_OK;
+            if (!lowered) error = sp_last_error_code();
+        } else {
+            int bits = TIOCM_DTR | TIOCM_RTS;
+            lowered = ::ioctl(fd_, TIOCMBIC, &bits) == 0;
+            if (!lowered) error = errno;
+        }
+        if (!lowered && !noStatusLines(error) && !gone_) noteHangUpFailure(port_, path_, error);
     }
 
     bool configure() {
@@ -210,9 +265,10 @@ private:
         return ok;
     }
 
-    bool configureTermios() {
+    // 0, or the error number of the step that failed.
+    int configureTermios() {
         termios t;
-        if (::tcgetattr(fd_, &t) != 0) return false;
+        if (::tcgetattr(fd_, &t) != 0) return errno;
         ::cfmakeraw(&t);
         t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
         t.c_cflag |= CS8 | CREAD | CLOCAL;  // the modem's status inputs are not checked
@@ -220,10 +276,10 @@ private:
         t.c_cc[VTIME] = 0;
         ::cfsetispeed(&t, B1200);
         ::cfsetospeed(&t, B1200);
-        if (::tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+        if (::tcsetattr(fd_, TCSANOW, &t) != 0) return errno;
         int bits = TIOCM_DTR | TIOCM_RTS;
-        if (::ioctl(fd_, TIOCMBIS, &bits) != 0 && !noStatusLines(errno)) return false;
-        return true;
+        if (::ioctl(fd_, TIOCMBIS, &bits) != 0 && !noStatusLines(errno)) return errno;
+        return 0;
     }
 
     // A device with no modem-status lines (a pty) reads as ring indicator off.
@@ -232,16 +288,15 @@ private:
         ioError();
     }
 
-    [[noreturn]] void ioError() { raisePortError(ERR_DEVICE_IO, port_); }
+    [[noreturn]] void ioError() {
+        gone_ = gone_ || hungUp();
+        raisePortError(ERR_DEVICE_IO, port_);
+    }
 
     bool hungUp() {
         pollfd p{fd_, POLLIN, 0};
         return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
     }
-
-    // Polls of the port come at most once a millisecond, so a loop that
-    // polls the ring indicator does not spin a core.
-    void pace() { pace_.wait(); }
 
     // What was sent last should reach the modem before DTR drops, but a
     // device that takes nothing must not hold up the way out.
@@ -263,7 +318,7 @@ private:
     int lockFd_ = -1;  // holds the flock for as long as the port is open
     UucpLock lock_;
     bool open_ = false;
-    PollPace pace_;
+    bool gone_ = false;  // the device has hung up (unplugged, or the far end of a pty closed)
 };
 
 }  // namespace
@@ -272,8 +327,16 @@ std::unique_ptr<ComPort> openLinuxComPort(int port) {
     ComTarget target = comTarget(port);
     if (target.kind != ComTarget::DEVICE) return nullptr;
     auto com = std::make_unique<LinuxComPort>(port, target.path);
-    if (!com->open()) return nullptr;
+    PortFailure why = com->open();
+    notePortFailure(port, why);
+    if (why.status != PortStatus::OK) return nullptr;
     return com;
+}
+
+int serialReplyFd() {
+    if (!emergencyArmed || !readSinceWait) return -1;
+    readSinceWait = false;
+    return emergencyFd;
 }
 
 void serialEmergencyClose() {
@@ -281,7 +344,10 @@ void serialEmergencyClose() {
     int fd = emergencyFd;
     if (fd >= 0) {
         int bits = TIOCM_DTR | TIOCM_RTS;
-        ::ioctl(fd, TIOCMBIC, &bits);
+        if (::ioctl(fd, TIOCMBIC, &bits) != 0 && !noStatusLines(errno)) {
+            ssize_t ignored = ::write(STDERR_FILENO, emergencyHangUpLine, std::strlen(emergencyHangUpLine));
+            (void)ignored;
+        }
     }
     if (emergencyLock[0]) ::unlink(emergencyLock);
 }

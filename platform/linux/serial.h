@@ -8,6 +8,11 @@
 // The port, or nullptr when COMn has no device.
 std::unique_ptr<ComPort> openLinuxComPort(int port);
 
+// The open port's descriptor when the program has read the port since the
+// last call, so that a wait ends as soon as more of a reply arrives; -1
+// otherwise, so that bytes nobody is reading cannot keep waking the program.
+int serialReplyFd();
+
 // From a signal handler: lowers DTR and RTS of an open port and removes its
 // lock file. Only async-signal-safe calls.
 void serialEmergencyClose();

@@ -7,9 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/linux/emergency.h"
 #include "platform/linux/terminal_type.h"
@@ -123,6 +125,7 @@ bool Terminal::start(FILE* in, FILE* out, const char* type) {
         }
     }
     prepareEmergencyBytes();
+    terminalResumed = 0;
     valid_ = tooSmall_ = false;
     cursorMode_ = -1;
     mouse_ = false;
@@ -148,8 +151,17 @@ void Terminal::prepareEmergencyBytes() {
 void Terminal::emergencyRestore() {
     if (!emergencyArmed) return;
     emergencyArmed = 0;
+    sendEmergencyBytes();
+}
+
+void Terminal::emergencyLeave() {
+    if (emergencyArmed) sendEmergencyBytes();
+}
+
+void Terminal::sendEmergencyBytes() {
     for (size_t done = 0; done < emergencyLength;) {
         ssize_t n = ::write(emergencyFd, emergencyBytes + done, emergencyLength - done);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
@@ -171,16 +183,19 @@ void Terminal::stop() {
     inFd_ = outFd_ = -1;
 }
 
-void Terminal::drawCell(int index, const dos::VideoCell& cell) {
-    CellStyle style = cellStyle(cell.attr, mode_);
-    attr_t attrs = A_NORMAL;
-    if (style.bold) attrs |= A_BOLD;
-    if (style.blink) attrs |= A_BLINK;
-    if (style.reverse) attrs |= A_REVERSE;
-    wchar_t text[2] = {static_cast<wchar_t>(cellGlyph(cell.ch)), L'\0'};
-    cchar_t cc;
-    setcchar(&cc, text, attrs, static_cast<short>(style.pair), nullptr);
-    mvwadd_wch(stdscr, index / dos::SCREEN_COLS, index % dos::SCREEN_COLS, &cc);
+void Terminal::drawRun(const CellRun& run, const dos::VideoCell* cells) {
+    for (int col = run.col; col < run.col + run.length; ++col) {
+        const dos::VideoCell& cell = cells[run.row * dos::SCREEN_COLS + col];
+        CellStyle style = cellStyle(cell.attr, mode_);
+        attr_t attrs = A_NORMAL;
+        if (style.bold) attrs |= A_BOLD;
+        if (style.blink) attrs |= A_BLINK;
+        if (style.reverse) attrs |= A_REVERSE;
+        wchar_t text[2] = {static_cast<wchar_t>(cellGlyph(cell.ch)), L'\0'};
+        cchar_t cc;
+        setcchar(&cc, text, attrs, static_cast<short>(style.pair), nullptr);
+        mvwadd_wch(stdscr, run.row, col, &cc);
+    }
 }
 
 void Terminal::showTooSmall() {
@@ -213,6 +228,16 @@ void Terminal::setCursorMode(int mode) {
 
 void Terminal::show(const dos::VideoCell* cells, const CursorLook& cursor) {
     if (!screen_) return;
+    if (terminalResumed) {
+        // Back after a stop: the library takes the terminal again (its modes,
+        // the alternate screen) and everything is drawn anew.
+        terminalResumed = 0;
+        endwin();
+        valid_ = false;
+        cursorMode_ = -1;
+        clearok(curscr, TRUE);
+        if (mouse_) sendRaw(MOUSE_MOTION_ON);
+    }
     if (terminalResized) {
         terminalResized = 0;
         struct winsize size;
@@ -230,17 +255,18 @@ void Terminal::show(const dos::VideoCell* cells, const CursorLook& cursor) {
         tooSmall_ = valid_ = false;
         clearok(curscr, TRUE);
     }
-    bool changed = !valid_ || cursor.row != cursor_.row || cursor.col != cursor_.col ||
-                   cursor.visible != cursor_.visible || cursor.startLine != cursor_.startLine;
-    if (!valid_) werase(stdscr);
-    for (int i = 0; i < dos::SCREEN_ROWS * dos::SCREEN_COLS; ++i) {
-        const dos::VideoCell& c = cells[i];
-        if (valid_ && c.ch == shown_[i].ch && c.attr == shown_[i].attr) continue;
-        drawCell(i, c);
-        shown_[i] = c;
-        changed = true;
+    bool cursorChanged = cursor.row != cursor_.row || cursor.col != cursor_.col || cursor.visible != cursor_.visible ||
+                         cursor.startLine != cursor_.startLine;
+    std::vector<CellRun> runs;
+    if (valid_) {
+        runs = changedRuns(shown_, cells);
+        if (runs.empty() && !cursorChanged) return;  // nothing to send: a poll costs no output
+    } else {
+        werase(stdscr);
+        for (int row = 0; row < dos::SCREEN_ROWS; ++row) runs.push_back({row, 0, dos::SCREEN_COLS});
     }
-    if (!changed) return;  // nothing to send: a poll costs no output
+    for (const CellRun& run : runs) drawRun(run, cells);
+    std::memcpy(shown_, cells, sizeof shown_);
     valid_ = true;
     cursor_ = cursor;
     bool onScreen = cursor.row >= 1 && cursor.row <= dos::SCREEN_ROWS && cursor.col >= 1 && cursor.col <= dos::SCREEN_COLS;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/linux/screen_diff.h"
 #include "platform/linux/terminal_style.h"
 
 struct CursorLook {
@@ -36,8 +37,9 @@ public:
     int inputFd() const { return inFd_; }
     int outputFd() const { return outFd_; }
 
-    // Sends the cells that changed since the last call, and the cursor. A
-    // terminal smaller than 80 x 25 gets a one-line request instead.
+    // Sends the cells that changed since the last call, and the cursor;
+    // nothing at all when neither changed. A terminal smaller than 80 x 25
+    // gets a one-line request instead.
     void show(const dos::VideoCell* cells, const CursorLook& cursor);
     void bell();
     // xterm mouse reports on or off; false when the terminal has no mouse.
@@ -47,12 +49,18 @@ public:
     // From a signal handler or at exit: the bytes and terminal modes that
     // undo the full-screen state. Async-signal-safe; does nothing twice.
     static void emergencyRestore();
+    // The same before the process stops, to be taken back after it goes on
+    // (the next show() after SIGCONT). Async-signal-safe.
+    static void emergencyLeave();
 
 private:
-    void drawCell(int index, const dos::VideoCell& cell);
+    // Writes the run's cells into the library's screen; what reaches the
+    // terminal is only what the run holds.
+    void drawRun(const CellRun& run, const dos::VideoCell* cells);
     void showTooSmall();
     void setCursorMode(int mode);
     void prepareEmergencyBytes();
+    static void sendEmergencyBytes();
     void sendRaw(const char* s);
 
     struct screen* screen_ = nullptr;

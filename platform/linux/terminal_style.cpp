@@ -41,12 +41,7 @@ void pairColours(int pair, ColourMode mode, int& foreground, int& background) {
 
 int pairCount(ColourMode mode) { return mode == ColourMode::SIXTEEN ? 128 : mode == ColourMode::EIGHT ? 64 : 0; }
 
-char32_t cellGlyph(uint8_t code) {
-    const auto* s = reinterpret_cast<const unsigned char*>(cp437Glyph(code));
-    if (s[0] < 0x80) return s[0];
-    if (s[0] < 0xE0) return static_cast<char32_t>(((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu));
-    return static_cast<char32_t>(((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu));
-}
+char32_t cellGlyph(uint8_t code) { return cp437CodePoint(code); }
 
 std::string consoleText(const std::string& text) {
     std::string out;

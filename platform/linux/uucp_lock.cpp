@@ -51,8 +51,16 @@ std::string uucpLockName(const std::string& device) {
     return "LCK.." + name;
 }
 
+UucpLock::Result UucpLock::held(const std::string& path, long owner) {
+    holder_ = owner > 0 ? owner : 0;
+    heldPath_ = path;
+    return HELD;
+}
+
 UucpLock::Result UucpLock::acquire(const std::string& device) {
     release();
+    holder_ = 0;
+    heldPath_.clear();
     std::string path = lockDirectory + "/" + uucpLockName(device);
     char content[16];
     std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(::getpid()));
@@ -78,10 +86,12 @@ UucpLock::Result UucpLock::acquire(const std::string& device) {
             return TAKEN;
         }
         if (linkError != EEXIST) return NO_LOCK_DIR;
-        if (ownerAlive(path, lockOwner(path))) return HELD;
+        long owner = lockOwner(path);
+        if (ownerAlive(path, owner)) return held(path, owner);
         ::unlink(path.c_str());  // stale: its process is gone
     }
-    return HELD;
+    // Another process put a lock back between our removal and our link.
+    return held(path, lockOwner(path));
 }
 
 void UucpLock::release() {

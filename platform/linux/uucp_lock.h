@@ -20,9 +20,17 @@ public:
     Result acquire(const std::string& device);
     void release();
     const std::string& path() const { return path_; }  // "" when no lock is held
+    // After HELD: the process the lock file names (0 when it names none
+    // that can be read), and the lock file.
+    long holder() const { return holder_; }
+    const std::string& heldPath() const { return heldPath_; }
 
 private:
+    Result held(const std::string& path, long owner);
+
     std::string path_;
+    long holder_ = 0;
+    std::string heldPath_;
 };
 
 // "LCK.." + the device path below /dev, with '/' as '_' (LCK..ttyUSB0, LCK..pts_3).

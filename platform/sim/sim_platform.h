@@ -61,6 +61,7 @@ public:
     int keysWaiting() const { return static_cast<int>(machine().typeAhead.size()); }
     bool mouseVisible() const { return machine().mouseInstalled && machine().mouse.visible(); }
     int cursorStart() const { return machine().cursor.startLine; }
+    const std::string& signalExitNote() const { return signalExitNote_; }
     void setComFactory(std::function<std::unique_ptr<ComPort>(int)> factory) { comFactory_ = std::move(factory); }
     DosFiles& files() override { return *files_; }
 
@@ -86,6 +87,7 @@ public:
     }
     std::unique_ptr<ComPort> openComPort(int port) override;
     void shutdown() override;
+    void setSignalExitNote(const std::string& text) override { signalExitNote_ = text; }
 
 private:
     void teletype(const std::string& text, int attribute);
@@ -105,4 +107,5 @@ private:
     bool archiveBit_ = false;
     std::string outPending_, errPending_;
     std::function<std::unique_ptr<ComPort>(int)> comFactory_;
+    std::string signalExitNote_;  // no signal ends a simulated run; kept for tests
 };

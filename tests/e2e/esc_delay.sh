@@ -8,6 +8,9 @@ source "$(dirname "$0")/tmux_support.bash"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 line="$source_dir/docs/demo-line.scn"
 "$source_dir/tools/scenario-files" "$line" "$WORK"
+# The demo's actions start two minutes from now, so monitoring is not busy
+# dialling when the keys come, whatever the time of day.
+"$source_dir/tools/demo-config" "$WORK/TOLVERN.CFG"
 
 start_shell 80 25
 # The first start of a build shows the introduction; the next one does not.

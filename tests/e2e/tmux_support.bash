@@ -66,3 +66,15 @@ korvel_pid() { cat "$WORK/pid"; }
 # A left-button press and release at a text cell (row, column), as the
 # terminal reports them (SGR form).
 click() { tm send-keys -t e2e -l $'\e'"[<0;$2;$1M"; tm send-keys -t e2e -l $'\e'"[<0;$2;$1m"; }
+
+# The first start of a build shows the introduction and records the build
+# as seen; this makes that start and ends it, so that the next one goes
+# straight on, and clears the window.
+past_first_start() {
+    run_korvel
+    wait_for 'P R E S E N T I N G' 15 || fail "the first start did not show the introduction"
+    kill -TERM "$(korvel_pid)"
+    wait_for '^EXIT=143' 10 || fail "SIGTERM did not end the program"
+    tm send-keys -t e2e clear Enter
+    wait_gone 'EXIT=143' 5 || fail "the screen was not cleared"
+}

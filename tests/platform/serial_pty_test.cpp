@@ -17,6 +17,7 @@
 
 #include "modem/channel.h"
 #include "platform/dos.h"
+#include "platform/linux/port_reason.h"
 #include "platform/linux/uucp_lock.h"
 #include "platform/runtime_error.h"
 #include "tests/support/sim_fixture.h"
@@ -39,12 +40,14 @@ protected:
         // Retries and reply waits run in virtual time; the backend's own
         // pauses of a millisecond a poll are the only real waiting.
         sim->setComFactory(openLinuxComPort);
+        clearPortFailureReport();
     }
     void TearDown() override {
         SimTest::TearDown();
         if (master >= 0) ::close(master);
         ::unsetenv("KORVEL_COM1");
         setUucpLockDirectory("/var/lock");
+        clearPortFailureReport();
     }
     std::string lockFile() const { return lockDir + "/" + uucpLockName(device); }
     std::string readLock() const {
@@ -173,6 +176,20 @@ TEST_F(PtyTest, VanishedDeviceIsDeviceUnavailableAfterBoundedRetries) {
     }
 }
 
+TEST_F(PtyTest, TheModemWakesAWaitOnlyWhileItsInputIsBeingRead) {
+    OpenModemPort(1);
+    EXPECT_EQ(serialReplyFd(), -1);  // opened, not read: bytes nobody reads must not wake the program
+    ReadModemInput();
+    int fd = serialReplyFd();
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(serialReplyFd(), -1);  // taken by one wait
+    RingIndicator(1);
+    EXPECT_EQ(serialReplyFd(), -1);
+    ReadModemInput();
+    CloseModemPort();
+    EXPECT_EQ(serialReplyFd(), -1);
+}
+
 TEST_F(PtyTest, EmergencyCloseRemovesTheLockFile) {
     OpenModemPort(1);
     ASSERT_TRUE(std::filesystem::exists(lockFile()));
@@ -184,6 +201,59 @@ TEST_F(PtyTest, EmergencyCloseRemovesTheLockFile) {
 TEST_F(PtyTest, DeviceThatDoesNotExistIsAMissingPort) {
     ::setenv("KORVEL_COM1", (dir() + "/ttyNothing").c_str(), 1);
     expectDeviceUnavailable([] { OpenModemPort(1); }, "no device");
+}
+
+TEST_F(PtyTest, APortThatCannotBeHadSaysWhyAtTheEnd) {
+    const std::string plainFile = dir() + "/not-a-tty";
+    std::ofstream(plainFile) << "x";
+    const std::string missing = dir() + "/ttyNothing";
+    const struct {
+        const char* what;
+        std::string path;
+        std::string lock;  // the lock file's content; "" for none
+        std::string says;
+    } cases[] = {
+        {"no device", missing, "", "korvel: COM1 is " + missing + ": no such device\n"},
+        {"a file", plainFile, "", "korvel: COM1 is " + plainFile + ": not a serial device\n"},
+        {"a device that is no terminal line", "/dev/null", "", "korvel: COM1 is /dev/null: not a serial device\n"},
+        {"a lock of a live process", device, pidLine(1), "korvel: COM1 is " + device + ": held by process 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::setenv("KORVEL_COM1", c.path.c_str(), 1);
+        if (!c.lock.empty()) writeLock(c.lock);
+        expectDeviceUnavailable([] { OpenModemPort(1); }, c.what);
+        std::string report = portFailureReport();
+        EXPECT_EQ(report.rfind(c.says, 0), 0u) << report;
+        if (!c.lock.empty()) {
+            EXPECT_NE(report.find("according to " + lockFile()), std::string::npos) << report;
+        }
+        std::filesystem::remove(lockFile());
+    }
+    // Open at last: nothing is left to say about COM1.
+    ::setenv("KORVEL_COM1", device.c_str(), 1);
+    OpenModemPort(1);
+    CloseModemPort();
+    EXPECT_EQ(portFailureReport(), "");
+}
+
+TEST_F(PtyTest, WithoutALockFileAPortInUseIsHeldByAnotherProgram) {
+    setUucpLockDirectory(dir() + "/no/such/directory");
+    auto first = openLinuxComPort(1);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(openLinuxComPort(1));
+    EXPECT_EQ(portFailureReport(), "korvel: COM1 is " + device + ": in use by another program\n");
+    first->close();
+}
+
+TEST_F(PtyTest, AHangUpThatFailsIsReported) {
+    OpenModemPort(1);
+    ReadModemInput();
+    int fd = serialReplyFd();
+    ASSERT_GE(fd, 0);
+    ::close(fd);  // the descriptor goes bad under the port
+    CloseModemPort();
+    EXPECT_EQ(portFailureReport(), "korvel: " + hangUpFailureText(1, device, EBADF) + "\n");
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#include "platform/linux/poll_pace.h"
+
+#include <time.h>
+
+#include <cmath>
+
+#include "platform/dos.h"
+
+namespace {
+constexpr double FINE_WAIT_SECONDS = 0.001;
+// Past the boundary by this much, so that the tick has surely changed on waking.
+constexpr double PAST_BOUNDARY_SECONDS = 1e-6;
+}  // namespace
+
+TickPace::TickPace(TickClock clock, Block block) : clock_(std::move(clock)), block_(std::move(block)) {}
+
+int TickPace::blockInPoll(pollfd* fds, int count, double seconds) {
+    timespec timeout{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
+    return ::ppoll(fds, static_cast<nfds_t>(count), &timeout, nullptr);
+}
+
+long long TickPace::currentTick() {
+    long long tick = static_cast<long long>(std::floor(clock_()));
+    if (tick != tick_) {
+        tick_ = tick;
+        polls_ = 0;
+    }
+    return tick;
+}
+
+void TickPace::fineTiming() { fineTick_ = currentTick(); }
+
+TickPace::Step TickPace::step() {
+    currentTick();
+    ++polls_;
+    if (polls_ == 1) return Step::LOOK;
+    return polls_ <= POLLS_PER_TICK ? Step::GO_ON : Step::WAIT;
+}
+
+bool TickPace::wait(int terminalFd, ModemFd modemFd) {
+    double now = clock_();
+    long long tick = currentTick();
+    pollfd fds[2];
+    int count = 0;
+    if (terminalFd >= 0) fds[count++] = {terminalFd, POLLIN, 0};
+    int modem = modemFd ? modemFd() : -1;
+    if (modem >= 0) fds[count++] = {modem, POLLIN, 0};
+    double seconds = (static_cast<double>(tick + 1) - now) / dos::TICKS_PER_SECOND + PAST_BOUNDARY_SECONDS;
+    if (fineTick_ == tick && seconds > FINE_WAIT_SECONDS) seconds = FINE_WAIT_SECONDS;
+    bool input = false, broken = false;
+    if (block_(fds, count, seconds) > 0) {
+        for (int i = 0; i < count; ++i) {
+            input = input || (fds[i].revents & POLLIN);
+            broken = broken || (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL));
+        }
+    }
+    // A descriptor that has hung up would end every wait at once; the rest
+    // of the wait is slept out, and whoever reads it next finds out why.
+    if (broken && !input) {
+        double left = seconds - (clock_() - now) / dos::TICKS_PER_SECOND;
+        if (left > 0) block_(nullptr, 0, left);
+    }
+    // The poll that waited is the first of the tick it woke in, and after
+    // input the first again even within the same tick.
+    currentTick();
+    polls_ = 1;
+    return input;
+}

@@ -1,0 +1,160 @@
+// The signal layer, each case in a child process of its own: what a signal
+// that ends the program writes and in which order, a stop and a continue,
+// and the handlers that were there before.
+#include "platform/linux/emergency.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+void say(const char* text) {
+    ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
+void restoreHook() { say("terminal put back\n"); }
+void leaveHook() { say("terminal left\n"); }
+
+// A child that runs `body` with its standard error on a pipe; the parent
+// reads from `out`.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+
+    explicit Child(const std::function<void()>& body) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(fds[1], STDERR_FILENO);
+            ::close(fds[0]);
+            ::alarm(10);  // a child that hangs ends, and so does its test
+            // The signals as a new process has them, whatever earlier tests
+            // of this process installed (the terminal library has handlers of its own).
+            for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) signal(sig, SIG_DFL);
+            body();
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        out = fds[0];
+    }
+    ~Child() {
+        if (out >= 0) ::close(out);
+    }
+    // What it has written, up to the text `until` or its end.
+    std::string read(const std::string& until = "") {
+        std::string got;
+        char c;
+        while ((until.empty() || got.find(until) == std::string::npos) && ::read(out, &c, 1) == 1) got += c;
+        return got;
+    }
+    int wait(int options = 0) {
+        int status = 0;
+        ::waitpid(pid, &status, options);
+        return status;
+    }
+};
+
+TEST(Emergency, ASignalPutsTheTerminalBackThenWritesTheNoteAndEndsAsTheSignalWould) {
+    const struct {
+        const char* what;
+        int sig;
+        std::string note;
+    } cases[] = {
+        {"SIGTERM with forwarding on", SIGTERM, "Call forwarding was left on 555-0100\n"},
+        {"SIGHUP with nothing to say", SIGHUP, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Child child([&] {
+            installEmergencyHandlers({restoreHook, leaveHook});
+            setEmergencyNote("an earlier note\n");
+            setEmergencyNote(c.note);
+            ::raise(c.sig);
+        });
+        EXPECT_EQ(child.read(), "terminal put back\n" + c.note);
+        int status = child.wait();
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), c.sig);
+    }
+}
+
+// A child's life until the signal layer asks for its screen back.
+void untilTheScreenIsAskedBack() {
+    installEmergencyHandlers({restoreHook, leaveHook});
+    say("ready\n");
+    while (!terminalResumed) ::pause();
+    say("screen asked back\n");
+}
+
+TEST(Emergency, AStopFromOutsideLeavesTheTerminalAndAContinueAsksForTheScreenBack) {
+    Child child([] {
+        // A group of its own under the test process, so that the stop is
+        // not discarded however the test itself was started.
+        ::setpgid(0, 0);
+        untilTheScreenIsAskedBack();
+    });
+    ASSERT_EQ(child.read("ready\n"), "ready\n");
+    ::kill(child.pid, SIGTSTP);
+    int status = child.wait(WUNTRACED);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_EQ(child.read("left\n"), "terminal left\n");
+    ::kill(child.pid, SIGCONT);
+    EXPECT_EQ(child.read(), "screen asked back\n");
+    status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Emergency, AStopThatNoShellWouldSeeIsDiscardedAndTheScreenTakenBackAtOnce) {
+    Child child([] {
+        ::setsid();  // a session of its own: no shell controls its process group
+        untilTheScreenIsAskedBack();
+    });
+    ASSERT_EQ(child.read("ready\n"), "ready\n");
+    ::kill(child.pid, SIGTSTP);
+    EXPECT_EQ(child.read(), "terminal left\nscreen asked back\n");
+    int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+void earlierHandler(int) {}
+
+TEST(Emergency, InstalledOnceAndTheEarlierHandlersPutBack) {
+    Child child([] {
+        auto handlerOf = [](int sig) {
+            struct sigaction now {};
+            sigaction(sig, nullptr, &now);
+            return now.sa_handler;
+        };
+        signal(SIGTERM, earlierHandler);
+        signal(SIGHUP, SIG_IGN);  // as under nohup
+        installEmergencyHandlers({restoreHook, nullptr});
+        installEmergencyHandlers({leaveHook, nullptr});  // only the hooks change
+        if (handlerOf(SIGTERM) == earlierHandler) say("SIGTERM not taken\n");
+        if (handlerOf(SIGHUP) != SIG_IGN) say("SIGHUP no longer ignored\n");
+        removeEmergencyHandlers();
+        if (handlerOf(SIGTERM) != earlierHandler) say("SIGTERM not put back\n");
+        if (handlerOf(SIGTSTP) != SIG_DFL) say("SIGTSTP not put back\n");
+        if (handlerOf(SIGHUP) != SIG_IGN) say("SIGHUP not left alone\n");
+        installEmergencyHandlers({restoreHook, nullptr});
+        if (handlerOf(SIGTERM) == earlierHandler) say("not taken again after removal\n");
+        setEmergencyNote("");
+        ::raise(SIGQUIT);
+    });
+    // The hooks of the last install are the ones a signal uses.
+    EXPECT_EQ(child.read(), "terminal put back\n");
+    int status = child.wait();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGQUIT);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// What is said about a COM port that could not be had or hung up.
+#include "platform/linux/port_reason.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+TEST(PortReason, EachReasonInOneLineWithTheDevice) {
+    auto failure = [](PortStatus status) {
+        PortFailure f;
+        f.status = status;
+        f.device = "/dev/ttyACM0";
+        return f;
+    };
+    PortFailure dialout = failure(PortStatus::PERMISSION_DENIED);
+    dialout.group = "dialout";
+    PortFailure rootOnly = failure(PortStatus::PERMISSION_DENIED);
+    rootOnly.group = "root";
+    PortFailure locked = failure(PortStatus::HELD);
+    locked.holder = 4321;
+    locked.holderName = "minicom";
+    locked.lockFile = "/var/lock/LCK..ttyACM0";
+    PortFailure viaLink = failure(PortStatus::NO_DEVICE);
+    viaLink.device = "/dev/serial/by-id/usb-Modem-if00";
+    viaLink.canonical = "/dev/ttyACM0";
+    PortFailure settings = failure(PortStatus::CONFIG_FAILED);
+    settings.error = EINVAL;
+    PortFailure other = failure(PortStatus::FAILED);
+    other.error = ENOMEM;
+
+    const struct {
+        PortFailure failure;
+        const char* says;
+    } cases[] = {
+        {failure(PortStatus::NO_DEVICE), "COM2 is /dev/ttyACM0: no such device"},
+        {dialout, "COM2 is /dev/ttyACM0: permission denied; add the user to the group dialout"},
+        {rootOnly, "COM2 is /dev/ttyACM0: permission denied; the user needs read and write access to it"},
+        {locked, "COM2 is /dev/ttyACM0: held by process 4321 (minicom), according to /var/lock/LCK..ttyACM0"},
+        {failure(PortStatus::HELD), "COM2 is /dev/ttyACM0: in use by another program"},
+        {failure(PortStatus::NOT_SERIAL), "COM2 is /dev/ttyACM0: not a serial device"},
+        {settings, "COM2 is /dev/ttyACM0: it would not take 1200 bit/s, 8 data bits, no parity, 1 stop bit (Invalid argument)"},
+        {other, "COM2 is /dev/ttyACM0: it could not be opened (Cannot allocate memory)"},
+        {viaLink, "COM2 is /dev/serial/by-id/usb-Modem-if00 (/dev/ttyACM0): no such device"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(portFailureText(2, c.failure), c.says);
+    EXPECT_EQ(hangUpFailureText(1, "/dev/ttyUSB0", EIO),
+              "COM1 is /dev/ttyUSB0: DTR and RTS could not be lowered (Input/output error), so the modem may not have hung up");
+}
+
+TEST(PortReason, OpenErrorsAsReasons) {
+    const struct {
+        int error;
+        PortStatus status;
+    } cases[] = {
+        {ENOENT, PortStatus::NO_DEVICE},         {ENXIO, PortStatus::NO_DEVICE},  {EIO, PortStatus::NO_DEVICE},
+        {EACCES, PortStatus::PERMISSION_DENIED}, {EPERM, PortStatus::PERMISSION_DENIED},
+        {EBUSY, PortStatus::HELD},               {ENOTTY, PortStatus::NOT_SERIAL}, {ENOMEM, PortStatus::FAILED},
+    };
+    for (const auto& c : cases) EXPECT_EQ(statusOfOpenError(c.error), c.status) << c.error;
+}
+
+TEST(PortReason, TheReportHoldsTheLastFailureOfEachPortUntilItOpens) {
+    clearPortFailureReport();
+    PortFailure missing;
+    missing.status = PortStatus::NO_DEVICE;
+    missing.device = "/dev/ttyUSB3";
+    notePortFailure(3, missing);
+    PortFailure held;
+    held.status = PortStatus::HELD;
+    held.device = "/dev/ttyUSB1";
+    notePortFailure(1, missing);
+    notePortFailure(1, held);  // the later one tells how things stand
+    noteHangUpFailure(2, "/dev/ttyS0", EIO);
+    noteHangUpFailure(2, "/dev/ttyS0", EIO);  // said once
+    EXPECT_EQ(portFailureReport(),
+              "korvel: COM1 is /dev/ttyUSB1: in use by another program\n"
+              "korvel: COM3 is /dev/ttyUSB3: no such device\n"
+              "korvel: COM2 is /dev/ttyS0: DTR and RTS could not be lowered (Input/output error), so the modem may not have hung up\n");
+    notePortFailure(3, PortFailure{});  // COM3 opened after all
+    clearPortFailure(1);
+    EXPECT_EQ(portFailureReport().find("COM3"), std::string::npos);
+    EXPECT_EQ(portFailureReport().find("COM1"), std::string::npos);
+    clearPortFailureReport();
+    EXPECT_EQ(portFailureReport(), "");
+}
+
+}  // namespace
