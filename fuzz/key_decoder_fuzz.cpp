@@ -1,7 +1,7 @@
 // The terminal's key decoder on any bytes with any timing. The input is the
 // ESCDELAY text up to a first NUL byte, then the bytes from the terminal,
 // 0.5 ms apart; the byte FE followed by a count n is a pause of 4n ms after
-// which the decoder looks again (FE FF is the byte FE itself). Whatever
+// which the decoder looks again (FE FF, or FE as the last byte, is the byte FE itself). Whatever
 // comes, every event is a key code or a mouse cell the program can take, and
 // once the Esc delay has passed with nothing new, nothing is left pending.
 #include <cstring>
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             decoder.expire(now, events);
             continue;
         }
-        if (data[i] == 0xFE) ++i;  // FE FF: the byte FE
+        if (data[i] == 0xFE && i + 1 < size) ++i;  // FE FF: the byte FE (a last FE is itself)
         now += 0.0005;
         decoder.feed(data[i], now, events);
     }
