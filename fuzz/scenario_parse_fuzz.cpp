@@ -22,26 +22,34 @@ void checkTimes(const std::vector<ScenarioEvent>& events) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text = inputText(data, size);
+    Scenario sc;
+    bool accepted = true;
     try {
-        Scenario sc = parseScenario(text);
+        sc = parseScenario(text);
+    } catch (const ScenarioError& e) {
+        expect(e.line >= 0, "an error names a line of the file");
+        accepted = false;
+    }
+    if (accepted) {
+        // Outside the handler: an error from here on, in a file the parser
+        // took, is a crash.
         expect(sc.until >= 0 && sc.until <= LONGEST, "the run stops within the longest run");
         checkTimes(sc.events);
         checkTimes(sc.line.events);
         for (const auto& ev : sc.events)
-            if (ev.kind == "key") parseKeys(ev.words, ev.line);  // a ScenarioError here escapes: a crash
+            if (ev.kind == "key") parseKeys(ev.words, ev.line);
         // The line's events are scheduled as the runner schedules them.
         FuzzPlatform platform(freshScratchDirectory("parse"));
         VirtualLineClock clock(platform.sim());
         SimComPorts ports(clock, lineSetup(sc.line));
         scheduleLineEvents(sc.line, clock, ports);
-    } catch (const ScenarioError& e) {
-        expect(e.line >= 0, "an error names a line of the file");
     }
     SimDateTime now{2024, 6, 1, 14, 0, 0};
     try {
         ScriptFile line = readScript(text, &now);
         checkTimes(line.line.events);
-    } catch (const ScenarioError&) {
+    } catch (const ScenarioError& e) {
+        expect(e.line >= 0, "an error names a line of the file");
     }
     return 0;
 }
