@@ -75,6 +75,7 @@ void refuseMonitoring() {
 }
 
 void beginMonitoring() {
+    startupOptions.unattendedMonitoring = startupOptions.directMonitoring;
     startupOptions.directMonitoring = false;
     int a = menuAttribute();
     drawBox(1, 1, 24, 80, a, 3);
