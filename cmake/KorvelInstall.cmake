@@ -67,9 +67,18 @@ set(CPACK_PACKAGE_CONTACT "The Ringwarden authors")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "unattended assistant for a telephone line on a Hayes modem")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Ringwarden (korvel) watches one telephone line through a Hayes-compatible modem on a serial port. It times the ring bursts of each call and tells the distinctive-ring cadences LL, SS and SL apart, logs calls, switches call forwarding on a weekly schedule, notifies the owner by dialling out, answers, beeps and hangs up during set hours, places wake-up calls, and ends with an exit code a shell script can act on. It has an 80x25 text-mode interface with menus, push-buttons and the mouse.
-korvel-sim runs the same program on a simulated modem and telephone line in virtual time, and shows what a configuration would do over a week.")
+# The long description: lines of at most 72 columns, a blank line between paragraphs.
+set(CPACK_PACKAGE_DESCRIPTION "Ringwarden (korvel) watches one telephone line through a
+Hayes-compatible modem on a serial port. It times the ring bursts of
+each call and tells the distinctive-ring cadences LL, SS and SL apart,
+logs calls, switches call forwarding on a weekly schedule, notifies the
+owner by dialling out, answers, beeps and hangs up during set hours,
+places wake-up calls, and ends with an exit code a shell script can act
+on. It has an 80x25 text-mode interface with menus, push-buttons and the
+mouse.
+
+korvel-sim runs the same program on a simulated modem and telephone line
+in virtual time, and shows what a configuration would do over a week.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Ringwarden authors")
 set(CPACK_DEBIAN_PACKAGE_SECTION comms)

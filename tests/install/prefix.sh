@@ -26,23 +26,8 @@ done
 
 # The files, against what the source says should be there.
 doc=share/doc/korvel
-expected=$(
-    echo bin/korvel
-    echo bin/korvel-sim
-    echo $doc/README.md
-    echo $doc/copyright
-    for f in "$source_dir"/docs/*.md "$source_dir"/docs/example.cfg "$source_dir"/docs/demo-line.scn; do
-        echo "$doc/docs/$(basename "$f")"
-    done
-    for f in "$source_dir"/examples/*; do echo "$doc/examples/$(basename "$f")"; done
-    if command -v scdoc >/dev/null; then
-        suffix=; command -v gzip >/dev/null && suffix=.gz
-        for f in "$source_dir"/docs/man/*.scd; do
-            page=$(basename "$f" .scd)
-            echo "share/man/man${page##*.}/$page$suffix"
-        done
-    fi
-)
+source "$source_dir/tests/install/installed-files.bash"
+expected=$(installed_files "$source_dir")
 installed=$(cd "$prefix" && find . -path ./home -prune -o ! -type d -printf '%P\n')
 difference=$(diff <(sort <<<"$expected") <(sort <<<"$installed")) ||
     fail "the installed files differ from the expected ones (< missing, > not expected):"$'\n'"$difference"
