@@ -3,7 +3,8 @@
 # installed korvel and korvel-sim run from there and print the build's
 # version; exactly the program, the manual pages and the documentation are
 # installed (no tests, no build helpers); the documents' links lead to
-# installed files; and `man` finds the pages under share/man.
+# installed files; and `man` finds the pages under share/man, by MANPATH and
+# by the prefix's bin/ on PATH.
 #   tests/install/prefix.sh SOURCE_DIR BUILD_DIR KORVEL
 set -euo pipefail
 source_dir=$1 build_dir=$2 korvel=$3
@@ -66,4 +67,7 @@ for page in 1:korvel 1:korvel-sim 5:tolvern.cfg; do
     text=$(man "$section" "$name" 2>/dev/null | col -b)
     grep -q "^ *$name - " <<<"$text" || fail "$name($section) does not render"
 done
+# With the prefix's bin/ on PATH, man looks in its share/man by itself.
+found=$(env -u MANPATH PATH="$prefix/bin:$PATH" man -w 1 korvel 2>&1) || fail "man without MANPATH: $found"
+[ "${found#"$prefix/share/man/"}" != "$found" ] || fail "with $prefix/bin on PATH, man finds korvel(1) at $found"
 echo ok
