@@ -23,6 +23,10 @@ for program in korvel korvel-sim; do
         fail "the installed $program --version ended with $?"
     [ "$(head -n 1 <<<"$out")" = "$program (Ringwarden) $version" ] ||
         fail "the installed $program --version printed: $out"
+    # Written to a full disk, the version is lost: that is an error.
+    if [ -w /dev/full ] && "$prefix/bin/$program" --version >/dev/full 2>/dev/null; then
+        fail "$program --version on a full disk ended with 0"
+    fi
 done
 
 # The files, against what the source says should be there.
