@@ -7,6 +7,7 @@
 #   ./build.sh sanitize    the test suite under AddressSanitizer + UBSan
 #   ./build.sh fuzz [SEC]  each fuzz target for SEC seconds (clang, libFuzzer)
 #   ./build.sh build       only configure and build
+#   ./build.sh package     build, then make the Debian package in build/
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -21,6 +22,7 @@ usage: ./build.sh [VERB] [ARGS...]
   fuzz [SECONDS]  build the fuzz targets with clang in build-fuzz/ and run each
                   for SECONDS (20) on its seeds; fails on any crash
   build           only configure and build (the default)
+  package         build, then make the Debian package build/korvel_*.deb
   help, --help    print this text
 Missing Debian packages are installed first (as root), or named.
 TEXT
@@ -30,7 +32,7 @@ TEXT
 what=${1:-build}
 shift || true
 case "$what" in
-  run|test|sanitize|build) ;;
+  run|test|sanitize|build|package) ;;
   fuzz)
     seconds=${1:-20}
     if ! [[ $seconds =~ ^[1-9][0-9]*$ ]] || [ $# -gt 1 ]; then
@@ -41,7 +43,7 @@ case "$what" in
 esac
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev libserialport-dev libasound2-dev tmux scdoc)
+          libncurses-dev libserialport-dev libasound2-dev tmux scdoc dpkg-dev)
 # The fuzz targets need clang and its fuzzer runtime; the seeds are written
 # by a Python script.
 if [ "$what" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev python3); fi
@@ -84,4 +86,8 @@ case "$what" in
     exec tools/demo "$build" "$@" ;;
   fuzz)
     exec fuzz/run-all "$build" "$seconds" ;;
+  package)
+    # The package's Depends are computed from the libraries the binaries link.
+    made=$(cd "$build" && cpack -G DEB)
+    sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' <<<"$made" ;;
 esac

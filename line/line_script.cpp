@@ -148,8 +148,8 @@ bool lineEvent(const ScenarioEvent& ev) {
         if (rings < 1 || rings > 1000) throw ScenarioError(ev.line, "ring count wants 1..1000");
     } else if (k == "bursts") {
         parseSeconds(ev.words, 0, ev.line);
-    } else if (k == "unplug") {
-        if (ev.words.size() != 1) throw ScenarioError(ev.line, "unplug wants COMn");
+    } else if (k == "unplug" || k == "plug") {
+        if (ev.words.size() != 1) throw ScenarioError(ev.line, k + " wants COMn");
         parseComPort(ev.words[0], ev.line);
     } else if (k == "dialtone") {
         if (ev.words.size() != 1 || (ev.words[0] != "on" && ev.words[0] != "off"))
@@ -354,6 +354,13 @@ void scheduleLineEvents(const LineScript& script, LineClock& clock, SimComPorts&
                 clock.at(ev.at, [modem, &clock] {
                     modem->unplug();
                     clock.note("UNPLUG");
+                });
+            }
+        } else if (ev.kind == "plug") {
+            if (SimModem* modem = ports.modem(std::stoi(ev.words[0].substr(3)))) {
+                clock.at(ev.at, [modem, &clock] {
+                    modem->plugIn();
+                    clock.note("PLUG");
                 });
             }
         } else if (ev.kind == "dialtone") {

@@ -26,7 +26,7 @@ struct ScenarioError : std::runtime_error {
 
 struct ScenarioEvent {
     long long at;                    // microseconds after the start
-    std::string kind;                // key, click, move, show, screen, attrs; call, bursts, dialtone, unplug
+    std::string kind;                // key, click, move, show, screen, attrs; call, bursts, dialtone, unplug, plug
     std::vector<std::string> words;  // the event's arguments
     int line;                        // where it stands in the scenario file
 };
@@ -38,7 +38,7 @@ struct LineScript {
     std::vector<int> ports;      // ports that exist with nothing on them
     std::map<std::string, std::vector<double>> cadences;
     std::vector<std::string> busyNumbers;
-    std::vector<ScenarioEvent> events;  // call, bursts, dialtone, unplug
+    std::vector<ScenarioEvent> events;  // call, bursts, dialtone, unplug, plug
 };
 
 // A directive or an event that is not the line's: for `at`, the event; for

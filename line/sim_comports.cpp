@@ -29,7 +29,10 @@ private:
 
 class SimModemPort : public ComPort {
 public:
-    SimModemPort(LineClock& clock, SimModem& modem) : clock_(clock), modem_(modem), tx_(clock) { modem_.raiseDtr(); }
+    SimModemPort(LineClock& clock, SimModem& modem)
+        : clock_(clock), modem_(modem), tx_(clock), connection_(modem.connection()) {
+        modem_.raiseDtr();
+    }
     // Dropping the port without closing it (the platform going away) must
     // not reach a modem that may already be gone.
     ~SimModemPort() override = default;
@@ -37,32 +40,37 @@ public:
     void write(const std::string& bytes) override {
         if (closed_) raiseError(ERR_BAD_FILE_NUMBER);
         clock_.catchUp();
-        if (modem_.unplugged()) raiseError(ERR_DEVICE_IO);
+        if (gone()) raiseError(ERR_DEVICE_IO);
         tx_.add(bytes);
         modem_.receive(bytes);
     }
     std::string read() override {
         if (closed_) raiseError(ERR_BAD_FILE_NUMBER);
         clock_.catchUp();
-        if (modem_.unplugged()) raiseError(ERR_DEVICE_IO);
+        if (gone()) raiseError(ERR_DEVICE_IO);
         return modem_.take();
     }
     int modemStatus() override {
         clock_.catchUp();
-        if (!closed_ && modem_.unplugged()) raiseError(ERR_DEVICE_IO);
+        if (!closed_ && gone()) raiseError(ERR_DEVICE_IO);
         return closed_ ? 0 : modem_.status();
     }
     void close() override {
         if (closed_) return;
         closed_ = true;
         tx_.flush();
-        modem_.lowerDtr();
+        // A port of an earlier connection no longer reaches the modem.
+        if (modem_.connection() == connection_) modem_.lowerDtr();
     }
 
 private:
+    // Unplugged, or plugged back in since this port was opened.
+    bool gone() const { return modem_.unplugged() || modem_.connection() != connection_; }
+
     LineClock& clock_;
     SimModem& modem_;
     TxLog tx_;
+    int connection_;
     bool closed_ = false;
 };
 
@@ -100,6 +108,8 @@ SimComPorts::SimComPorts(LineClock& clock, const LineSetup& setup)
 SimComPorts::~SimComPorts() = default;
 
 std::unique_ptr<ComPort> SimComPorts::open(int port) {
+    // A modem plugged in or pulled out by now is found so at this opening.
+    clock_.catchUp();
     if (auto it = modems_.find(port); it != modems_.end()) {
         if (it->second->unplugged()) return nullptr;
         return std::make_unique<SimModemPort>(clock_, *it->second);

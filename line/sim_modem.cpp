@@ -62,6 +62,14 @@ void SimModem::lowerDtr() {
     rx_.clear();
 }
 
+void SimModem::plugIn() {
+    if (!unplugged_) return;
+    unplugged_ = false;
+    ++connection_;
+    lowerDtr();
+    reset();
+}
+
 void SimModem::receive(const std::string& bytes) {
     if (setup_.silent || !dtr_) return;
     for (char c : bytes) {

@@ -27,7 +27,12 @@ public:
     // The modem is pulled off the machine (a USB modem unplugged): every
     // access to its port fails with a device I/O error from now on.
     void unplug() { unplugged_ = true; }
+    // It is plugged back in: it starts afresh from its stored profile, on
+    // hook, as after power-up. A port opened before it was pulled out stays dead.
+    void plugIn();
     bool unplugged() const { return unplugged_; }
+    // Counts the times the modem has been plugged back in; a port belongs to one.
+    int connection() const { return connection_; }
     void receive(const std::string& bytes);
     std::string take();  // every byte that has reached the computer since the last take
     int status() const;  // the modem-status byte: CTS, DSR, and RI while the line rings
@@ -38,6 +43,7 @@ public:
 
 private:
     bool unplugged_ = false;
+    int connection_ = 0;
     void execute(const std::string& line);
     void reset();
     void answer();

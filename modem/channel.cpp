@@ -24,6 +24,9 @@ void channelStep(const std::function<void()>& step) {
     }
 }
 
+// How often a watched missing port is looked for while the banner waits.
+constexpr double PORT_CHECK_SECONDS = 2;
+
 // Keeps text within `limit` bytes by dropping its oldest bytes.
 void keepNewest(std::string& text, size_t limit) {
     if (text.size() > limit) text.erase(0, text.size() - limit);
@@ -124,7 +127,7 @@ std::string portNotFoundLine(int port) {
     return line;
 }
 
-void PortNotFoundBanner(int port) {
+bool PortNotFoundBanner(int port, bool watchPort) {
     int row = dos::cursorRow(), col = dos::cursorCol();
     std::string line = portNotFoundLine(port);
     auto draw = [&](int attribute) {
@@ -136,5 +139,18 @@ void PortNotFoundBanner(int port) {
     TickDelay(1.5);
     draw(background | 15);
     dos::setCursor(row, col);
+    if (!watchPort) {
+        dos::readKey();
+        return false;
+    }
+    double nextCheck = ElapsedClock() + PORT_CHECK_SECONDS;
+    while (!dos::keyWaiting()) {
+        if (ElapsedClock() >= nextCheck) {
+            if (dos::comPresent(port)) return true;
+            nextCheck = ElapsedClock() + PORT_CHECK_SECONDS;
+        }
+        dos::waitTick();
+    }
     dos::readKey();
+    return false;
 }

@@ -189,6 +189,15 @@ void comClose() {
 
 int comPort() { return channelPort; }
 
+bool comPresent(int port) {
+    poll();
+    if (channel && port == channelPort) return true;
+    std::unique_ptr<ComPort> probe = platform().openComPort(port);
+    if (!probe) return false;
+    probe->close();
+    return true;
+}
+
 void exitProgram(int code) { throw ProgramExit{code}; }
 
 void setSignalExitNote(const std::string& text) { platform().setSignalExitNote(text); }

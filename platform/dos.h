@@ -141,6 +141,10 @@ std::string comRead();          // every byte waiting now, possibly none (a poll
 int comModemStatus(int port);   // BIOS interrupt 14h function 3, modem-status byte (a poll)
 void comClose();
 int comPort();                 // the port the channel is open on, 0 when closed
+// Whether COMn can be had now (a poll): true for the channel's own port;
+// any other port is opened and closed again at once, so the check holds
+// nothing of it afterwards (no lock, no raised DTR).
+bool comPresent(int port);
 
 // ---- Program exit ------------------------------------------------------------------
 [[noreturn]] void exitProgram(int code);

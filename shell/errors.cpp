@@ -25,11 +25,23 @@ constexpr double DEVICE_IO_PAUSE = 0.1;  // seconds between tries
     dos::errorWrite(errorReportLine(error.number, error.location) + "\n");
     dos::exitProgram(EXIT_RUNTIME_ERROR);
 }
+
+// The port is let go before the banner, which may wait for hours: its lock
+// is released for any other program, and a USB modem plugged back in is not
+// kept off its old device name by a descriptor still open on the gone one.
+bool portNotFound(int port, bool watchPort) {
+    CloseModemPort();
+    return PortNotFoundBanner(port, watchPort);
+}
 }  // namespace
 
 void continueAfterError(const RuntimeError& error, const std::string& context) {
     if (error.number == ERR_DEVICE_UNAVAILABLE && ErrorContext == context) {
-        PortNotFoundBanner(error.port);
+        // Monitoring begun by /G:M has nobody at the keyboard: it waits for
+        // the port too, and when the port is back the main menu's next pass
+        // begins monitoring again as /G:M does.
+        bool watch = context == "monitor" && startupOptions.unattendedMonitoring && error.port > 0;
+        if (portNotFound(error.port, watch)) startupOptions.directMonitoring = true;
         return;
     }
     throw error;
@@ -42,7 +54,7 @@ int runUnderErrorHandler(const std::function<void()>& program) {
         } catch (const RuntimeError& error) {
             if (error.number == ERR_DEVICE_UNAVAILABLE) {
                 // No operation to go back to: close up and end.
-                PortNotFoundBanner(error.port);
+                portNotFound(error.port, false);
                 dos::closeAllFiles();
                 dos::exitProgram(EXIT_RUNTIME_ERROR);
             }

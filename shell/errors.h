@@ -21,9 +21,12 @@ std::string errorReportLine(int number, uint32_t location);
 int runUnderErrorHandler(const std::function<void()>& program);
 
 // Where an operation named `context` can go on after a missing COM port:
-// for device unavailable while ErrorContext is that context, shows the
-// port-not-found banner, waits for a key and returns; any other error goes
-// on to the program-wide handler.
+// for device unavailable while ErrorContext is that context, closes the
+// channel, shows the port-not-found banner, waits for a key and returns; any
+// other error goes on to the program-wide handler. For "monitor" when the
+// monitoring was begun by /G:M, the banner also watches the port, and when
+// it is back before a key, directMonitoring is set again for the main menu.
+
 void continueAfterError(const RuntimeError& error, const std::string& context);
 
 // Carries out a step again after a device I/O error (57), a few times within

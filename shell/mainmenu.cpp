@@ -57,7 +57,10 @@ int chooseButton() {
     return choice;
 }
 
+// The menu may have waited across midnight, so both the abort check and the
+// configuration title take the day from the date as it is now.
 bool pastAbortTime() {
+    startupOptions.todayIndex = TodayDayNumber();
     return settings.configAbort && settings.abortSchedule.day[startupOptions.todayIndex].offTime <= NowMinute();
 }
 
@@ -75,6 +78,7 @@ void refuseMonitoring() {
 }
 
 void beginMonitoring() {
+    startupOptions.unattendedMonitoring = startupOptions.directMonitoring;
     startupOptions.directMonitoring = false;
     int a = menuAttribute();
     drawBox(1, 1, 24, 80, a, 3);
@@ -88,6 +92,7 @@ void beginMonitoring() {
 }
 
 void configure() {
+    startupOptions.todayIndex = TodayDayNumber();
     int a = menuAttribute();
     drawBox(1, 1, 24, 80, a, 3);
     centreText(3, 1, 80, "\x10 Configuration Menu \xfe " + DayName(startupOptions.todayIndex) + " " +

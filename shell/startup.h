@@ -15,6 +15,9 @@ struct StartupOptions {
     std::vector<std::string> tailWords;  // index 0 unused; words 1..count
     int tailWordCount = 0;
     bool directMonitoring = false;
+    // The monitoring last begun was begun by /G:M (or again by itself, after
+    // its modem came back): nobody need be at the keyboard.
+    bool unattendedMonitoring = false;
     std::string configFileName = "TOLVERN.CFG";
     // Entry 0's ring count holds the count; entries 1..7.
     SwitchAbortEntry switchAbortTable[8];

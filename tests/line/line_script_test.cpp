@@ -31,6 +31,8 @@ TEST(LineDirectives, BadLinesNameTheirLine) {
         {"modem COM5", "line 1: bad port \"COM5\" (want COM1..COM4)"},
         {"cadence A 1 1\nat +1 call A 0", "line 2: ring count wants 1..1000"},
         {"at +1 bursts 1 inf", "line 1: bad seconds \"inf\""},
+        {"at +1 plug", "line 1: plug wants COMn"},
+        {"at +1 plug COM0", "line 1: bad port \"COM0\" (want COM1..COM4)"},
     };
     for (auto [text, message] : cases) {
         try {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 
 #include "platform/linux/linux_platform.h"
 #include "line/sim_comports.h"
 #include "line/line_script.h"
+#include "platform/runtime_error.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -87,6 +89,36 @@ TEST(RealTimeLine, ScenarioLineRunsLazilyOnPortAccess) {
     hand.micros = 17000000;
     EXPECT_EQ(port->read(), "\r\nNO DIALTONE\r\n");
     port->close();
+}
+
+// A modem pulled out and plugged back in: a port opened before stays dead,
+// and the opening that finds the modem back needs no other poll before it.
+TEST(RealTimeLine, AModemPluggedBackInIsFoundAtTheNextOpeningAsAfterPowerUp) {
+    SimDateTime start;
+    LineScript script = readScript("modem COM2\nat +5 unplug COM2\nat +60 plug COM2\n", &start).line;
+    HandClock hand;
+    SimComPorts ports(hand.clock, lineSetup(script));
+    scheduleLineEvents(script, hand.clock, ports);
+    auto before = ports.open(2);
+    ASSERT_TRUE(before);
+    before->write("ATE0H1\r");  // echo off, off hook
+    EXPECT_EQ(before->read(), "ATE0H1\r\r\nOK\r\n");
+    hand.micros = 6000000;
+    EXPECT_THROW(before->read(), RuntimeError);
+    EXPECT_FALSE(ports.open(2));
+    hand.micros = 65000000;
+    auto after = ports.open(2);
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(ports.modem(2)->offHook());
+    after->write("AT\r");
+    EXPECT_EQ(after->read(), "AT\r\r\nOK\r\n");  // the echo is on again
+    for (const auto& step : std::vector<std::function<void()>>{[&] { before->read(); }, [&] { before->write("AT\r"); },
+                                                               [&] { before->modemStatus(); }})
+        EXPECT_THROW(step(), RuntimeError);
+    before->close();  // closing the dead port does not hang up the new one
+    after->write("ATH1\r");
+    EXPECT_TRUE(ports.modem(2)->offHook());
+    after->close();
 }
 
 class SimEnvironmentTest : public SimTest {

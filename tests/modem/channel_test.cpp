@@ -292,3 +292,44 @@ TEST_F(BannerTest, BlinksForOneAndAHalfSecondsThenStaysUntilAKey) {
 }
 
 }  // namespace
+
+// Watched, the banner looks for the port every two seconds of its key wait;
+// a look that finds it opens and closes it at once, and ends the wait. A key
+// still ends the wait first; unwatched, the port is never looked for.
+TEST_F(BannerTest, AWatchedPortIsLookedForEveryTwoSecondsUntilItIsBackOrAKeyComes) {
+    struct Case {
+        const char* what;
+        bool watch;
+        double keyAt;
+        bool back;      // what the banner gives
+        size_t looks;   // how often the port was opened
+        double endsAt;  // within a tick
+    } cases[] = {
+        {"back at 10 s, at the fifth look", true, 60, true, 5, 11.6},
+        {"a key at 6 s, before the port is back", true, 6, false, 2, 6},
+        {"not watched: only the key", false, 20, false, 0, 20},
+    };
+    for (const auto& c : cases) {
+        startLine(modemsOn({}));
+        setDefaultSettings();
+        auto script = std::make_shared<PortScript>();
+        std::vector<double> looks;
+        sim->setComFactory([&](int port) -> std::unique_ptr<ComPort> {
+            EXPECT_EQ(port, 2);
+            looks.push_back(secondsNow());
+            if (secondsNow() < 10) return nullptr;
+            return std::make_unique<ScriptedPort>(script);
+        });
+        atSeconds(c.keyAt, [this] { sim->typeKey(13, "Enter"); });
+        EXPECT_EQ(PortNotFoundBanner(2, c.watch), c.back) << c.what;
+        EXPECT_NEAR(secondsNow(), c.endsAt, 0.06) << c.what;
+        ASSERT_EQ(looks.size(), c.looks) << c.what;
+        // The wait begins once the banner has blinked for 1.5 s; the looks
+        // are two seconds apart, rounded up to the clock's tick.
+        for (size_t i = 0; i < looks.size(); ++i)
+            EXPECT_NEAR(looks[i] - (i == 0 ? 1.5 : looks[i - 1]), 2.03, 0.03) << c.what << ", look " << i + 1;
+        EXPECT_EQ(script->closed, c.back) << c.what;  // the look that found it let it go again
+        EXPECT_EQ(dos::comPort(), 0) << c.what;
+        EXPECT_EQ(sim->keysWaiting(), 0) << c.what;
+    }
+}

@@ -20,6 +20,7 @@
 #include "platform/linux/port_reason.h"
 #include "platform/linux/uucp_lock.h"
 #include "platform/runtime_error.h"
+#include "shell/errors.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -196,6 +197,43 @@ TEST_F(PtyTest, EmergencyCloseRemovesTheLockFile) {
     serialEmergencyClose();
     EXPECT_FALSE(std::filesystem::exists(lockFile()));
     CloseModemPort();
+}
+
+// The look for a port that a waiting banner makes every two seconds: it
+// leaves no lock file and no exclusive hold behind, whatever it finds.
+TEST_F(PtyTest, LookingForThePortHoldsNothingOfIt) {
+    EXPECT_TRUE(dos::comPresent(1));
+    EXPECT_FALSE(std::filesystem::exists(lockFile()));
+    auto elsewhere = openLinuxComPort(1);  // another program can have it at once
+    ASSERT_TRUE(elsewhere);
+    EXPECT_FALSE(dos::comPresent(1));  // held elsewhere: not to be had
+    EXPECT_EQ(readLock(), pidLine(::getpid()));
+    elsewhere->close();
+    ::setenv("KORVEL_COM1", (dir() + "/ttyNothing").c_str(), 1);
+    EXPECT_FALSE(dos::comPresent(1));
+    EXPECT_EQ(dos::comPort(), 0);
+}
+
+// A modem that vanishes while the channel holds it: by the time the banner
+// waits for its key, the lock is gone, so another program may take the port.
+TEST_F(PtyTest, TheLockIsReleasedBeforeTheBannerWaits) {
+    ErrorContext = "configure";
+    OpenModemPort(1);
+    ASSERT_TRUE(std::filesystem::exists(lockFile()));
+    ::close(master);  // the modem is unplugged
+    master = -1;
+    bool lockedDuringBanner = true;
+    long long t = sim->now();
+    sim->at(t + 3000000, [&] { lockedDuringBanner = std::filesystem::exists(lockFile()); });
+    sim->at(t + 4000000, [&] { sim->typeKey(13, "Enter"); });
+    try {
+        ReadModemInput();
+        ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& error) {
+        continueAfterError(error, "configure");
+    }
+    EXPECT_FALSE(lockedDuringBanner);
+    EXPECT_EQ(dos::comPort(), 0);
 }
 
 TEST_F(PtyTest, DeviceThatDoesNotExistIsAMissingPort) {

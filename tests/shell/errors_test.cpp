@@ -1,13 +1,20 @@
 // The way out of the program: the exit code, the error report, and the line
-// that says call forwarding was left on.
+// that says call forwarding was left on; and what a missing port leads to.
 #include "shell/errors.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "config/settings.h"
+#include "modem/channel.h"
+#include "modem/findmodem.h"
 #include "monitor/forwarding.h"
+#include "monitor/monitor.h"
+#include "monitor/ringconfig.h"
 #include "platform/dos.h"
+#include "tests/support/line_fixture.h"
+#include "tests/support/scripted_port.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -46,6 +53,54 @@ TEST_F(ProgramEnd, ForwardingLeftOnIsSaidAfterEveryOtherLine) {
         EXPECT_EQ(got, c.errorLines) << c.what;
     }
     exchangeForwarding = ExchangeForwarding{};
+}
+
+class PortNotFound : public LineTest {};
+
+// While the banner waits for its key, the port that failed is closed and its
+// lock released already, whichever operation held it.
+TEST_F(PortNotFound, ThePortIsClosedBeforeTheBannerInEveryContext) {
+    struct Case {
+        const char* what;
+        std::function<void()> operation;
+    } cases[] = {
+        {"monitoring", [] { runMonitoring(); }},
+        {"the ring configuration", [] { learnCadence(1); }},
+        {"the modem search", [] { FindModem(); }},
+        {"no operation to go back to", [] {
+             EXPECT_EQ(runUnderErrorHandler([] {
+                           ErrorContext = "";
+                           OpenModemPort(1);
+                           SendModemLine("AT");
+                       }),
+                       EXIT_RUNTIME_ERROR);
+         }},
+    };
+    for (const auto& c : cases) {
+        startLine(modemsOn({2}));
+        setDefaultSettings();
+        // COM1 is there at the opening and gone at the first step after it.
+        auto gone = std::make_shared<PortScript>();
+        gone->failingReads = gone->failingWrites = gone->failingStatus = -1;
+        sim->setComFactory([&](int port) -> std::unique_ptr<ComPort> {
+            if (port == 1) return std::make_unique<ScriptedPort>(gone);
+            return ports->open(port);
+        });
+        std::string banner;
+        bool closed = false;
+        int channelPort = -1;
+        atSeconds(9, [&] {
+            banner = sim->screenRow(24);
+            closed = gone->closed;
+            channelPort = dos::comPort();
+        });
+        keyAt(10);
+        c.operation();
+        EXPECT_EQ(banner, portNotFoundLine(1)) << c.what;
+        EXPECT_TRUE(closed) << c.what;
+        EXPECT_EQ(channelPort, 0) << c.what;
+        EXPECT_GE(secondsNow(), 10) << c.what;  // the key ended the banner
+    }
 }
 
 }  // namespace

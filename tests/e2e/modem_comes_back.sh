@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# A modem that goes away under /G:M, on a real terminal: korvel with COM1 on
+# a simulated line in real time, whose modem is pulled out 6 s after the
+# port first opens and plugged back in 4 s later. The banner shows, the port
+# is looked for every two seconds, and monitoring begins again by itself,
+# resetting the modem once more; Alt+Q and D then end the program.
+set -euo pipefail
+source "$(dirname "$0")/tmux_support.bash"
+
+printf 'modem COM1\nat +6 unplug COM1\nat +4 plug COM1\n' >"$WORK/line.scn"
+resets() { grep -c 'TX "ATZ<CR>"' "$WORK/line.log" 2>/dev/null || true; }
+
+start_shell 80 25
+# The first start of a build shows the introduction; the next one does not.
+run_korvel
+wait_for 'P R E S E N T I N G' 15 || fail "the first start did not show the introduction"
+kill -TERM "$(korvel_pid)"
+wait_for '^EXIT=143' 10 || fail "SIGTERM did not end the program"
+
+tm send-keys -t e2e "KORVEL_LINE_LOG=$WORK/line.log KORVEL_COM1=sim:$WORK/line.scn sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL /G:M'; echo EXIT=\$?" Enter
+wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
+wait_for 'COM 1 not found' 20 || fail "the modem pulled out gave no banner"
+wait_gone 'COM 1 not found' 20 || fail "the banner stayed after the modem was back"
+wait_for 'M O N I T O R I N G' 5 || fail "monitoring did not begin again"
+for _ in $(seq 100); do
+    [ "$(resets)" -ge 2 ] && break
+    sleep 0.1
+done
+[ "$(resets)" -ge 2 ] || fail "the modem was not reset again: $(cat "$WORK/line.log" 2>/dev/null)"
+grep -q ' PLUG' "$WORK/line.log" || fail "the line log has no PLUG line"
+tm send-keys -t e2e M-q
+wait_for 'M A I N   M E N U' 15 || fail "Alt+Q did not return to the main menu"
+tm send-keys -t e2e d
+wait_for '^EXIT=0' 15 || fail "Return to DOS did not end with exit code 0"
+echo "ok"
