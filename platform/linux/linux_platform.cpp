@@ -246,6 +246,7 @@ uint64_t LinuxPlatform::monotonicTicks() {
 double LinuxPlatform::tickNow() const { return (startSecondsOfDay_ + monotonicNow()) * dos::TICKS_PER_SECOND; }
 
 void LinuxPlatform::waitTick() {
+    callCommand_.reap();
     refresh();
     // The wait watches the terminal, so what is typed meanwhile is taken as it comes.
     auto start = static_cast<uint64_t>(tickNow());
