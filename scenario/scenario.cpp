@@ -56,6 +56,10 @@ void runEntry(Scenario& sc, const ScriptEntry& entry) {
     const std::string& directive = entry.directive;
     if (directive == "args") {
         sc.args = entry.text;
+    } else if (directive == "on-call") {
+        // A program's name or path, never a shell line: one word.
+        if (words.size() != 1 || words[0].front() == '"') throw ScenarioError(lineNo, "on-call wants COMMAND (one word)");
+        sc.callCommand = words[0];
     } else if (directive == "file") {
         if (words.empty() || words.size() == 2 || words.size() > 3)
             throw ScenarioError(lineNo, "file wants NAME [YYYY-MM-DD HH:MM:SS]");

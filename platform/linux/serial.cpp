@@ -103,6 +103,8 @@ public:
             // The descriptor first, so that a failure below still hangs up.
             if (sp_get_port_handle(sp_, &fd_) != SP_OK || !configure())
                 return fail(why, PortStatus::CONFIG_FAILED, sp_last_error_code());
+            // The port stays the program's: no program it starts inherits it.
+            ::fcntl(fd_, F_SETFD, ::fcntl(fd_, F_GETFD) | FD_CLOEXEC);
         } else {
             // libserialport knows only devices listed in sysfs, so it cannot
             // open a pseudo-terminal; such a device is set up with termios.

@@ -244,4 +244,13 @@ std::unique_ptr<ComPort> SimPlatform::openComPort(int port) {
     return comFactory_(port);
 }
 
+// Nothing is started: the run of the call command is written down, with
+// what its environment would get.
+void SimPlatform::runCallCommand(const dos::CallVariables& variables) {
+    if (config_.callCommand.empty() || !transcript_) return;
+    std::string details = "\"" + Transcript::escape(config_.callCommand) + "\"";
+    for (const auto& [name, value] : variables) details += " " + name + "=\"" + Transcript::escape(value) + "\"";
+    transcript_->line("RUN", details);
+}
+
 void SimPlatform::shutdown() { files_->closeAll(); }

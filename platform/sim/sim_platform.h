@@ -28,6 +28,7 @@ public:
         long long untilMicros = 24LL * 3600 * 1000000;  // after the start
         std::ostream* transcript = nullptr;             // nullptr: no transcript
         std::string tail;                               // shown on the simulated DOS screen
+        std::string callCommand;                        // the machine's call command; "" for none
     };
     explicit SimPlatform(const Config& config);
     ~SimPlatform() override;
@@ -86,6 +87,7 @@ public:
         return true;
     }
     std::unique_ptr<ComPort> openComPort(int port) override;
+    void runCallCommand(const dos::CallVariables& variables) override;
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override { signalExitNote_ = text; }
 
