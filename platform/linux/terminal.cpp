@@ -186,7 +186,8 @@ void Terminal::stop() {
 void Terminal::drawRun(const CellRun& run, const dos::VideoCell* cells) {
     for (int col = run.col; col < run.col + run.length; ++col) {
         const dos::VideoCell& cell = cells[run.row * dos::SCREEN_COLS + col];
-        CellStyle style = mode_ == ColourMode::MONO ? monoStyle(cell.attr, normal_, cell.ch) : cellStyle(cell.attr, mode_);
+        CellStyle style =
+            mode_ == ColourMode::MONO ? monoStyle(cell.attr, normal_, cell.ch) : cellStyle(cell.attr, mode_);
         attr_t attrs = A_NORMAL;
         if (style.bold) attrs |= A_BOLD;
         if (style.blink) attrs |= A_BLINK;

@@ -63,8 +63,9 @@ void rect(std::string& out, int row, int col, int length, int colour) {
 void text(std::string& out, const dos::VideoCell* row, int rowIndex, int first, int last) {
     int look = textLook(row[first].attr);
     char buf[200];
-    std::snprintf(buf, sizeof buf, "<text x=\"%d\" y=\"%d\" textLength=\"%d\" lengthAdjust=\"spacingAndGlyphs\" fill=\"%s\">", first * SVG_CELL_WIDTH,
-                  rowIndex * SVG_CELL_HEIGHT + BASELINE, (last - first + 1) * SVG_CELL_WIDTH,
+    std::snprintf(buf, sizeof buf,
+                  "<text x=\"%d\" y=\"%d\" textLength=\"%d\" lengthAdjust=\"spacingAndGlyphs\" fill=\"%s\">",
+                  first * SVG_CELL_WIDTH, rowIndex * SVG_CELL_HEIGHT + BASELINE, (last - first + 1) * SVG_CELL_WIDTH,
                   PALETTE[static_cast<size_t>(look & 15)]);
     out += buf;
     for (int c = first; c <= last; ++c) out += escaped(row[c].ch);
@@ -101,8 +102,6 @@ void rowTexts(std::string& out, const dos::VideoCell* row, int rowIndex, int col
 }
 
 }  // namespace
-
-std::string svgColour(int colour) { return PALETTE[static_cast<size_t>(colour & 15)]; }
 
 std::string screenSvg(const dos::VideoCell* cells, int rows, int cols) {
     int width = cols * SVG_CELL_WIDTH, height = rows * SVG_CELL_HEIGHT;

@@ -15,6 +15,3 @@ constexpr int SVG_CELL_HEIGHT = 20;
 // and bit 7 blinks, as the terminal shows it: blinking text is drawn with an
 // animation that hides it half of each second.
 std::string screenSvg(const dos::VideoCell* cells, int rows, int cols);
-
-// "#rrggbb" of colour 0..15.
-std::string svgColour(int colour);
