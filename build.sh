@@ -6,6 +6,7 @@
 #   ./build.sh test        the whole test suite
 #   ./build.sh sanitize    the test suite under AddressSanitizer + UBSan
 #   ./build.sh build       only configure and build
+#   ./build.sh package     build, then make the Debian package in build/
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -18,6 +19,7 @@ usage: ./build.sh [VERB] [ARGS...]
   test [ARGS]     build, then run the whole test suite (ARGS go to ctest)
   sanitize [ARGS] the test suite under AddressSanitizer + UBSan, in build-sanitize/
   build           only configure and build (the default)
+  package         build, then make the Debian package build/korvel_*.deb
   help, --help    print this text
 Missing Debian packages are installed first (as root), or named.
 TEXT
@@ -27,13 +29,13 @@ TEXT
 what=${1:-build}
 shift || true
 case "$what" in
-  run|test|sanitize|build) ;;
+  run|test|sanitize|build|package) ;;
   help|-h|--help) usage; exit 0 ;;
   *) echo "build.sh: unknown verb \"$what\"" >&2; usage >&2; exit 2 ;;
 esac
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev libserialport-dev libasound2-dev tmux scdoc)
+          libncurses-dev libserialport-dev libasound2-dev tmux scdoc dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -65,4 +67,8 @@ case "$what" in
     ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" ;;
   run)
     exec tools/demo "$build" "$@" ;;
+  package)
+    # The package's Depends are computed from the libraries the binaries link.
+    made=$(cd "$build" && cpack -G DEB)
+    sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' <<<"$made" ;;
 esac

@@ -7,11 +7,13 @@
 
 #include "scenario/runner.h"
 #include "scenario/week.h"
+#include "shell/linux_options.h"
 
 namespace {
 constexpr const char* USAGE =
     "usage: korvel-sim [--dir DIR] SCENARIO\n"
-    "       korvel-sim --week CONFIG [--from YYYY-MM-DD]\n";
+    "       korvel-sim --week CONFIG [--from YYYY-MM-DD]\n"
+    "       korvel-sim --help | --version\n";
 
 int usage(const std::string& problem) {
     if (!problem.empty()) std::cerr << "korvel-sim: " << problem << "\n";
@@ -32,6 +34,10 @@ int main(int argc, char** argv) {
         else if (a == "--help" || a == "-h") {
             std::cout << USAGE;
             return 0;
+        } else if (a == "--version") {
+            // A version that could not be written is an error, not a success.
+            std::cout << versionBanner("korvel-sim") << std::flush;
+            return std::cout ? 0 : 1;
         } else if (path.empty() && (a.empty() || a[0] != '-')) path = a;
         else return usage("unexpected argument \"" + a + "\"");
     }

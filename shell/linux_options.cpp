@@ -72,8 +72,8 @@ bool isLinuxOption(const std::string& firstArgument) {
 
 std::string usageText() { return USAGE; }
 
-std::string versionBanner() {
-    return std::string("korvel (Ringwarden) ") + KORVEL_VERSION +
+std::string versionBanner(const std::string& program) {
+    return program + " (Ringwarden) " + KORVEL_VERSION +
            "\n"
            "Copyright (c) 2026 the Ringwarden authors\n"
            "Free software under the MIT licence: there is NO WARRANTY.\n";

@@ -12,4 +12,5 @@ std::string linuxOptionText(const std::string& option);
 int printLinuxOption(const std::string& option);
 
 std::string usageText();
-std::string versionBanner();
+// The name and version, "PROGRAM (Ringwarden) VERSION", then the copyright and the licence.
+std::string versionBanner(const std::string& program = "korvel");

@@ -13,7 +13,7 @@ cp "$source_dir/build.sh" "$scratch/build.sh"
 
 out=$(bash "$scratch/build.sh" --help) || fail "build.sh --help ended with $?"
 grep -q '^usage: ./build.sh' <<<"$out" || fail "build.sh --help printed: $out"
-for verb in run test sanitize build; do grep -q "^  $verb" <<<"$out" || fail "the usage lacks $verb"; done
+for verb in run test sanitize build package; do grep -q "^  $verb" <<<"$out" || fail "the usage lacks $verb"; done
 
 set +e
 err=$(bash "$scratch/build.sh" tset 2>&1 >/dev/null)

@@ -81,14 +81,17 @@ TEST(LinuxOptions, OnlyTheExactWordsAreOptions) {
 }
 
 TEST(LinuxOptions, TheVersionIsTheRelease) {
-    std::vector<std::string> banner = lines(versionBanner());
-    ASSERT_GE(banner.size(), 2u);
-    EXPECT_EQ(banner[0], "korvel (Ringwarden) " + versionText());
     std::ifstream licence(std::string(KORVEL_SOURCE_DIR) + "/LICENSE");
     std::string line, copyright;
     while (std::getline(licence, line))
         if (line.rfind("Copyright ", 0) == 0) copyright = line;
-    EXPECT_EQ(banner[1], copyright);
+    EXPECT_EQ(versionBanner(), versionBanner("korvel"));
+    for (const std::string program : {"korvel", "korvel-sim"}) {
+        std::vector<std::string> banner = lines(versionBanner(program));
+        ASSERT_GE(banner.size(), 2u) << program;
+        EXPECT_EQ(banner[0], program + " (Ringwarden) " + versionText());
+        EXPECT_EQ(banner[1], copyright) << program;
+    }
 }
 
 TEST(LinuxOptions, TheUsageFitsATerminalAndNamesTheManualPages) {
