@@ -65,6 +65,8 @@ void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
         int row = std::stoi(ev.words[0]), col = std::stoi(ev.words[1]);
         bool click = ev.kind == "click";
         sim.at(ev.at, [&sim, row, col, click] { click ? sim.click(row, col) : sim.move(row, col); });
+    } else if (ev.kind == "screen" && !ev.words.empty()) {
+        sim.at(ev.at, [&sim, name = ev.words[1]] { sim.saveScreenSvg(name); });
     } else if (ev.kind == "screen") {
         sim.at(ev.at, [&sim] { sim.dumpScreen(); });
     } else if (ev.kind == "show") {

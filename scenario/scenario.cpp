@@ -27,6 +27,20 @@ const std::map<std::string, int>& keyNames() {
     return names;
 }
 
+// A picture's file lies in the working directory: no name from the root,
+// none that climbs out of it with "..".
+void checkPictureName(const std::string& name, int line) {
+    bool climbs = false;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        climbs = climbs || name.compare(start, end - start, "..") == 0;
+        start = end + 1;
+    }
+    if (name.empty() || name[0] == '/' || climbs)
+        throw ScenarioError(line, "picture name \"" + name + "\" is not inside the working directory");
+}
+
 }  // namespace
 
 std::vector<std::pair<int, std::string>> parseKeys(const std::vector<std::string>& words, int line) {
@@ -77,7 +91,10 @@ void runEntry(Scenario& sc, const ScriptEntry& entry) {
     } else if (directive == "at") {
         const ScenarioEvent& ev = entry.event;
         const std::string& k = ev.kind;
-        if (k == "key") {
+        if (k == "screen" && !ev.words.empty() && ev.words[0] == "svg") {
+            if (ev.words.size() != 2) throw ScenarioError(lineNo, "screen svg wants NAME");
+            checkPictureName(ev.words[1], lineNo);
+        } else if (k == "key") {
             parseKeys(ev.words, lineNo);
         } else if (k == "click" || k == "move") {
             if (ev.words.size() != 2) throw ScenarioError(lineNo, k + " wants ROW COL");

@@ -1,10 +1,14 @@
 #include "platform/sim/sim_platform.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "platform/cp437.h"
 #include "platform/runtime_error.h"
+#include "platform/sim/screen_svg.h"
 
 namespace {
 constexpr long long MICROS_PER_DAY = 86400LL * 1000000;
@@ -119,6 +123,17 @@ void SimPlatform::dumpAttrs() {
         }
         transcript_->raw(s);
     }
+}
+
+void SimPlatform::saveScreenSvg(const std::string& name) {
+    std::string picture = screenSvg(machine().video, dos::SCREEN_ROWS, dos::SCREEN_COLS);
+    std::string failure;
+    std::FILE* out = std::fopen((config_.dir + "/" + name).c_str(), "wb");
+    bool written = out && std::fwrite(picture.data(), 1, picture.size(), out) == picture.size();
+    int error = errno;
+    if (out && std::fclose(out) != 0 && written) written = false, error = errno;
+    if (!written) failure = std::string(" not written: ") + std::strerror(error);
+    if (transcript_) transcript_->line("SCREEN", "SVG " + name + failure);
 }
 
 // ---- console ---------------------------------------------------------------------

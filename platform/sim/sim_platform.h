@@ -55,6 +55,10 @@ public:
     void move(int row, int col);
     void dumpScreen();
     void dumpAttrs();
+    // The screen as an SVG picture in the file NAME of the working
+    // directory, and SCREEN SVG NAME in the transcript (with the reason
+    // when it could not be written).
+    void saveScreenSvg(const std::string& name);
 
     // ---- inspection for tests --------------------------------------------------
     std::string screenRow(int row) const;  // the row as UTF-8 glyphs
