@@ -180,7 +180,9 @@ TEST_F(PortSurveyPtyTest, TheHoldersOfItsLocks) {
             PortSurvey s = surveyComPort(1);
             EXPECT_EQ(s.holder, c.holder) << c.what;
             EXPECT_EQ(s.lockFile, c.lockFile) << c.what;
-            if (c.holder) EXPECT_EQ(s.holderName, processName(c.holder)) << c.what;
+            if (c.holder) {
+                EXPECT_EQ(s.holderName, processName(c.holder)) << c.what;
+            }
             EXPECT_EQ(surveyClear(s), c.holder == 0) << c.what;
             std::filesystem::remove(lockFile());
         }
