@@ -16,7 +16,7 @@ namespace {
 // A simulated line answers only when its port is read, so a wait that no
 // descriptor can end is kept short.
 constexpr double PROBE_POLL_SECONDS = 0.01;
-// Enough of a wrong reply to show what the device is.
+// Enough of a wrong reply to show what the device is, and to find an "OK" in.
 constexpr size_t PROBE_REPLY_KEPT = 256;
 }  // namespace
 
@@ -46,7 +46,8 @@ ProbeOutcome probeModem(ComPort& com, const ProbeClock& clock) {
             out.result = ProbeOutcome::ANSWERED;
             return out;
         }
-        if (reply.size() > PROBE_REPLY_KEPT) reply.resize(PROBE_REPLY_KEPT);
+        // The newest bytes are kept, so that an "OK" split over two reads is still found.
+        if (reply.size() > PROBE_REPLY_KEPT) reply.erase(0, reply.size() - PROBE_REPLY_KEPT);
         double left = deadline - clock.now();
         if (left <= 0) break;
         clock.waitAtMost(left);

@@ -20,7 +20,7 @@ struct ProbeOutcome {
         NOT_OPENED,  // the port could not be had
         FAILED,      // the device failed while it was probed
     } result = NOT_PROBED;
-    std::string reply;   // NO_ANSWER: what came instead, possibly nothing
+    std::string reply;   // NO_ANSWER: what came instead (its last 256 bytes), possibly nothing
     std::string reason;  // NOT_OPENED, FAILED: why, in a few words
 };
 
