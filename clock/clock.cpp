@@ -78,6 +78,19 @@ std::string SystemDateText() {
     return buf;
 }
 
+std::string IsoDateTime() {
+    dos::DosDate d = dos::getDate();
+    dos::DosTime t = dos::getTime();
+    // Read across midnight, the time may belong to the next day: read both again.
+    if (dos::DosDate again = dos::getDate(); again.day != d.day) {
+        d = again;
+        t = dos::getTime();
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day, t.hour, t.minute, t.second);
+    return buf;
+}
+
 std::string DateStampFromDos(uint16_t packedDate) {
     unsigned day = packedDate & 0x1f, month = (packedDate >> 5) & 0x0f, year = 1980u + (packedDate >> 9);
     char buf[16];

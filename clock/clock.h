@@ -29,5 +29,6 @@ std::string DayName(int dayNumber);            // 1 = "Sunday" .. 7 = "Saturday"
 int TodayDayNumber();                          // 1 = Sunday .. 7 = Saturday
 std::string SystemTimeText();                  // "09:05:08"
 std::string SystemDateText();                  // "05-07-1993"
+std::string IsoDateTime();                     // "1993-05-07T09:05:08", local time
 std::string FileDateStamp(const std::string& fileName);  // " 5/07/1993"
 std::string DateStampFromDos(uint16_t packedDate);

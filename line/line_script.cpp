@@ -22,7 +22,7 @@ constexpr size_t LARGEST_SCENARIO = 16u << 20;
 
 // The directives and events of a whole simulated run (the program's side):
 // the line passes them by, so that one file can drive both.
-constexpr const char* RUN_DIRECTIVES[] = {"args", "file", "mouse", "first-run", "final-screen"};
+constexpr const char* RUN_DIRECTIVES[] = {"args", "on-call", "file", "mouse", "first-run", "final-screen"};
 constexpr const char* RUN_EVENTS[] = {"key", "click", "move", "show", "screen", "attrs"};
 
 template <size_t N>

@@ -7,6 +7,7 @@
 #include "config/configfile.h"
 #include "config/settings.h"
 #include "monitor/cadence.h"
+#include "monitor/call_command.h"
 #include "monitor/monitor.h"
 #include "platform/dos.h"
 #include "shell/errors.h"
@@ -98,17 +99,41 @@ void prepareCallLog() {
     retryDeviceIo([&] { logHandle = dos::fileOpen(name, dos::FileMode::Append); });
 }
 
+namespace {
+// The call as its log line names it. A call of one burst taken by
+// answer-beep-hangup is always that; with every call logged, any other is
+// incoming. A call the settings leave out of the log is still named, for
+// the call command: by its ring count when the machine answered it.
+CallKind kindOfCall(int n, bool& logged) {
+    bool abh = monitorState.abhActive && n == 1;
+    bool machine = n == settings.machineRings;
+    logged = settings.logAllCalls || ((abh || machine) && settings.logMachineCalls);
+    if (abh) return CallKind::ANSWER_BEEP_HANGUP;
+    if (machine && !settings.logAllCalls) return CallKind::ANSWERING_MACHINE;
+    return CallKind::INCOMING;
+}
+}  // namespace
+
 void logCall(int n, int cadence) {
+    bool logged = false;
+    CallKind kind = kindOfCall(n, logged);
+    // Every call, logged or not, goes to the call command, which never holds up monitoring.
+    announceCall(kind, cadence, n);
+    if (!logged || logHandle < 0) return;
     std::string label = cadenceLabel(cadence);
     std::string when = SystemDateText() + " at " + SystemTimeText().substr(0, 5);
     std::string line;
-    if (monitorState.abhActive && n == 1 && (settings.logMachineCalls || settings.logAllCalls))
+    switch (kind) {
+    case CallKind::ANSWER_BEEP_HANGUP:
         line = "A-B-H Call " + label + " on " + when;
-    else if (settings.logAllCalls)
+        break;
+    case CallKind::INCOMING:
         line = "Incoming Call " + label + numberText(n) + "rings on " + when;
-    else if (n == settings.machineRings && settings.logMachineCalls)
+        break;
+    case CallKind::ANSWERING_MACHINE:
         line = "Answering Machine Call " + label + numberText(n) + "rings on " + when;
-    if (line.empty() || logHandle < 0) return;
+        break;
+    }
     retryDeviceIo([&] { dos::fileWrite(logHandle, line + "\r\n"); });
     // On the disk at once: a crash or a power cut loses no logged call.
     retryDeviceIo([&] { dos::fileCommit(logHandle); });

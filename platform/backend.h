@@ -69,6 +69,10 @@ public:
     // The port, or nullptr when COMn does not exist.
     virtual std::unique_ptr<ComPort> openComPort(int port) = 0;
 
+    // ---- The call command -------------------------------------------------------
+    // Starts the machine's call command, if it has one, without waiting for it.
+    virtual void runCallCommand(const dos::CallVariables& variables) = 0;
+
     // Called on every way out of the program (exit, error, signal), before
     // the process or the simulated run ends.
     virtual void shutdown() {}

@@ -198,6 +198,8 @@ bool comPresent(int port) {
     return true;
 }
 
+void runCallCommand(const CallVariables& variables) { platform().runCallCommand(variables); }
+
 void exitProgram(int code) { throw ProgramExit{code}; }
 
 void setSignalExitNote(const std::string& text) { platform().setSignalExitNote(text); }

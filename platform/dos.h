@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dos {
 
@@ -145,6 +147,14 @@ int comPort();                 // the port the channel is open on, 0 when closed
 // any other port is opened and closed again at once, so the check holds
 // nothing of it afterwards (no lock, no raised DTR).
 bool comPresent(int port);
+
+// ---- The call command ----------------------------------------------------------
+// The machine's own command for each call, when it has one: started in the
+// background with these variables added to its environment, and never
+// waited for. Without a command nothing happens; a command that cannot be
+// started changes nothing for the program.
+using CallVariables = std::vector<std::pair<std::string, std::string>>;
+void runCallCommand(const CallVariables& variables);
 
 // ---- Program exit ------------------------------------------------------------------
 [[noreturn]] void exitProgram(int code);

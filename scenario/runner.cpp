@@ -96,6 +96,8 @@ void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
         int row = std::stoi(ev.words[0]), col = std::stoi(ev.words[1]);
         bool click = ev.kind == "click";
         sim.at(ev.at, [&sim, row, col, click] { click ? sim.click(row, col) : sim.move(row, col); });
+    } else if (ev.kind == "screen" && !ev.words.empty()) {
+        sim.at(ev.at, [&sim, name = ev.words[1]] { sim.saveScreenSvg(name); });
     } else if (ev.kind == "screen") {
         sim.at(ev.at, [&sim] { sim.dumpScreen(); });
     } else if (ev.kind == "show") {
@@ -121,6 +123,7 @@ int runScenario(const Scenario& scenario, const std::string& dir, std::ostream& 
     config.untilMicros = scenario.until;
     config.transcript = &out;
     config.tail = scenario.args;
+    config.callCommand = scenario.callCommand;
     SimPlatform sim(config);
     sim.transcript()->line("START", dateTimeText(scenario.start) + " args \"" + Transcript::escape(scenario.args) +
                                         "\" dir \"" + dir + "\"");

@@ -27,6 +27,20 @@ const std::map<std::string, int>& keyNames() {
     return names;
 }
 
+// A picture's file lies in the working directory: no name from the root,
+// none that climbs out of it with "..".
+void checkPictureName(const std::string& name, int line) {
+    bool climbs = false;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        climbs = climbs || name.compare(start, end - start, "..") == 0;
+        start = end + 1;
+    }
+    if (name.empty() || name[0] == '/' || climbs)
+        throw ScenarioError(line, "picture name \"" + name + "\" is not inside the working directory");
+}
+
 }  // namespace
 
 std::vector<std::pair<int, std::string>> parseKeys(const std::vector<std::string>& words, int line) {
@@ -101,6 +115,10 @@ void runEntry(Scenario& sc, const ScriptEntry& entry) {
     const std::string& directive = entry.directive;
     if (directive == "args") {
         sc.args = entry.text;
+    } else if (directive == "on-call") {
+        // A program's name or path, never a shell line: one word.
+        if (words.size() != 1 || words[0].front() == '"') throw ScenarioError(lineNo, "on-call wants COMMAND (one word)");
+        sc.callCommand = words[0];
     } else if (directive == "file") {
         sc.files.push_back(fileDirective(entry));
     } else if (directive == "mouse" && words.empty()) {
@@ -112,7 +130,10 @@ void runEntry(Scenario& sc, const ScriptEntry& entry) {
     } else if (directive == "at") {
         const ScenarioEvent& ev = entry.event;
         const std::string& k = ev.kind;
-        if (k == "key") {
+        if (k == "screen" && !ev.words.empty() && ev.words[0] == "svg") {
+            if (ev.words.size() != 2) throw ScenarioError(lineNo, "screen svg wants NAME");
+            checkPictureName(ev.words[1], lineNo);
+        } else if (k == "key") {
             parseKeys(ev.words, lineNo);
         } else if (k == "click" || k == "move") {
             if (ev.words.size() != 2) throw ScenarioError(lineNo, k + " wants ROW COL");

@@ -22,6 +22,7 @@ struct ScenarioFile {
 struct Scenario {
     SimDateTime start;
     std::string args;
+    std::string callCommand;  // the machine's KORVEL_ON_CALL; "" for none
     std::vector<ScenarioFile> files;
     bool mouse = false;
     bool firstRun = false;

@@ -1,15 +1,46 @@
 // korvel: the program on the real Linux platform.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/port_survey.h"
 #include "shell/errors.h"
 #include "shell/linux_options.h"
+#include "shell/ports_option.h"
 #include "shell/startup.h"
+
+namespace {
+// --ports [--probe]: the terminal is never touched; the platform is there for
+// the configuration file and for its signal layer, which hangs up and
+// unlocks a port being probed should a signal end the process.
+int portsMain(int argc, char** argv) {
+    bool probe = false;
+    std::string error;
+    if (!parsePortsWords(std::vector<std::string>(argv + 2, argv + argc), probe, error)) {
+        std::fprintf(stderr, "korvel: %s\n", error.c_str());
+        return 2;
+    }
+    LinuxPlatform linuxPlatform;
+    installPlatform(&linuxPlatform);
+    int code = 1;
+    try {
+        ConfiguredPort configured = configuredComPort();
+        if (!configured.problem.empty()) std::fprintf(stderr, "korvel: %s\n", configured.problem.c_str());
+        code = reportComPorts(configured.port, configured.from, probe, realProbeClock(), stdout);
+    } catch (const RuntimeError& e) {
+        std::fprintf(stderr, "korvel: Error #%d\n", e.number);
+    }
+    // Says if a probed port's DTR could not be lowered.
+    linuxPlatform.shutdown();
+    return code;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && isLinuxOption(argv[1])) return printLinuxOption(argv[1]);
+    if (argc > 1 && isPortsOption(argv[1])) return portsMain(argc, argv);
     // The DOS command tail: the words after the program name.
     std::string tail;
     for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);

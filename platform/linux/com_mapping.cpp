@@ -80,8 +80,8 @@ ComTarget comSetting(int port) {
     std::string name = "KORVEL_COM" + std::to_string(port);
     if (const char* value = std::getenv(name.c_str()); value && *value) {
         std::string v = value;
-        if (v.rfind("sim:", 0) == 0) return {ComTarget::SIM, v.substr(4)};
-        return {ComTarget::DEVICE, v};
+        if (v.rfind("sim:", 0) == 0) return {ComTarget::SIM, v.substr(4), true};
+        return {ComTarget::DEVICE, v, true};
     }
     return {};
 }

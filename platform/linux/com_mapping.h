@@ -9,6 +9,7 @@
 struct ComTarget {
     enum Kind { NONE, DEVICE, SIM } kind = NONE;
     std::string path;  // DEVICE: the device path; SIM: the scenario file
+    bool named = false;  // set by KORVEL_COMn rather than found among the machine's ports
 };
 
 // KORVEL_COMn when it is set (a device path, or "sim:" + a scenario file),

@@ -78,6 +78,7 @@ double LinuxPlatform::monotonicNow() const {
 void LinuxPlatform::pollWait() {
     TickPace::Step step = pace_.step();
     if (step == TickPace::Step::GO_ON) return;
+    callCommand_.reap();
     refresh();
     if (step == TickPace::Step::LOOK || pace_.wait(inputEnded_ ? -1 : inputFd(), serialReplyFd)) pumpInput();
     else expireInput();  // the wait watched the terminal: nothing came
@@ -197,6 +198,7 @@ void LinuxPlatform::apply(const InputEvent& event) {
 }
 
 void LinuxPlatform::waitForInput() {
+    callCommand_.reap();
     refresh();
     pumpInput();
     if (!machine().typeAhead.empty()) return;
@@ -254,6 +256,7 @@ uint64_t LinuxPlatform::monotonicTicks() {
 double LinuxPlatform::tickNow() const { return (startSecondsOfDay_ + monotonicNow()) * dos::TICKS_PER_SECOND; }
 
 void LinuxPlatform::waitTick() {
+    callCommand_.reap();
     refresh();
     // The wait watches the terminal, so what is typed meanwhile is taken as it comes.
     auto start = static_cast<uint64_t>(tickNow());
@@ -308,10 +311,15 @@ std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) { return openMachi
 
 void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
 
+void LinuxPlatform::runCallCommand(const dos::CallVariables& variables) { callCommand_.run(variables); }
+
 void LinuxPlatform::shutdown() {
     files_->closeAll();
     endDisplay();
-    // Why a COM port could not be had or hung up, now that the screen is the shell's again.
-    std::string ports = portFailureReport();
-    if (!ports.empty()) errorWrite(ports);
+    // Commands still running go on by themselves; those that ended are collected.
+    callCommand_.reap();
+    // Why a COM port could not be had or hung up, or the call command not
+    // started, now that the screen is the shell's again.
+    std::string report = portFailureReport() + callCommand_.failureReport();
+    if (!report.empty()) errorWrite(report);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/linux/call_command.h"
 #include "platform/linux/key_decoder.h"
 #include "platform/linux/poll_pace.h"
 #include "platform/linux/sound_linux.h"
@@ -44,6 +45,7 @@ public:
     int programArchiveBit() override;
     bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
+    void runCallCommand(const dos::CallVariables& variables) override;
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override;
 
@@ -69,6 +71,7 @@ private:
     KeyDecoder decoder_;
     bool inputEnded_ = false;
     std::unique_ptr<LinuxSpeaker> speaker_;
+    CallCommand callCommand_{callCommandFromEnvironment()};
 };
 
 // COMn of this machine: the simulated line in real time for

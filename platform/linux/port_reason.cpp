@@ -1,7 +1,11 @@
 #include "platform/linux/port_reason.h"
 
+#include <grp.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -49,7 +53,11 @@ PortStatus statusOfOpenError(int error) {
 }
 
 std::string portFailureText(int port, const PortFailure& f) {
-    std::string s = portName(port, f.device, f.canonical) + ": ";
+    return portName(port, f.device, f.canonical) + ": " + portStatusText(f);
+}
+
+std::string portStatusText(const PortFailure& f) {
+    std::string s;
     switch (f.status) {
     case PortStatus::OK: return s + "ready";
     case PortStatus::NO_DEVICE: return s + "no such device";
@@ -68,6 +76,21 @@ std::string portFailureText(int port, const PortFailure& f) {
 std::string hangUpFailureText(int port, const std::string& device, int error) {
     std::string cause = error ? " (" + systemWords(error) + ")" : "";
     return portName(port, device, "") + ": DTR and RTS could not be lowered" + cause + ", so the modem may not have hung up";
+}
+
+std::string processName(long pid) {
+    if (pid <= 0) return "";
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+std::string deviceGroup(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return "";
+    struct group* g = ::getgrgid(st.st_gid);
+    return g ? g->gr_name : "";
 }
 
 void notePortFailure(int port, const PortFailure& failure) {

@@ -34,9 +34,16 @@ PortStatus statusOfOpenError(int error);
 // One line, without its end: "COM1 is /dev/ttyACM0: permission denied; add
 // the user to the group dialout".
 std::string portFailureText(int port, const PortFailure& failure);
+// The reason alone: "permission denied; add the user to the group dialout".
+std::string portStatusText(const PortFailure& failure);
 // The same for a hang-up that failed when the port was closed; error 0
 // when the cause is not known.
 std::string hangUpFailureText(int port, const std::string& device, int error);
+
+// The command name of a process, "" when it cannot be read.
+std::string processName(long pid);
+// The name of the group that owns a device, "" when unknown.
+std::string deviceGroup(const std::string& path);
 
 // The last open of COMn failed with this; a later open that succeeds takes
 // it back, since the port is then as good as ever.

@@ -1,13 +1,11 @@
 #include "platform/linux/serial.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <libserialport.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,7 +14,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "platform/dos.h"
@@ -54,23 +51,6 @@ void sleepMillisecond() {
 
 bool noStatusLines(int error) { return error == ENOTTY || error == EINVAL; }
 
-// The command name of a process, "" when it cannot be read.
-std::string processName(long pid) {
-    if (pid <= 0) return "";
-    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(in, name);
-    return name;
-}
-
-// The name of the group that owns the device, "" when unknown.
-std::string deviceGroup(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return "";
-    struct group* g = ::getgrgid(st.st_gid);
-    return g ? g->gr_name : "";
-}
-
 class LinuxComPort : public ComPort {
 public:
     LinuxComPort(int port, std::string path) : port_(port), path_(std::move(path)) {}
@@ -103,6 +83,8 @@ public:
             // The descriptor first, so that a failure below still hangs up.
             if (sp_get_port_handle(sp_, &fd_) != SP_OK || !configure())
                 return fail(why, PortStatus::CONFIG_FAILED, sp_last_error_code());
+            // The port stays the program's: no program it starts inherits it.
+            ::fcntl(fd_, F_SETFD, ::fcntl(fd_, F_GETFD) | FD_CLOEXEC);
         } else {
             // libserialport knows only devices listed in sysfs, so it cannot
             // open a pseudo-terminal; such a device is set up with termios.
@@ -323,14 +305,23 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ComPort> openLinuxComPort(int port) {
+std::unique_ptr<ComPort> openLinuxComPortWithReason(int port, PortFailure& why) {
     ComTarget target = comTarget(port);
-    if (target.kind != ComTarget::DEVICE) return nullptr;
+    if (target.kind != ComTarget::DEVICE) {
+        why = PortFailure{};
+        why.status = PortStatus::NO_DEVICE;
+        return nullptr;
+    }
     auto com = std::make_unique<LinuxComPort>(port, target.path);
-    PortFailure why = com->open();
+    why = com->open();
     notePortFailure(port, why);
     if (why.status != PortStatus::OK) return nullptr;
     return com;
+}
+
+std::unique_ptr<ComPort> openLinuxComPort(int port) {
+    PortFailure why;
+    return openLinuxComPortWithReason(port, why);
 }
 
 int serialReplyFd() {

@@ -186,11 +186,13 @@ void Terminal::stop() {
 void Terminal::drawRun(const CellRun& run, const dos::VideoCell* cells) {
     for (int col = run.col; col < run.col + run.length; ++col) {
         const dos::VideoCell& cell = cells[run.row * dos::SCREEN_COLS + col];
-        CellStyle style = cellStyle(cell.attr, mode_);
+        CellStyle style =
+            mode_ == ColourMode::MONO ? monoStyle(cell.attr, normal_, cell.ch) : cellStyle(cell.attr, mode_);
         attr_t attrs = A_NORMAL;
         if (style.bold) attrs |= A_BOLD;
         if (style.blink) attrs |= A_BLINK;
         if (style.reverse) attrs |= A_REVERSE;
+        if (style.underline) attrs |= A_UNDERLINE;
         wchar_t text[2] = {static_cast<wchar_t>(cellGlyph(cell.ch)), L'\0'};
         cchar_t cc;
         setcchar(&cc, text, attrs, static_cast<short>(style.pair), nullptr);
@@ -258,6 +260,13 @@ void Terminal::show(const dos::VideoCell* cells, const CursorLook& cursor) {
     bool cursorChanged = cursor.row != cursor_.row || cursor.col != cursor_.col || cursor.visible != cursor_.visible ||
                          cursor.startLine != cursor_.startLine;
     std::vector<CellRun> runs;
+    // With no colours a cell's look depends on the screen's normal text, so
+    // a new normal redraws every cell (the library sends only what changed).
+    if (mode_ == ColourMode::MONO) {
+        uint8_t normal = normalAttribute(cells);
+        if (normal != normal_) valid_ = false;
+        normal_ = normal;
+    }
     if (valid_) {
         runs = changedRuns(shown_, cells);
         if (runs.empty() && !cursorChanged) return;  // nothing to send: a poll costs no output

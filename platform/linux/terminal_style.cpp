@@ -25,11 +25,35 @@ CellStyle cellStyle(uint8_t attribute, ColourMode mode) {
         s.bold = foreground > 7;
         break;
     case ColourMode::MONO:
-        s.reverse = background != 0;
-        s.bold = foreground > 7;
-        break;
+        return monoStyle(attribute, 0x07, 'A');
     }
     return s;
+}
+
+CellStyle monoStyle(uint8_t attribute, uint8_t normal, uint8_t code) {
+    int foreground = attribute & 15, background = (attribute >> 4) & 7;
+    int normalForeground = normal & 15, normalBackground = (normal >> 4) & 7;
+    CellStyle s;
+    s.blink = (attribute & 0x80) != 0;
+    char32_t glyph = cp437CodePoint(code);
+    bool drawing = code >= 0xB0 && code <= 0xDF;
+    bool blank = glyph == U' ' || glyph == U'\u00a0';
+    if (background != normalBackground) {
+        s.reverse = true;
+    } else if (foreground != normalForeground && !drawing && !blank) {
+        s.underline = true;
+        s.bold = foreground > 7 && normalForeground <= 7;
+    }
+    return s;
+}
+
+uint8_t normalAttribute(const dos::VideoCell* cells) {
+    int count[256] = {};
+    for (int i = 0; i < dos::SCREEN_ROWS * dos::SCREEN_COLS; ++i) count[cells[i].attr]++;
+    int best = 0;
+    for (int a = 1; a < 256; ++a)
+        if (count[a] > count[best]) best = a;
+    return static_cast<uint8_t>(best);
 }
 
 void pairColours(int pair, ColourMode mode, int& foreground, int& background) {

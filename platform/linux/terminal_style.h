@@ -5,15 +5,33 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos.h"
+
 // The terminal's colours: 16 (bright foregrounds), 8 (bold for bright) or none.
 enum class ColourMode { MONO, EIGHT, SIXTEEN };
 
 struct CellStyle {
     int pair = 0;  // the colour pair number
-    bool bold = false, blink = false, reverse = false;
+    bool bold = false, blink = false, reverse = false, underline = false;
 };
 
+// The look of an attribute in colour, or with no colours as the DOS
+// screen's grey on black would look (monoStyle against 0x07).
 CellStyle cellStyle(uint8_t attribute, ColourMode mode);
+
+// With no colours, what counts is how a cell differs from the screen's
+// normal text (normalAttribute), which is shown plain:
+// - another background (a field being edited, a reversed item) is reverse
+//   video;
+// - the same background and another foreground (a hot-key letter, a dimmed
+//   panel) underlines the glyph, and a foreground bright where the normal
+//   one is not is bold too. Frame lines and blocks (codes B0-DF) and blanks
+//   stay plain: their shades only give the frames depth, and a line under
+//   them would cut through the picture;
+// - the blink bit blinks.
+CellStyle monoStyle(uint8_t attribute, uint8_t normal, uint8_t code);
+// The attribute most cells of the screen have (the lowest one of a tie).
+uint8_t normalAttribute(const dos::VideoCell* cells);
 
 // The colours of a pair as the terminal numbers them (0 black, 1 red, 2
 // green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white, + 8 bright).

@@ -51,6 +51,12 @@ std::string uucpLockName(const std::string& device) {
     return "LCK.." + name;
 }
 
+long uucpLockHolder(const std::string& device, std::string& lockFile) {
+    lockFile = lockDirectory + "/" + uucpLockName(device);
+    long owner = lockOwner(lockFile);
+    return ownerAlive(lockFile, owner) ? owner : 0;
+}
+
 UucpLock::Result UucpLock::held(const std::string& path, long owner) {
     holder_ = owner > 0 ? owner : 0;
     heldPath_ = path;

@@ -33,6 +33,11 @@ private:
     std::string heldPath_;
 };
 
+// The live process whose lock file names the device (its canonical path),
+// without taking the lock; 0 when there is none, or only a stale one.
+// lockFile is set to the lock file's path either way.
+long uucpLockHolder(const std::string& device, std::string& lockFile);
+
 // "LCK.." + the device path below /dev, with '/' as '_' (LCK..ttyUSB0, LCK..pts_3).
 std::string uucpLockName(const std::string& device);
 // Where lock files go; /var/lock unless a test points it elsewhere.

@@ -1,10 +1,14 @@
 #include "platform/sim/sim_platform.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "platform/cp437.h"
 #include "platform/runtime_error.h"
+#include "platform/sim/screen_svg.h"
 
 namespace {
 constexpr long long MICROS_PER_DAY = 86400LL * 1000000;
@@ -121,6 +125,17 @@ void SimPlatform::dumpAttrs() {
         }
         transcript_->raw(s);
     }
+}
+
+void SimPlatform::saveScreenSvg(const std::string& name) {
+    std::string picture = screenSvg(machine().video, dos::SCREEN_ROWS, dos::SCREEN_COLS);
+    std::string failure;
+    std::FILE* out = std::fopen((config_.dir + "/" + name).c_str(), "wb");
+    bool written = out && std::fwrite(picture.data(), 1, picture.size(), out) == picture.size();
+    int error = errno;
+    if (out && std::fclose(out) != 0 && written) written = false, error = errno;
+    if (!written) failure = std::string(" not written: ") + std::strerror(error);
+    if (transcript_) transcript_->line("SCREEN", "SVG " + name + failure);
 }
 
 // ---- console ---------------------------------------------------------------------
@@ -244,6 +259,15 @@ std::string SimPlatform::ownPath() { return OWN_PATH; }
 std::unique_ptr<ComPort> SimPlatform::openComPort(int port) {
     if (!comFactory_) return nullptr;
     return comFactory_(port);
+}
+
+// Nothing is started: the run of the call command is written down, with
+// what its environment would get.
+void SimPlatform::runCallCommand(const dos::CallVariables& variables) {
+    if (config_.callCommand.empty() || !transcript_) return;
+    std::string details = "\"" + Transcript::escape(config_.callCommand) + "\"";
+    for (const auto& [name, value] : variables) details += " " + name + "=\"" + Transcript::escape(value) + "\"";
+    transcript_->line("RUN", details);
 }
 
 void SimPlatform::shutdown() { files_->closeAll(); }

@@ -28,6 +28,7 @@ public:
         long long untilMicros = 24LL * 3600 * 1000000;  // after the start
         std::ostream* transcript = nullptr;             // nullptr: no transcript
         std::string tail;                               // shown on the simulated DOS screen
+        std::string callCommand;                        // the machine's call command; "" for none
     };
     explicit SimPlatform(const Config& config);
     ~SimPlatform() override;
@@ -54,6 +55,10 @@ public:
     void move(int row, int col);
     void dumpScreen();
     void dumpAttrs();
+    // The screen as an SVG picture in the file NAME of the working
+    // directory, and SCREEN SVG NAME in the transcript (with the reason
+    // when it could not be written).
+    void saveScreenSvg(const std::string& name);
 
     // ---- inspection for tests --------------------------------------------------
     std::string screenRow(int row) const;  // the row as UTF-8 glyphs
@@ -86,6 +91,7 @@ public:
         return true;
     }
     std::unique_ptr<ComPort> openComPort(int port) override;
+    void runCallCommand(const dos::CallVariables& variables) override;
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override { signalExitNote_ = text; }
 

@@ -58,6 +58,7 @@ TEST(LineDirectives, AGivenStartReplacesTheScenariosOwn) {
 TEST(LineDirectives, TheRunsOwnLinesArePassedByAndUnknownOnesRefused) {
     ScriptFile sf = readScript(
         "args /G:M\n"
+        "on-call notify-call\n"
         "mouse\n"
         "file TOLVERN.CFG\n"
         "cadence X 1 1\n"  // inside the file: not the line's

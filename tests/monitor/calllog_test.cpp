@@ -1,4 +1,5 @@
 #include "monitor/calllog.h"
+#include "monitor/call_command.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -217,6 +218,54 @@ TEST_F(CallLog, AnArchiveNamingTheConfigurationFileIsRefused) {
     EXPECT_EQ(readFile("CAL93O05.LOG"), "COMPORT= 1 \r\n");
     EXPECT_EQ(readFile("CALLS.LOG"), "old\r\n");
     startupOptions.configFileName = "TOLVERN.CFG";
+}
+
+// Every call goes to the call command once, whether or not it is logged,
+// and its kind is the one its log line names when it has one.
+TEST_F(CallLog, EveryCallGoesToTheCallCommand) {
+    SimPlatform::Config c;
+    c.start = {1993, 5, 7, 9, 5, 0};
+    c.callCommand = "notify-call";
+    start(c);
+    struct Case {
+        int logAll, logMachine;
+        bool abh;
+        int bursts;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {YES, NO, false, 4, "incoming"},  // the machine's count, but every call is logged as incoming
+        {NO, YES, false, 4, "answering-machine"},
+        {NO, YES, false, 3, "incoming"},  // not logged
+        {NO, NO, false, 4, "answering-machine"},
+        {NO, NO, false, 2, "incoming"},
+        {NO, NO, true, 1, "answer-beep-hangup"},
+        {YES, NO, true, 1, "answer-beep-hangup"},
+        {NO, YES, true, 2, "incoming"},  // answered calls have one burst
+    };
+    settings.machineRings = 4;
+    for (const auto& k : cases) {
+        settings.logAllCalls = k.logAll;
+        settings.logMachineCalls = k.logMachine;
+        monitorState.abhActive = k.abh;
+        size_t before = transcriptText().size();
+        logCall(k.bursts, 2);
+        // After the time stamp, "09:05:00.nnn ".
+        EXPECT_EQ(transcriptText().substr(before + 13),
+                  "RUN \"notify-call\" KORVEL_CALL_KIND=\"" + std::string(k.kind) +
+                      "\" KORVEL_CALL_CADENCE=\"SS\" KORVEL_CALL_RINGS=\"" + std::to_string(k.bursts) +
+                      "\" KORVEL_CALL_TIME=\"1993-05-07T09:05:00\"\n")
+            << k.kind << " " << k.bursts;
+    }
+}
+
+TEST(CallVariables, NamesAndValues) {
+    EXPECT_EQ(callVariables(CallKind::ANSWERING_MACHINE, 3, 4, "2026-12-22T09:30:05"),
+              (dos::CallVariables{{"KORVEL_CALL_KIND", "answering-machine"},
+                                  {"KORVEL_CALL_CADENCE", "SL"},
+                                  {"KORVEL_CALL_RINGS", "4"},
+                                  {"KORVEL_CALL_TIME", "2026-12-22T09:30:05"}}));
+    EXPECT_EQ(callVariables(CallKind::INCOMING, 0, 1, "")[1].second, "");  // no cadence told
 }
 
 }  // namespace

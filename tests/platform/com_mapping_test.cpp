@@ -32,7 +32,11 @@ TEST(ComMapping, EnvironmentNamesTheDeviceOrTheSimulatedLine) {
         ComTarget t = comTarget(3);
         EXPECT_EQ(t.kind, c.kind) << c.value;
         EXPECT_EQ(t.path, c.path) << c.value;
+        EXPECT_TRUE(t.named) << c.value;
     }
+    // An empty value counts as not set: COM3 is then looked for among the machine's ports.
+    ::setenv("KORVEL_COM3", "", 1);
+    EXPECT_FALSE(comTarget(3).named);
     ::unsetenv("KORVEL_COM3");
 }
 

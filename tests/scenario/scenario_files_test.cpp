@@ -70,6 +70,9 @@ TEST(ScenarioParser, ErrorsNameTheLine) {
         {"modem COM5\n", 1},
         {"cadence US 2\n", 1},
         {"at +1 dialtone maybe\n", 1},
+        {"on-call\n", 1},
+        {"# a program, not a shell line\non-call notify --all\n", 2},
+        {"on-call \"my notify\"\n", 1},
     };
     for (auto [text, line] : cases) {
         try {
@@ -79,6 +82,11 @@ TEST(ScenarioParser, ErrorsNameTheLine) {
             EXPECT_EQ(e.line, line) << text << " -> " << e.what();
         }
     }
+}
+
+TEST(ScenarioParser, OnCallNamesTheMachinesCallCommand) {
+    EXPECT_EQ(parseScenario("").callCommand, "");
+    EXPECT_EQ(parseScenario("on-call /usr/local/bin/notify-call\n").callCommand, "/usr/local/bin/notify-call");
 }
 
 TEST(ScenarioParser, TimesCountFromThePreviousAt) {

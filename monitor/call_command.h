@@ -1,0 +1,15 @@
+// The call command: the machine's own command run for every call the
+// monitor takes note of, with the call's details in its environment.
+#pragma once
+
+#include <string>
+
+#include "platform/dos.h"
+
+enum class CallKind { INCOMING, ANSWERING_MACHINE, ANSWER_BEEP_HANGUP };
+
+// KORVEL_CALL_KIND, KORVEL_CALL_CADENCE, KORVEL_CALL_RINGS and
+// KORVEL_CALL_TIME, in that order; the cadence is "" when it is not known.
+dos::CallVariables callVariables(CallKind kind, int cadence, int rings, const std::string& isoTime);
+// Hands the call to the machine's call command, stamped with the time now.
+void announceCall(CallKind kind, int cadence, int rings);

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# A call command that cannot be started, on a real terminal: a call rings
+# under /G:M with KORVEL_ON_CALL naming a program that is not there.
+# Monitoring goes on as ever, nothing is written over the screen, and when
+# korvel ends, standard error says which command could not be started.
+set -euo pipefail
+source "$(dirname "$0")/tmux_support.bash"
+
+printf 'at +6 bursts 1 1\n' >"$WORK/line.scn"
+missing="$WORK/no-such-notify"
+
+start_shell 100 25
+past_first_start
+tm send-keys -t e2e "KORVEL_ON_CALL=$missing KORVEL_LINE_LOG=$WORK/line.log KORVEL_COM1=sim:$WORK/line.scn sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL /G:M'; echo EXIT=\$?" Enter
+wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
+for _ in $(seq 200); do
+    grep -q 'RI off' "$WORK/line.log" 2>/dev/null && break
+    sleep 0.1
+done
+grep -q 'RI off' "$WORK/line.log" || fail "the call did not ring"
+# The call (after the modem's reset) is taken note of once no second
+# burst has come within the longest pause (4 s while no cadence is learned).
+sleep 6
+screen | grep -q 'korvel:' && fail "the reason was written over the program's screen"
+wait_for 'M O N I T O R I N G' 1 || fail "monitoring did not go on"
+tm send-keys -t e2e M-q
+wait_for 'M A I N   M E N U' 15 || fail "Alt+Q did not return to the main menu"
+tm send-keys -t e2e d
+wait_for '^EXIT=0' 15 || fail "Return to DOS did not end with exit code 0"
+# The line is longer than the window: its wrapped rows are joined.
+tm capture-pane -p -J -t e2e |
+    grep -qx "korvel: the call command $missing (KORVEL_ON_CALL) could not be started: No such file or directory" ||
+    fail "the failed start was not reported at the end"
+echo "ok"

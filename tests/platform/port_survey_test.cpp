@@ -1,0 +1,185 @@
+// What --ports says of a COM port, from what the survey found: the line, the
+// exit rule, and the lock holders read from /proc/locks.
+#include "platform/linux/port_survey.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+PortSurvey device(const std::string& path, bool named) {
+    PortSurvey s;
+    s.port = 1;
+    s.target = {ComTarget::DEVICE, path, named};
+    s.exists = s.characterDevice = s.mayOpen = true;
+    s.canonical = path;
+    return s;
+}
+
+PortSurvey withProbe(PortSurvey s, ProbeOutcome::Result result, const std::string& reply = "",
+                     const std::string& reason = "") {
+    s.probe.result = result;
+    s.probe.reply = reply;
+    s.probe.reason = reason;
+    return s;
+}
+
+TEST(PortSurvey, OneLinePerPortWithTheDeviceTheReasonAndTheState) {
+    PortSurvey found = device("/dev/ttyACM0", false);
+    PortSurvey link = device("/dev/serial/by-id/usb-Modem-if00", true);
+    link.canonical = "/dev/ttyACM0";
+    PortSurvey missing = device("/dev/ttyUSB9", true);
+    missing.exists = missing.characterDevice = missing.mayOpen = false;
+    missing.canonical.clear();
+    PortSurvey plainFile = device("/tmp/modem.txt", true);
+    plainFile.characterDevice = plainFile.mayOpen = false;
+    PortSurvey dialout = device("/dev/ttyS1", false);
+    dialout.port = 2;
+    dialout.mayOpen = false;
+    dialout.group = "dialout";
+    PortSurvey rootOnly = dialout;
+    rootOnly.group = "root";
+    PortSurvey uucpLocked = device("/dev/ttyACM0", false);
+    uucpLocked.holder = 4321;
+    uucpLocked.holderName = "minicom";
+    uucpLocked.lockFile = "/var/lock/LCK..ttyACM0";
+    PortSurvey flocked = device("/dev/ttyACM0", false);
+    flocked.holder = 77;
+    PortSurvey none;
+    none.port = 3;
+    PortSurvey sim;
+    sim.port = 4;
+    sim.target = {ComTarget::SIM, "docs/demo-line.scn", true};
+    sim.exists = sim.mayOpen = true;
+    PortSurvey simMissing = sim;
+    simMissing.exists = simMissing.mayOpen = false;
+    PortSurvey simUnreadable = sim;
+    simUnreadable.mayOpen = false;
+
+    const struct {
+        PortSurvey survey;
+        const char* says;
+    } cases[] = {
+        {found, "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, not locked"},
+        {link, "COM1  /dev/serial/by-id/usb-Modem-if00 -> /dev/ttyACM0  (KORVEL_COM1)  exists, may be opened, not locked"},
+        {missing, "COM1  /dev/ttyUSB9  (KORVEL_COM1)  does not exist"},
+        {plainFile, "COM1  /tmp/modem.txt  (KORVEL_COM1)  exists, not a serial device"},
+        {dialout, "COM2  /dev/ttyS1  (the 2nd serial port found)  exists, may not be opened (add the user to the group "
+                  "dialout), not locked"},
+        {rootOnly, "COM2  /dev/ttyS1  (the 2nd serial port found)  exists, may not be opened (the user needs read and "
+                   "write access), not locked"},
+        {uucpLocked, "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, locked by process 4321 "
+                     "(minicom) in /var/lock/LCK..ttyACM0"},
+        {flocked, "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, locked by process 77"},
+        {none, "COM3  none  (no 3rd serial port found)"},
+        {sim, "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line"},
+        {simMissing, "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line, its file does not exist"},
+        {simUnreadable, "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line, its file cannot be read"},
+        {withProbe(found, ProbeOutcome::ANSWERED),
+         "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, not locked; modem answers OK"},
+        {withProbe(found, ProbeOutcome::NO_ANSWER),
+         "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, not locked; no answer to AT within "
+         "2 seconds"},
+        {withProbe(found, ProbeOutcome::NO_ANSWER, "AT\r\r\nERROR\r\n"),
+         "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, not locked; no OK to AT within 2 "
+         "seconds, it sent \"AT\\r\\r\\nERROR\\r\\n\""},
+        {withProbe(found, ProbeOutcome::NOT_OPENED, "", "in use by another program"),
+         "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, not locked; could not be opened: in "
+         "use by another program"},
+        {withProbe(found, ProbeOutcome::FAILED, "", "input/output error"),
+         "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, not locked; the probe failed: "
+         "input/output error"},
+        {withProbe(sim, ProbeOutcome::ANSWERED), "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line; modem answers OK"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(portSurveyLine(c.survey), c.says);
+}
+
+TEST(PortSurvey, AWrongReplyIsShownOnOneLineAndCutShort) {
+    PortSurvey s = withProbe(device("/dev/ttyS0", false), ProbeOutcome::NO_ANSWER);
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("\x01\"q\\\x7f\xff", 6), "\\x01\\\"q\\\\\\x7F\\xFF"},
+        {std::string(60, 'x'), std::string(40, 'x') + "..."},
+    };
+    for (const auto& [reply, shown] : cases) {
+        s.probe.reply = reply;
+        std::string line = portSurveyLine(s);
+        EXPECT_EQ(line.substr(line.find("it sent ")), "it sent \"" + shown + "\"") << shown;
+    }
+}
+
+TEST(PortSurvey, APortIsUsableWhenNothingKeepsTheProgramOffItAndAProbeWasAnswered) {
+    PortSurvey clear = device("/dev/ttyACM0", true);
+    PortSurvey missing = clear;
+    missing.exists = false;
+    PortSurvey plainFile = clear;
+    plainFile.characterDevice = false;
+    PortSurvey denied = clear;
+    denied.mayOpen = false;
+    PortSurvey locked = clear;
+    locked.holder = 4321;
+    PortSurvey none;
+    PortSurvey sim;
+    sim.target = {ComTarget::SIM, "line.scn", true};
+    sim.exists = sim.mayOpen = true;
+    PortSurvey simMissing = sim;
+    simMissing.exists = false;
+    const struct {
+        const char* what;
+        PortSurvey survey;
+        bool clear, usable;
+    } cases[] = {
+        {"clear", clear, true, true},
+        {"missing", missing, false, false},
+        {"a plain file", plainFile, false, false},
+        {"permission denied", denied, false, false},
+        {"locked", locked, false, false},
+        {"no device", none, false, false},
+        {"a simulated line", sim, true, true},
+        {"a simulated line without its file", simMissing, false, false},
+        {"answered", withProbe(clear, ProbeOutcome::ANSWERED), true, true},
+        {"no answer", withProbe(clear, ProbeOutcome::NO_ANSWER), true, false},
+        {"not opened", withProbe(clear, ProbeOutcome::NOT_OPENED), true, false},
+        {"failed", withProbe(clear, ProbeOutcome::FAILED), true, false},
+        {"a simulated line silent", withProbe(sim, ProbeOutcome::NO_ANSWER), true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(surveyClear(c.survey), c.clear) << c.what;
+        EXPECT_EQ(portUsable(c.survey), c.usable) << c.what;
+    }
+}
+
+TEST(PortSurvey, TheConfiguredPortsLine) {
+    EXPECT_EQ(configuredPortLine(1, "no TOLVERN.CFG here", true), "configured: COM1 (no TOLVERN.CFG here): usable");
+    EXPECT_EQ(configuredPortLine(3, "COMPORT= of TOLVERN.CFG", false),
+              "configured: COM3 (COMPORT= of TOLVERN.CFG): not usable");
+}
+
+TEST(PortSurvey, Ordinals) {
+    const std::pair<int, const char*> cases[] = {{1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},
+                                                 {11, "11th"}, {12, "12th"}, {13, "13th"}, {21, "21st"},
+                                                 {22, "22nd"}, {103, "103rd"}, {111, "111th"}};
+    for (auto [n, text] : cases) EXPECT_EQ(ordinal(n), text) << n;
+}
+
+TEST(PortSurvey, TheHolderOfALockFromProcLocks) {
+    // Device numbers in hexadecimal, the inode in decimal; a waiter ("->") holds nothing.
+    const std::string locks =
+        "1: POSIX  ADVISORY  WRITE 812 08:01:5501 0 EOF\n"
+        "2: FLOCK  ADVISORY  WRITE 4321 00:1a:7 0 EOF\n"
+        "2: -> FLOCK  ADVISORY  WRITE 999 00:1a:9 0 EOF\n"
+        "3: OFDLCK ADVISORY  READ  -1 00:1a:11 0 EOF\n"
+        "4: FLOCK  ADVISORY  WRITE 55 00:1a:70 0 EOF\n"
+        "garbled\n";
+    const struct {
+        unsigned major, minor;
+        unsigned long inode;
+        long holder;
+    } cases[] = {
+        {0, 0x1a, 7, 4321}, {8, 1, 5501, 812}, {0, 0x1a, 9, 0},  // only waiting
+        {0, 0x1a, 11, 0},                                      // a lock of no process
+        {0, 0x1a, 70, 55},  {0, 0x1b, 7, 0},   {0, 26, 8, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lockHolderInProcLocks(locks, c.major, c.minor, c.inode), c.holder) << c.minor << ":" << c.inode;
+}
+
+}  // namespace
