@@ -85,6 +85,20 @@ void showFile(SimPlatform& sim, const std::string& name) {
     }
 }
 
+// A picture of the screen goes where a file of the scenario may go: never
+// through a link that leads out of the working directory.
+void saveScreenPicture(SimPlatform& sim, const std::string& name) {
+    const std::string& dir = sim.files().baseDir();
+    fs::path path = fs::path(dir) / name;
+    std::error_code error;
+    bool parentThere = fs::exists(path.parent_path(), error);
+    if ((parentThere && !inside(dir, path.parent_path().string())) || fs::is_symlink(path, error)) {
+        sim.transcript()->line("SCREEN", "SVG " + name + " not written: a link leads out of the working directory");
+        return;
+    }
+    sim.saveScreenSvg(name);
+}
+
 void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
     if (ev.kind == "key") {
         long long t = ev.at;
@@ -97,7 +111,7 @@ void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
         bool click = ev.kind == "click";
         sim.at(ev.at, [&sim, row, col, click] { click ? sim.click(row, col) : sim.move(row, col); });
     } else if (ev.kind == "screen" && !ev.words.empty()) {
-        sim.at(ev.at, [&sim, name = ev.words[1]] { sim.saveScreenSvg(name); });
+        sim.at(ev.at, [&sim, name = ev.words[1]] { saveScreenPicture(sim, name); });
     } else if (ev.kind == "screen") {
         sim.at(ev.at, [&sim] { sim.dumpScreen(); });
     } else if (ev.kind == "show") {

@@ -130,10 +130,18 @@ TEST_F(ScenarioRun, NothingIsWrittenOrShownThroughALinkLeadingOut) {
     }
     EXPECT_FALSE(fs::exists(outside + "/NEW"));
     EXPECT_EQ(read("OUT/SECRET"), "secret\n");
-    std::string transcript = run("at +1 show S.TXT\nat +1 show OUT/SECRET\nuntil +3\n");
+    std::string transcript = run("at +1 show S.TXT\nat +1 show OUT/SECRET\n"
+                                 "at +1 screen svg S.TXT\nat +1 screen svg OUT/menu.svg\nuntil +5\n");
     EXPECT_NE(transcript.find("SHOW S.TXT missing\n"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("SHOW OUT/SECRET missing\n"), std::string::npos) << transcript;
     EXPECT_EQ(transcript.find("secret"), std::string::npos) << transcript;
+    for (const char* name : {"S.TXT", "OUT/menu.svg"})
+        EXPECT_NE(transcript.find(std::string("SCREEN SVG ") + name +
+                                  " not written: a link leads out of the working directory\n"),
+                  std::string::npos)
+            << transcript;
+    EXPECT_EQ(read("OUT/SECRET"), "secret\n");
+    EXPECT_FALSE(fs::exists(outside + "/menu.svg"));
 }
 
 TEST_F(ScenarioRun, AFileOrDirectoryThatCannotBeMadeIsAnError) {
