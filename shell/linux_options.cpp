@@ -75,7 +75,8 @@ constexpr const char* USAGE =
     "  TOLVERN.CFG       the configuration, or the /C: file\n"
     "  TOLVERN.LOG       the call log, or the name the configuration gives\n"
     "\n"
-    "Manual pages: korvel(1), korvel-sim(1), tolvern.cfg(5).\n";
+    "Manual pages: korvel(1), korvel-sim(1), tolvern.cfg(5), installed in\n"
+    "share/man (\"man korvel\"); in a build tree, \"MANPATH=build/man man korvel\".\n";
 }  // namespace
 
 bool isLinuxOption(const std::string& firstArgument) {
