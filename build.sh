@@ -5,6 +5,7 @@
 #   ./build.sh run         the demo on a simulated telephone line
 #   ./build.sh test        the whole test suite
 #   ./build.sh sanitize    the test suite under AddressSanitizer + UBSan
+#   ./build.sh fuzz [SEC]  each fuzz target for SEC seconds (clang, libFuzzer)
 #   ./build.sh build       only configure and build
 #   ./build.sh package     build, then make the Debian package in build/
 set -euo pipefail
@@ -18,6 +19,8 @@ usage: ./build.sh [VERB] [ARGS...]
                   (--keep keeps its scratch directory; SWITCHES go to korvel)
   test [ARGS]     build, then run the whole test suite (ARGS go to ctest)
   sanitize [ARGS] the test suite under AddressSanitizer + UBSan, in build-sanitize/
+  fuzz [SECONDS]  build the fuzz targets with clang in build-fuzz/ and run each
+                  for SECONDS (20) on its seeds; fails on any crash
   build           only configure and build (the default)
   package         build, then make the Debian package build/korvel_*.deb
   help, --help    print this text
@@ -30,12 +33,20 @@ what=${1:-build}
 shift || true
 case "$what" in
   run|test|sanitize|build|package) ;;
+  fuzz)
+    seconds=${1:-20}
+    if ! [[ $seconds =~ ^[1-9][0-9]*$ ]] || [ $# -gt 1 ]; then
+      echo "build.sh: fuzz wants a number of seconds, not \"$*\"" >&2; usage >&2; exit 2
+    fi ;;
   help|-h|--help) usage; exit 0 ;;
   *) echo "build.sh: unknown verb \"$what\"" >&2; usage >&2; exit 2 ;;
 esac
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libncurses-dev libserialport-dev libasound2-dev tmux scdoc dpkg-dev)
+# The fuzz targets need clang and its fuzzer runtime; the seeds are written
+# by a Python script.
+if [ "$what" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev python3); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -54,12 +65,18 @@ fi
 
 build=build
 flags=()
+targets=()
 if [ "$what" = sanitize ]; then
   build=build-sanitize
   flags=(-DKORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+elif [ "$what" = fuzz ]; then
+  build=build-fuzz
+  flags=(-DKORVEL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+         -DCMAKE_CXX_COMPILER=clang++-14)
+  targets=(--target korvel_fuzz)
 fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 
 case "$what" in
   build) ;;
@@ -67,6 +84,8 @@ case "$what" in
     ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" ;;
   run)
     exec tools/demo "$build" "$@" ;;
+  fuzz)
+    exec fuzz/run-all "$build" "$seconds" ;;
   package)
     # The package's Depends are computed from the libraries the binaries link.
     made=$(cd "$build" && cpack -G DEB)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "config/settings.h"
@@ -12,6 +13,10 @@
 #include "shell/errors.h"
 
 std::string numberText(double value) {
+    // No real of the program is infinite or not a number; should one be, it
+    // is written as the nearest number a file can hold.
+    if (std::isnan(value)) value = 0;
+    if (std::isinf(value)) value = std::copysign(std::numeric_limits<float>::max(), value);
     std::string sign = value < 0 ? "-" : " ";
     double m = std::fabs(value);
     if (m == 0) return sign + "0 ";
@@ -284,6 +289,13 @@ private:
 // stays within what the configuration menu can enter.
 constexpr double DELAY_ADJUST_MAX = 999;
 
+// A number beyond what a single-precision real holds is kept as the largest
+// one of its sign, so that it stays a number the file can hold again.
+float singleValue(double value) {
+    constexpr double LARGEST = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(value, -LARGEST, LARGEST));
+}
+
 float delayAdjustInRange(double seconds) {
     return static_cast<float>(std::clamp(seconds, 0.0, DELAY_ADJUST_MAX));
 }
@@ -340,6 +352,6 @@ void readConfigFile(const std::string& fileName) {
     for (const auto& line : middleScalars()) readScalar(in, line);
     in.line();
     for (int c = 1; c <= 3; ++c)
-        for (float& v : settings.cadenceTable.row[c]) v = static_cast<float>(in.numberItem());
+        for (float& v : settings.cadenceTable.row[c]) v = singleValue(in.numberItem());
     for (const auto& line : trailingScalars()) readScalar(in, line);
 }

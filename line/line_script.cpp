@@ -1,16 +1,24 @@
 #include "line/line_script.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 ScenarioError::ScenarioError(int line_, const std::string& message)
-    : std::runtime_error("line " + std::to_string(line_) + ": " + message), line(line_) {}
+    : std::runtime_error(line_ > 0 ? "line " + std::to_string(line_) + ": " + message : message), line(line_) {}
 
 namespace {
 
 constexpr long long DAY = 86400LL * 1000000;
+constexpr long long LONGEST_RUN = SCENARIO_LONGEST_RUN_DAYS * DAY;
+// A scenario file is text written by hand; a larger one is a mistake (a
+// device or a log given by error), refused before it fills the memory.
+constexpr size_t LARGEST_SCENARIO = 16u << 20;
 
 // The directives and events of a whole simulated run (the program's side):
 // the line passes them by, so that one file can drive both.
@@ -28,16 +36,34 @@ std::string trim(const std::string& s) {
     return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
 }
 
+// Digits with an optional fraction ("90", "1.5"): no sign, no exponent, no
+// other spelling of a number, so that nothing unforeseen passes for a time.
+bool plainSeconds(const std::string& text) {
+    size_t digits = 0, points = 0;
+    for (char c : text) {
+        if (c == '.') ++points;
+        else if (c >= '0' && c <= '9') ++digits;
+        else return false;
+    }
+    return digits > 0 && points <= 1;
+}
+
+// Two digits, as in the hours and minutes of HH:MM:SS.
+int twoDigits(const std::string& text, size_t at) {
+    if (text.size() < at + 2 || !std::isdigit(static_cast<unsigned char>(text[at])) ||
+        !std::isdigit(static_cast<unsigned char>(text[at + 1])))
+        return -1;
+    return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+// HH:MM:SS[.fff] as microseconds after midnight.
 bool parseClock(const std::string& text, long long& micros) {
-    int h, m;
-    double s;
-    char c1, c2;
-    std::istringstream in(text);
-    if (!(in >> h >> c1 >> m >> c2 >> s) || c1 != ':' || c2 != ':' || h < 0 || h > 23 || m < 0 || m > 59 || s < 0 ||
-        s >= 60)
+    int h = twoDigits(text, 0), m = twoDigits(text, 3);
+    if (text.size() < 8 || text[2] != ':' || text[5] != ':' || h < 0 || h > 23 || m < 0 || m > 59 ||
+        twoDigits(text, 6) < 0 || !plainSeconds(text.substr(6)) || (text.size() > 8 && text[8] != '.'))
         return false;
-    std::string rest;
-    if (in >> rest) return false;
+    double s = std::strtod(text.c_str() + 6, nullptr);
+    if (s >= 60) return false;
     micros = (h * 3600LL + m * 60LL) * 1000000 + std::llround(s * 1e6);
     return true;
 }
@@ -45,19 +71,26 @@ bool parseClock(const std::string& text, long long& micros) {
 long long startOfDay(const SimDateTime& s) { return ((s.hour * 60LL + s.minute) * 60 + s.second) * 1000000; }
 
 // A TIME after the previous `at`: HH:MM:SS[.fff] is the first such time of
-// day at or after it; +SECONDS counts from it.
+// day at or after it; +SECONDS counts from it. Either stays within the
+// longest run.
 long long parseTime(const std::string& text, long long previous, const SimDateTime& start, int line) {
+    long long t;
     if (!text.empty() && text[0] == '+') {
-        char* end = nullptr;
-        double seconds = std::strtod(text.c_str() + 1, &end);
-        if (end == text.c_str() + 1 || *end != '\0' || seconds < 0)
-            throw ScenarioError(line, "bad time \"" + text + "\"");
-        return previous + std::llround(seconds * 1e6);
+        std::string digits = text.substr(1);
+        if (!plainSeconds(digits)) throw ScenarioError(line, "bad time \"" + text + "\" (want +SECONDS[.fff])");
+        double micros = std::strtod(digits.c_str(), nullptr) * 1e6;
+        t = micros <= static_cast<double>(LONGEST_RUN) ? previous + std::llround(micros) : LONGEST_RUN + 1;
+    } else {
+        long long tod;
+        if (!parseClock(text, tod))
+            throw ScenarioError(line, "bad time \"" + text + "\" (want HH:MM:SS[.fff] or +SECONDS)");
+        long long previousTod = (startOfDay(start) + previous) % DAY;
+        t = previous + ((tod - previousTod) % DAY + DAY) % DAY;
     }
-    long long tod;
-    if (!parseClock(text, tod)) throw ScenarioError(line, "bad time \"" + text + "\" (want HH:MM:SS[.fff] or +SECONDS)");
-    long long previousTod = (startOfDay(start) + previous) % DAY;
-    return previous + ((tod - previousTod) % DAY + DAY) % DAY;
+    if (t > LONGEST_RUN)
+        throw ScenarioError(line, "time \"" + text + "\" is more than " +
+                                      std::to_string(SCENARIO_LONGEST_RUN_DAYS) + " days after the start");
+    return t;
 }
 
 int parseComPort(const std::string& text, int line) {
@@ -131,11 +164,17 @@ bool lineEvent(const ScenarioEvent& ev) {
 
 SimDateTime scriptDateTime(const std::string& date, const std::string& time, int line) {
     SimDateTime t;
-    char d1, d2;
-    std::istringstream in(date);
-    if (!(in >> t.year >> d1 >> t.month >> d2 >> t.day) || d1 != '-' || d2 != '-' || t.month < 1 || t.month > 12 ||
-        t.day < 1 || t.day > 31)
-        throw ScenarioError(line, "bad date \"" + date + "\" (want YYYY-MM-DD)");
+    bool digits = date.size() == 10 && date[4] == '-' && date[7] == '-';
+    for (size_t i = 0; digits && i < date.size(); ++i)
+        digits = i == 4 || i == 7 || std::isdigit(static_cast<unsigned char>(date[i]));
+    if (digits) {
+        t.year = std::stoi(date.substr(0, 4));
+        t.month = std::stoi(date.substr(5, 2));
+        t.day = std::stoi(date.substr(8, 2));
+    }
+    if (!digits || !isCivilDate(t.year, t.month, t.day) || t.year < DOS_FIRST_YEAR || t.year > DOS_LAST_YEAR)
+        throw ScenarioError(line, "bad date \"" + date + "\" (want YYYY-MM-DD, a day of the years " +
+                                      std::to_string(DOS_FIRST_YEAR) + " to " + std::to_string(DOS_LAST_YEAR) + ")");
     long long micros;
     if (!parseClock(time, micros) || micros % 1000000 != 0)
         throw ScenarioError(line, "bad time \"" + time + "\" (want HH:MM:SS)");
@@ -206,6 +245,9 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
             }
             continue;
         }
+        // A NUL would end the text early wherever it became a C string (a
+        // number, a file name); a file's block is written as it is.
+        if (raw.find('\0') != std::string::npos) throw ScenarioError(lineNo, "a NUL byte in the line");
         std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
         auto space = line.find_first_of(" \t");
@@ -258,11 +300,20 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
 }
 
 ScriptFile loadScript(const std::string& path, const SimDateTime* startAt, const OtherEntry& other) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw ScenarioError(0, "a directory, not a scenario file");
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw ScenarioError(0, "cannot read " + path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return readScript(s.str(), startAt, other);
+    if (!in) throw ScenarioError(0, std::string("cannot be read: ") + std::strerror(errno));
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<size_t>(in.gcount()));
+        if (text.size() > LARGEST_SCENARIO)
+            throw ScenarioError(0, "larger than " + std::to_string(LARGEST_SCENARIO >> 20) +
+                                       " MiB, too large for a scenario");
+    }
+    if (in.bad()) throw ScenarioError(0, std::string("cannot be read: ") + std::strerror(errno));
+    return readScript(text, startAt, other);
 }
 
 LineSetup lineSetup(const LineScript& script) {

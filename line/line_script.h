@@ -15,6 +15,10 @@
 #include "line/sim_date_time.h"
 #include "line/sim_comports.h"
 
+// Every time of a scenario falls within this many days of its start: far
+// more than any run needs, and far from where its microseconds overflow.
+constexpr int SCENARIO_LONGEST_RUN_DAYS = 1000;
+
 struct ScenarioError : std::runtime_error {
     int line;
     ScenarioError(int line, const std::string& message);

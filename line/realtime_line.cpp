@@ -38,6 +38,10 @@ long long wallMillisOfDay() {
     return ((tm.tm_hour * 60LL + tm.tm_min) * 60 + tm.tm_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+std::string lineProblemText(const std::string& file, int port, const ScenarioError& e) {
+    return "korvel: KORVEL_COM" + std::to_string(port) + "=sim:" + file + ": " + e.what();
+}
+
 SimDateTime localNow() {
     time_t now = time(nullptr);
     std::tm tm{};
@@ -96,7 +100,7 @@ std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port) {
         try {
             script = loadScript(file, &now).line;
         } catch (const ScenarioError& e) {
-            dos::errorWrite("korvel: KORVEL_COM" + std::to_string(port) + "=sim:" + file + ": " + e.what() + "\n");
+            dos::errorWrite(lineProblemText(file, port, e) + "\n");
             return nullptr;
         }
         auto line = std::make_unique<RealTimeLine>();
@@ -107,4 +111,14 @@ std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port) {
         it = all.emplace(key, std::move(line)).first;
     }
     return it->second->ports->open(port);
+}
+
+std::string simLineProblem(const std::string& file, int port) {
+    SimDateTime now = localNow();
+    try {
+        loadScript(file, &now);
+    } catch (const ScenarioError& e) {
+        return lineProblemText(file, port, e);
+    }
+    return "";
 }

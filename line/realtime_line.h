@@ -43,3 +43,8 @@ private:
 // whose times count from the first opening. With KORVEL_LINE_LOG naming a
 // file, the line's events are added to it as they happen.
 std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port);
+
+// Why the scenario file cannot be the line of COMn, as the message the
+// program writes on its error output; empty when it can. The program asks
+// before its screen starts, so that the message is not lost behind it.
+std::string simLineProblem(const std::string& file, int port);

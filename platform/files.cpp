@@ -112,27 +112,48 @@ uint16_t packDosTime(const std::tm& t) {
 }
 
 DosFiles::DosFiles(std::string baseDir, std::function<bool(time_t&)> stampTime,
-                   std::function<std::tm(time_t)> brokenDown)
-    : baseDir_(std::move(baseDir)), stampTime_(std::move(stampTime)), brokenDown_(std::move(brokenDown)) {}
+                   std::function<std::tm(time_t)> brokenDown, bool rooted)
+    : baseDir_(std::move(baseDir)), rooted_(rooted), stampTime_(std::move(stampTime)),
+      brokenDown_(std::move(brokenDown)) {}
 
 DosFiles::~DosFiles() {
     for (auto& [handle, f] : open_) ::close(f.fd);
 }
 
-std::string DosFiles::resolve(const std::string& name) const {
+bool DosFiles::hostPath(const std::string& name, std::string& path) const {
     std::string s = hostName(name);
+    std::vector<std::string> parts = splitPath(s);
     bool absolute = !s.empty() && s[0] == '/';
-    std::string path = absolute ? "" : baseDir_;
-    for (const auto& part : splitPath(s)) {
+    if (rooted_) {
+        std::vector<std::string> kept;
+        for (const auto& part : parts) {
+            if (part == "..") {
+                if (kept.empty()) return false;
+                kept.pop_back();
+            } else if (part != ".") {
+                kept.push_back(part);
+            }
+        }
+        parts = kept;
+        absolute = false;  // the root and the current directory are both the base
+    }
+    path = absolute ? "" : baseDir_;
+    for (const auto& part : parts) {
         std::string dir = path.empty() ? (absolute ? "/" : ".") : path;
         path = (path.empty() && !absolute ? "" : path + "/") + matchEntry(dir, part);
     }
+    return true;
+}
+
+std::string DosFiles::resolve(const std::string& name) const {
+    std::string path;
+    if (!hostPath(name, path)) raiseError(ERR_PATH_NOT_FOUND);
     return path;
 }
 
 bool DosFiles::findFirst(const std::string& name, int attributeMask, dos::FindData& found) {
-    if (hostName(name).empty()) return false;
-    std::string path = resolve(name);
+    std::string path;
+    if (hostName(name).empty() || !hostPath(name, path)) return false;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return false;
     int attributes = computeAttributes(path, st);
@@ -352,8 +373,8 @@ void DosFiles::remove(const std::string& name) {
 }
 
 int DosFiles::attributes(const std::string& name) {
-    if (hostName(name).empty()) return -1;
-    std::string path = resolve(name);
+    std::string path;
+    if (hostName(name).empty() || !hostPath(name, path)) return -1;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return -1;
     return computeAttributes(path, st);
@@ -384,8 +405,21 @@ std::string DosFiles::trueName(const std::string& name) const {
     if (!real) return path;
     std::string full = real;
     std::free(real);
-    if (base.empty()) return full;
-    return (full == "/" ? "" : full) + "/" + base;
+    if (!base.empty()) full = (full == "/" ? "" : full) + "/" + base;
+    return rooted_ ? nameOnRootedDisk(full) : full;
+}
+
+// A rooted disk's names are absolute from its root. A host path outside
+// the root (a link leading out of it) stays as it is, and so names no file
+// of the disk.
+std::string DosFiles::nameOnRootedDisk(const std::string& hostPath) const {
+    char* real = ::realpath(baseDir_.c_str(), nullptr);
+    if (!real) return hostPath;
+    std::string root = real;
+    std::free(real);
+    if (hostPath == root) return "/";
+    if (hostPath.compare(0, root.size() + 1, root + "/") == 0) return hostPath.substr(root.size());
+    return hostPath;
 }
 
 void DosFiles::failNextOperations(int count, int errorNumber) {

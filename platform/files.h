@@ -18,8 +18,11 @@ public:
     // baseDir: the program's current directory. stampTime: when set, every
     // file written gets this last-write time on close (the simulated clock).
     // brokenDown: how a file time becomes local date and time fields.
+    // rooted: baseDir is the root of the disk as well, so that no name
+    // reaches a file outside it (a simulated machine's disk); a name that
+    // climbs above it is a path not found.
     DosFiles(std::string baseDir, std::function<bool(time_t&)> stampTime,
-             std::function<std::tm(time_t)> brokenDown);
+             std::function<std::tm(time_t)> brokenDown, bool rooted = false);
     ~DosFiles();
 
     bool findFirst(const std::string& name, int attributeMask, dos::FindData& found);
@@ -40,11 +43,13 @@ public:
     void rename(const std::string& from, const std::string& to, bool replacing);
     void remove(const std::string& name);
     int attributes(const std::string& name);  // -1 on error
-    // The absolute host path of the file the name stands for, symbolic links followed.
+    // The absolute host path of the file the name stands for, symbolic links
+    // followed; on a rooted disk, the absolute name from its root.
     std::string trueName(const std::string& name) const;
 
     // The host path a DOS name resolves to: an exact match first, otherwise
     // a directory entry that matches ignoring case, otherwise the name as given.
+    // Raises path not found for a name that leaves a rooted disk.
     std::string resolve(const std::string& name) const;
     const std::string& baseDir() const { return baseDir_; }
 
@@ -69,7 +74,11 @@ private:
     void replace(const std::string& src, const std::string& dst);
     void flushDirectory(const std::string& path);
     void injectedFailure(FileStep step);
+    // False for a name that leaves a rooted disk.
+    bool hostPath(const std::string& name, std::string& path) const;
+    std::string nameOnRootedDisk(const std::string& hostPath) const;
     std::string baseDir_;
+    bool rooted_;
     std::function<bool(time_t&)> stampTime_;
     std::function<std::tm(time_t)> brokenDown_;
     std::map<int, OpenFile> open_;

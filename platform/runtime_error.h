@@ -5,9 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <stdexcept>
 #include <string>
+
+#include "platform/source_place.h"
 
 // Conventional run-time error numbers.
 enum ErrorNumber : int {
@@ -40,11 +41,11 @@ struct RuntimeError : std::runtime_error {
 
 // The location number of a place in the source: four digits from the file
 // name, then four of the line, so the same place always gives the same number.
-uint32_t errorLocation(const std::source_location& where);
+uint32_t errorLocation(const SourcePlace& where);
 
-[[noreturn]] void raiseError(int number, const std::source_location& where = std::source_location::current());
+[[noreturn]] void raiseError(int number, const SourcePlace& where = SourcePlace::here());
 [[noreturn]] void raisePortError(int number, int port,
-                                 const std::source_location& where = std::source_location::current());
+                                 const SourcePlace& where = SourcePlace::here());
 
 // Ends the program with an exit code. It unwinds to the program's entry, so
 // that every exit path closes the COM port and restores the terminal, and so

@@ -2,6 +2,7 @@
 // file, or runs a week of a configuration as a dry run.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -11,7 +12,7 @@
 
 namespace {
 constexpr const char* USAGE =
-    "usage: korvel-sim [--dir DIR] SCENARIO\n"
+    "usage: korvel-sim [--dir DIR] [--keep] SCENARIO\n"
     "       korvel-sim --week CONFIG [--from YYYY-MM-DD]\n"
     "       korvel-sim --help | --version\n";
 
@@ -20,51 +21,70 @@ int usage(const std::string& problem) {
     std::cerr << USAGE;
     return 2;
 }
+
+// The run's own directory when no --dir is given: removed when the run
+// ends, unless it is to be kept.
+struct RunDirectory {
+    std::string path;
+    bool keep = true;
+    ~RunDirectory() {
+        std::error_code ignored;
+        if (!keep) std::filesystem::remove_all(path, ignored);
+    }
+};
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string dir, path, week, from;
-    bool weekGiven = false, fromGiven = false;
+    bool dirGiven = false, weekGiven = false, fromGiven = false, keep = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (a == "--dir" && hasValue) dir = argv[++i];
-        else if (a == "--week" && hasValue) week = argv[++i], weekGiven = true;
-        else if (a == "--from" && hasValue) from = argv[++i], fromGiven = true;
-        else if (a == "--help" || a == "-h") {
+        if (a == "--dir" || a == "--week" || a == "--from") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') return usage(a + " wants a value");
+            std::string value = argv[++i];
+            if (a == "--dir") dir = value, dirGiven = true;
+            else if (a == "--week") week = value, weekGiven = true;
+            else from = value, fromGiven = true;
+        } else if (a == "--keep") {
+            keep = true;
+        } else if (a == "--help" || a == "-h") {
             std::cout << USAGE;
             return 0;
         } else if (a == "--version") {
             // A version that could not be written is an error, not a success.
             std::cout << versionBanner("korvel-sim") << std::flush;
             return std::cout ? 0 : 1;
-        } else if (path.empty() && (a.empty() || a[0] != '-')) path = a;
-        else return usage("unexpected argument \"" + a + "\"");
+        } else if (path.empty() && !a.empty() && a[0] != '-') {
+            path = a;
+        } else {
+            return usage("unexpected argument \"" + a + "\"");
+        }
     }
     if (weekGiven) {
-        if (!path.empty() || !dir.empty()) return usage("--week takes no scenario and no --dir");
+        if (!path.empty() || dirGiven || keep) return usage("--week takes no scenario, no --dir and no --keep");
         SimDateTime start = localToday();
         if (fromGiven && !parseWeekStart(from, start)) return usage("bad date \"" + from + "\" (want YYYY-MM-DD)");
         return runWeek(week, start, std::cout, std::cerr);
     }
     if (fromGiven) return usage("--from goes with --week");
-    if (path.empty()) return usage("");
-    Scenario scenario;
+    if (path.empty()) return usage("no scenario file given");
     try {
-        scenario = loadScenario(path);
+        Scenario scenario = loadScenario(path);
+        RunDirectory own;
+        if (!dirGiven) {
+            const char* tmp = std::getenv("TMPDIR");
+            std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvel-sim-XXXXXX";
+            if (!mkdtemp(pattern.data())) {
+                std::perror("korvel-sim: temporary directory");
+                return 2;
+            }
+            dir = own.path = pattern;
+            own.keep = keep;
+        }
+        runScenario(scenario, dir, std::cout);
     } catch (const ScenarioError& e) {
         std::cerr << "korvel-sim: " << path << ": " << e.what() << "\n";
         return 2;
     }
-    if (dir.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvel-sim-XXXXXX";
-        if (!mkdtemp(pattern.data())) {
-            std::perror("korvel-sim: temporary directory");
-            return 2;
-        }
-        dir = pattern;
-    }
-    runScenario(scenario, dir, std::cout);
     return 0;
 }

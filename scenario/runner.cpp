@@ -1,8 +1,13 @@
 #include "scenario/runner.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/dos.h"
@@ -12,26 +17,49 @@
 #include "shell/startup.h"
 #include "line/line_script.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
-void makeDirectories(const std::string& dir) {
-    for (size_t at = 1; at <= dir.size(); ++at)
-        if (at == dir.size() || dir[at] == '/') ::mkdir(dir.substr(0, at).c_str(), 0755);
+void makeDirectories(const std::string& dir, int line) {
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (!error && !fs::is_directory(dir, error)) error = std::make_error_code(std::errc::not_a_directory);
+    if (error) throw ScenarioError(line, "cannot create the directory " + dir + ": " + error.message());
 }
 
+// Whether the path, every link followed, is the directory or inside it; a
+// path that is not there is not inside.
+bool inside(const std::string& dir, const std::string& path) {
+    std::error_code error;
+    fs::path root = fs::canonical(dir, error), real = fs::canonical(path, error);
+    if (error) return false;
+    auto [rootEnd, at] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+    return rootEnd == root.end();
+}
+
+// The file, with its directories, inside dir; never through a link that
+// leads out of it.
 void writeScenarioFile(const std::string& dir, const ScenarioFile& f, const SimDateTime& start) {
-    std::string path = dir + "/" + f.name;
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        for (const auto& line : f.lines) out << line << "\r\n";
-    }
+    std::string name = f.name;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::string path = dir + "/" + name;
+    std::string parent = fs::path(path).parent_path().string();
+    makeDirectories(parent, f.line);
+    if (!inside(dir, parent)) throw ScenarioError(f.line, "file " + f.name + " would be written outside " + dir);
+    std::string text;
+    for (const auto& line : f.lines) text += line + f.lineEnd;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    int err = errno;
+    if (fd >= 0 && ::close(fd) != 0 && written) written = false, err = errno;
+    if (!written) throw ScenarioError(f.line, "cannot write " + f.name + ": " + std::strerror(err));
     const SimDateTime& t = f.written ? *f.written : start;
     // Virtual local time goes into the host's UTC fields (see SimPlatform).
     time_t when = static_cast<time_t>(daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second);
     utimbuf times{when, when};
     ::utime(path.c_str(), &times);
 }
-
 
 std::string dateTimeText(const SimDateTime& t) {
     char buf[32];
@@ -41,8 +69,11 @@ std::string dateTimeText(const SimDateTime& t) {
 
 // SHOW NAME, then each line of the file after "> ", or SHOW NAME missing.
 void showFile(SimPlatform& sim, const std::string& name) {
-    std::ifstream in(sim.files().resolve(name), std::ios::binary);
-    if (!in) {
+    std::string path = sim.files().resolve(name);
+    std::ifstream in;
+    std::error_code error;
+    if (fs::is_regular_file(path, error) && inside(sim.files().baseDir(), path)) in.open(path, std::ios::binary);
+    if (!in.is_open()) {
         sim.transcript()->line("SHOW", name + " missing");
         return;
     }
@@ -52,6 +83,20 @@ void showFile(SimPlatform& sim, const std::string& name) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         sim.transcript()->raw("> " + Transcript::escape(line));
     }
+}
+
+// A picture of the screen goes where a file of the scenario may go: never
+// through a link that leads out of the working directory.
+void saveScreenPicture(SimPlatform& sim, const std::string& name) {
+    const std::string& dir = sim.files().baseDir();
+    fs::path path = fs::path(dir) / name;
+    std::error_code error;
+    bool parentThere = fs::exists(path.parent_path(), error);
+    if ((parentThere && !inside(dir, path.parent_path().string())) || fs::is_symlink(path, error)) {
+        sim.transcript()->line("SCREEN", "SVG " + name + " not written: a link leads out of the working directory");
+        return;
+    }
+    sim.saveScreenSvg(name);
 }
 
 void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
@@ -66,7 +111,7 @@ void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
         bool click = ev.kind == "click";
         sim.at(ev.at, [&sim, row, col, click] { click ? sim.click(row, col) : sim.move(row, col); });
     } else if (ev.kind == "screen" && !ev.words.empty()) {
-        sim.at(ev.at, [&sim, name = ev.words[1]] { sim.saveScreenSvg(name); });
+        sim.at(ev.at, [&sim, name = ev.words[1]] { saveScreenPicture(sim, name); });
     } else if (ev.kind == "screen") {
         sim.at(ev.at, [&sim] { sim.dumpScreen(); });
     } else if (ev.kind == "show") {
@@ -81,7 +126,7 @@ void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
 
 int runScenario(const Scenario& scenario, const std::string& dir, std::ostream& out,
                 const std::function<void(SimPlatform&)>& prepare) {
-    makeDirectories(dir);
+    makeDirectories(dir, 0);
     for (const auto& f : scenario.files) writeScenarioFile(dir, f, scenario.start);
 
     SimPlatform::Config config;

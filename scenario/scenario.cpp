@@ -63,6 +63,51 @@ std::vector<std::pair<int, std::string>> parseKeys(const std::vector<std::string
 
 namespace {
 
+// The line ends a `file` directive may name, the first one the default.
+const std::pair<const char*, const char*> LINE_ENDS[] = {{"crlf", "\r\n"}, {"lf", "\n"}, {"cr", "\r"}};
+
+// A file of the working directory, named as the program names files
+// (with / or \ between directories), that cannot lead out of it.
+void checkInsideName(const std::string& name, int line) {
+    auto refuse = [&](const char* why) {
+        throw ScenarioError(line, "file name \"" + name + "\" " + why + " (want a name inside the working directory)");
+    };
+    if (name.size() >= 2 && name[1] == ':') refuse("names a drive");
+    if (name[0] == '/' || name[0] == '\\') refuse("starts at the root");
+    std::string part;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != '/' && name[i] != '\\') {
+            part += name[i];
+            continue;
+        }
+        if (part == "..") refuse("goes up out of it");
+        if (i == name.size() && (part.empty() || part == ".")) refuse("names a directory");
+        part.clear();
+    }
+}
+
+// The file directive: NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr].
+ScenarioFile fileDirective(const ScriptEntry& entry) {
+    std::vector<std::string> words = entry.words;
+    ScenarioFile f;
+    f.line = entry.line;
+    if (words.size() == 2 || words.size() == 4) {
+        for (auto [word, end] : LINE_ENDS)
+            if (words.back() == word) {
+                f.lineEnd = end;
+                words.pop_back();
+                break;
+            }
+    }
+    if (words.size() != 1 && words.size() != 3)
+        throw ScenarioError(entry.line, "file wants NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr]");
+    f.name = words[0];
+    checkInsideName(f.name, entry.line);
+    if (words.size() == 3) f.written = scriptDateTime(words[1], words[2], entry.line);
+    f.lines = entry.block;
+    return f;
+}
+
 // The directives and events of the run, each checked as it comes.
 void runEntry(Scenario& sc, const ScriptEntry& entry) {
     const auto& words = entry.words;
@@ -75,13 +120,7 @@ void runEntry(Scenario& sc, const ScriptEntry& entry) {
         if (words.size() != 1 || words[0].front() == '"') throw ScenarioError(lineNo, "on-call wants COMMAND (one word)");
         sc.callCommand = words[0];
     } else if (directive == "file") {
-        if (words.empty() || words.size() == 2 || words.size() > 3)
-            throw ScenarioError(lineNo, "file wants NAME [YYYY-MM-DD HH:MM:SS]");
-        ScenarioFile f;
-        f.name = words[0];
-        if (words.size() == 3) f.written = scriptDateTime(words[1], words[2], lineNo);
-        f.lines = entry.block;
-        sc.files.push_back(f);
+        sc.files.push_back(fileDirective(entry));
     } else if (directive == "mouse" && words.empty()) {
         sc.mouse = true;
     } else if (directive == "first-run" && words.empty()) {
@@ -102,6 +141,7 @@ void runEntry(Scenario& sc, const ScriptEntry& entry) {
             if (row < 1 || row > 25 || col < 1 || col > 80) throw ScenarioError(lineNo, "cell off the screen");
         } else if (k == "show") {
             if (ev.words.size() != 1) throw ScenarioError(lineNo, "show wants NAME");
+            checkInsideName(ev.words[0], lineNo);
         } else if (k == "screen" || k == "attrs") {
             if (!ev.words.empty()) throw ScenarioError(lineNo, k + " takes nothing");
         }

@@ -12,9 +12,11 @@
 #include "line/sim_date_time.h"
 
 struct ScenarioFile {
-    std::string name;
+    std::string name;  // inside the working directory: no drive, no root, no ".."
     std::optional<SimDateTime> written;
     std::vector<std::string> lines;
+    std::string lineEnd = "\r\n";  // after every line
+    int line = 0;                   // where the `file` directive stands
 };
 
 struct Scenario {

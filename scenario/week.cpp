@@ -236,9 +236,7 @@ bool parseWeekStart(const std::string& text, SimDateTime& day) {
     int y, m, d;
     char rest;
     if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &rest) != 3) return false;
-    SimDateTime check;
-    civilFromDays(daysFromCivil(y, m, d), check.year, check.month, check.day);
-    if (check.year != y || check.month != m || check.day != d) return false;
+    if (!isCivilDate(y, m, d)) return false;
     day = SimDateTime{y, m, d, 0, 0, 0};
     return true;
 }

@@ -76,13 +76,18 @@ bool ttyHasUart(const std::string& device) {
     return known;
 }
 
-ComTarget comTarget(int port) {
+ComTarget comSetting(int port) {
     std::string name = "KORVEL_COM" + std::to_string(port);
     if (const char* value = std::getenv(name.c_str()); value && *value) {
         std::string v = value;
         if (v.rfind("sim:", 0) == 0) return {ComTarget::SIM, v.substr(4), true};
         return {ComTarget::DEVICE, v, true};
     }
+    return {};
+}
+
+ComTarget comTarget(int port) {
+    if (ComTarget set = comSetting(port); set.kind != ComTarget::NONE) return set;
     std::vector<std::string> devices = orderComDevices(listedPorts(), ttyHasUart);
     if (port >= 1 && static_cast<size_t>(port) <= devices.size()) return {ComTarget::DEVICE, devices[port - 1]};
     return {};

@@ -15,6 +15,8 @@ struct ComTarget {
 // KORVEL_COMn when it is set (a device path, or "sim:" + a scenario file),
 // otherwise the n-th serial port of the machine.
 ComTarget comTarget(int port);
+// What KORVEL_COMn names; NONE when it is not set.
+ComTarget comSetting(int port);
 
 // The serial ports of the machine in COM order: ttyS*, then ttyACM*, then
 // ttyUSB*, each by number. Other names are left out, and so is a ttyS

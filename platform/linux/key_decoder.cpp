@@ -153,6 +153,9 @@ int driverButton(int xtermButton) { return xtermButton == 1 ? 2 : xtermButton ==
 
 void mouseEvent(int b, int col, int row, bool release, std::vector<InputEvent>& out) {
     if (b & 64) return;  // the wheel
+    // A report naming no cell (an empty or zero field, or an X10 position
+    // past what one byte can carry) says nothing of where the pointer is.
+    if (row < 1 || col < 1) return;
     InputEvent e;
     e.row = row;
     e.col = col;

@@ -117,6 +117,16 @@ void LinuxPlatform::errorWrite(const std::string& text) {
 
 void LinuxPlatform::beginDisplay() {
     std::fflush(stdout);
+    // A simulated line that cannot run is said before the screen covers
+    // the message; the program would otherwise wait at a missing port.
+    for (int port = 1; port <= 4; ++port) {
+        ComTarget set = comSetting(port);
+        if (set.kind != ComTarget::SIM) continue;
+        if (std::string problem = simLineProblem(set.path, port); !problem.empty()) {
+            errorWrite(problem + "\n");
+            throw ProgramExit{1};
+        }
+    }
     displayOn_ = terminal_.start();
     if (!displayOn_) {
         // Without a terminal that can show the screen nobody could see it or

@@ -24,7 +24,8 @@ SimPlatform::SimPlatform(const Config& config) : config_(config) {
     archiveBit_ = config_.firstRun;
     if (config_.transcript) transcript_ = std::make_unique<Transcript>(*config_.transcript, [this] { return millisOfDay(); });
     // File times are virtual local times, kept in the host's UTC fields so
-    // that no host time zone shifts them.
+    // that no host time zone shifts them. The working directory is the
+    // simulated disk's root too: nothing the program names is outside it.
     files_ = std::make_unique<DosFiles>(
         config_.dir,
         [this](time_t& when) {
@@ -35,7 +36,8 @@ SimPlatform::SimPlatform(const Config& config) : config_(config) {
             std::tm tm{};
             gmtime_r(&t, &tm);
             return tm;
-        });
+        },
+        true);
     // The DOS screen the program starts from: the prompt that started it.
     std::string prompt = "C:\\KORVEL>korvel" + (config_.tail.empty() ? "" : " " + config_.tail);
     for (size_t i = 0; i < prompt.size() && i < 80; ++i) machine().video[i].ch = static_cast<uint8_t>(prompt[i]);

@@ -29,6 +29,9 @@ TEST(NumberText, SignSevenDigitsAndTrailingBlank) {
         {0.0000001, " .0000001 "},
         {0.00000001, " 1E-08 "},
         {1e20, " 1E+20 "},
+        {HUGE_VAL, " 3.402823E+38 "},
+        {-HUGE_VAL, "-3.402823E+38 "},
+        {NAN, " 0 "},
     };
     for (auto [value, text] : cases) EXPECT_EQ(numberText(value), text) << value;
 }

@@ -2,6 +2,8 @@
 // files, values the menu could not have produced.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "config/configfile.h"
 #include "config/settings.h"
 #include "platform/runtime_error.h"
@@ -104,6 +106,19 @@ TEST_F(HandEdited, DelayAdjustStaysWithinWhatTheMenuCanEnter) {
     for (auto [text, want] : cases) {
         readThenWrite(withLine(55, std::string("DELAY ADJUST= ") + text + " "));
         EXPECT_FLOAT_EQ(settings.delayAdjust, want) << text;
+    }
+}
+
+TEST_F(HandEdited, ACadenceBeyondASingleRealIsTheLargestOneAndReadsBack) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1E+39", " 3.402823E+38 "},  {"-1D400", "-3.402823E+38 "}, {"3.4028234E+38", " 3.402823E+38 "},
+        {"1E+38", " 1E+38 "},
+    };
+    for (auto [text, written] : cases) {
+        std::string once = readThenWrite(withLine(61, std::string(" ") + text + "  .2  .4  2 "));
+        EXPECT_TRUE(std::isfinite(settings.cadenceTable.row[2][0])) << text;
+        EXPECT_EQ(once, withLine(61, std::string(written) + " .2  .4  2 ")) << text;
+        EXPECT_EQ(readThenWrite(once), once) << text;
     }
 }
 

@@ -20,7 +20,7 @@ protected:
     // COM1 follows the script.
     std::shared_ptr<PortScript> scripted() {
         auto script = std::make_shared<PortScript>();
-        sim->setComFactory([this, script](int port) -> std::unique_ptr<ComPort> {
+        sim->setComFactory([script](int port) -> std::unique_ptr<ComPort> {
             if (port != 1) return nullptr;
             return std::make_unique<ScriptedPort>(script);
         });

@@ -170,10 +170,10 @@ TEST_F(CallLog, ALogNamingTheConfigurationFileIsRefusedTouchingNeither) {
         std::string logName;
         int mode;
     };
-    std::string fromParent = "../" + dir().substr(dir().find_last_of('/') + 1) + "/TOLVERN.CFG";
     const Case cases[] = {
-        {"TOLVERN.CFG", 1}, {"TOLVERN.CFG", 2}, {"TOLVERN.CFG", 3}, {"tolvern.cfg", 1}, {".\\TOLVERN.CFG", 1},
-        {"C:TOLVERN.CFG", 3}, {fromParent, 1},  {"LINK.LOG", 1},    {"LINK.LOG", 2},
+        {"TOLVERN.CFG", 1},   {"TOLVERN.CFG", 2},          {"TOLVERN.CFG", 3},    {"tolvern.cfg", 1},
+        {".\\TOLVERN.CFG", 1}, {"C:TOLVERN.CFG", 3},        {"\\TOLVERN.CFG", 1}, {"SUB\\..\\TOLVERN.CFG", 1},
+        {"LINK.LOG", 1},      {"LINK.LOG", 2},
     };
     for (const auto& c : cases) {
         writeDated("TOLVERN.CFG", config, 1993, 10, 5);

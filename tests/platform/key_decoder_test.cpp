@@ -157,6 +157,8 @@ TEST(KeyDecoder, MouseReports) {
         {"SGR right button", {{"\x1b[<2;3;4M", 0}}, {press(1, 4, 3)}},
         {"SGR motion and wheel", {{"\x1b[<35;20;7M\x1b[<64;1;1M", 0}}, {moved(7, 20)}},
         {"a report split across reads", {{"\x1b[<0;1", 0}, {"2;3M", 0.004}}, {press(0, 3, 12)}},
+        {"SGR reports naming no cell are dropped", {{"\x1b[<;432;M\x1b[<0;0;5M\x1b[<0;3;0m\x1b[<0;;M", 0}}, {}},
+        {"X10 reports naming no cell are dropped", {{x10(0, 0, 5) + x10(0, 3, -32) + x10(0, 2, 2), 0}}, {press(0, 2, 2)}},
     });
 }
 

@@ -1,0 +1,178 @@
+// Scenario files as a fuzzer or a careless hand writes them: every bad line
+// is refused with its line and a message, and nothing the runner writes or
+// reads lies outside the working directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "scenario/runner.h"
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string refusal(const std::string& text) {
+    try {
+        parseScenario(text);
+    } catch (const ScenarioError& e) {
+        return e.what();
+    }
+    return "accepted";
+}
+
+TEST(BadScenario, EachBadLineIsRefusedWithItsLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        // times: only plain seconds, and never past the longest run
+        {"at +9e12 screen\nat +9e12 screen\n", "line 1: bad time \"+9e12\" (want +SECONDS[.fff])"},
+        {"at +1e300 screen\n", "line 1: bad time \"+1e300\" (want +SECONDS[.fff])"},
+        {"at +inf screen\n", "line 1: bad time \"+inf\" (want +SECONDS[.fff])"},
+        {"at +nan screen\n", "line 1: bad time \"+nan\" (want +SECONDS[.fff])"},
+        {"at +0x10 screen\n", "line 1: bad time \"+0x10\" (want +SECONDS[.fff])"},
+        {"at +-1 screen\n", "line 1: bad time \"+-1\" (want +SECONDS[.fff])"},
+        {"until +inf\n", "line 1: bad time \"+inf\" (want +SECONDS[.fff])"},
+        {"at +86400001 screen\n", "line 1: time \"+86400001\" is more than 1000 days after the start"},
+        {"at +86000000 screen\nat +400001 screen\n", "line 2: time \"+400001\" is more than 1000 days after the start"},
+        {"at +" + std::string(400, '9') + " screen\n",
+         "line 1: time \"+" + std::string(400, '9') + "\" is more than 1000 days after the start"},
+        {"at +86400000 screen\nat 09:00:01 screen\n", "line 2: time \"09:00:01\" is more than 1000 days after the start"},
+        {"at 9:00:00 screen\n", "line 1: bad time \"9:00:00\" (want HH:MM:SS[.fff] or +SECONDS)"},
+        {"at 09:00:1e1 screen\n", "line 1: bad time \"09:00:1e1\" (want HH:MM:SS[.fff] or +SECONDS)"},
+        // dates: a day of the calendar a DOS clock can show
+        {"start 2147483647-12-31 09:00:00\n",
+         "line 1: bad date \"2147483647-12-31\" (want YYYY-MM-DD, a day of the years 1980 to 2099)"},
+        {"start 0000-01-01 09:00:00\n", "line 1: bad date \"0000-01-01\" (want YYYY-MM-DD, a day of the years 1980 to 2099)"},
+        {"start -5000-01-01 09:00:00\n",
+         "line 1: bad date \"-5000-01-01\" (want YYYY-MM-DD, a day of the years 1980 to 2099)"},
+        {"start 2000-02-31 09:00:00\n", "line 1: bad date \"2000-02-31\" (want YYYY-MM-DD, a day of the years 1980 to 2099)"},
+        {"start 2100-01-01 09:00:00\n", "line 1: bad date \"2100-01-01\" (want YYYY-MM-DD, a day of the years 1980 to 2099)"},
+        {"file X 2001-02-29 00:00:00\nend\n",
+         "line 1: bad date \"2001-02-29\" (want YYYY-MM-DD, a day of the years 1980 to 2099)"},
+        // names that would leave the working directory
+        {"file ../../x\nend\n", "line 1: file name \"../../x\" goes up out of it (want a name inside the working directory)"},
+        {"file A\\..\\..\\x\nend\n",
+         "line 1: file name \"A\\..\\..\\x\" goes up out of it (want a name inside the working directory)"},
+        {"file /tmp/x\nend\n", "line 1: file name \"/tmp/x\" starts at the root (want a name inside the working directory)"},
+        {"file \\x\nend\n", "line 1: file name \"\\x\" starts at the root (want a name inside the working directory)"},
+        {"file C:X.CFG\nend\n", "line 1: file name \"C:X.CFG\" names a drive (want a name inside the working directory)"},
+        {"file SUB/\nend\n", "line 1: file name \"SUB/\" names a directory (want a name inside the working directory)"},
+        {"at +1 show /etc/shadow\n",
+         "line 1: file name \"/etc/shadow\" starts at the root (want a name inside the working directory)"},
+        {"at +1 show ../x\n", "line 1: file name \"../x\" goes up out of it (want a name inside the working directory)"},
+        {"file X.CFG wide\nend\n", "line 1: file wants NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr]"},
+        {"file lf\nend\n", "accepted"},  // a name, not a line end
+        // a NUL is reported, not taken as the end of the line
+        {std::string("at +5\0 screen\n", 14), "line 1: a NUL byte in the line"},
+        {std::string("# fine\nat +1 screen\0junk\n", 25), "line 2: a NUL byte in the line"},
+        {std::string("file X\nA\0B\nend\n", 15), "accepted"},  // a file's bytes are written as they are
+    };
+    for (const auto& [text, message] : cases) EXPECT_EQ(refusal(text), message) << text;
+}
+
+TEST(BadScenario, AFileThatIsNoScenarioIsRefused) {
+    std::string dir = scratchDirectory("BadScenario.NoScenario");
+    const std::pair<std::string, std::string> cases[] = {
+        {dir, "a directory, not a scenario file"},
+        {dir + "/missing.scn", "cannot be read: No such file or directory"},
+    };
+    for (const auto& [path, message] : cases) {
+        try {
+            loadScenario(path);
+            ADD_FAILURE() << path;
+        } catch (const ScenarioError& e) {
+            EXPECT_EQ(e.what(), message);
+            EXPECT_EQ(e.line, 0);
+        }
+    }
+    // A scenario of 16 MiB or more is a device or a log given by mistake.
+    std::ofstream(dir + "/huge.scn") << std::string((16u << 20) + 1, '#');
+    EXPECT_THROW(loadScenario(dir + "/huge.scn"), ScenarioError);
+}
+
+class ScenarioRun : public ::testing::Test {
+protected:
+    std::string run(const std::string& text) {
+        std::ostringstream out;
+        runScenario(parseScenario(text), dir, out);
+        return out.str();
+    }
+    std::string read(const std::string& name) {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string dir = scratchDirectory(::testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+TEST_F(ScenarioRun, FilesGoIntoTheirDirectoriesWithTheLineEndsAsked) {
+    run("file A.TXT\none\ntwo\nend\n"
+        "file LOGS/B.TXT lf\none\ntwo\nend\n"
+        "file LOGS\\DEEP\\C.TXT 1999-12-31 23:59:58 cr\none\nend\n"
+        "until +1\n");
+    EXPECT_EQ(read("A.TXT"), "one\r\ntwo\r\n");
+    EXPECT_EQ(read("LOGS/B.TXT"), "one\ntwo\n");
+    EXPECT_EQ(read("LOGS/DEEP/C.TXT"), "one\r");
+    struct stat st;
+    ASSERT_EQ(::stat((dir + "/LOGS/DEEP/C.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, daysFromCivil(1999, 12, 31) * 86400 + 86398);
+}
+
+TEST_F(ScenarioRun, NothingIsWrittenOrShownThroughALinkLeadingOut) {
+    std::string outside = scratchDirectory("ScenarioRun.Outside");
+    std::ofstream(outside + "/SECRET") << "secret\n";
+    ASSERT_EQ(::symlink(outside.c_str(), (dir + "/OUT").c_str()), 0);
+    ASSERT_EQ(::symlink((outside + "/SECRET").c_str(), (dir + "/S.TXT").c_str()), 0);
+    for (const char* text : {"file OUT/NEW\nx\nend\n", "file S.TXT\nx\nend\n"}) {
+        EXPECT_THROW(run(text), ScenarioError) << text;
+    }
+    EXPECT_FALSE(fs::exists(outside + "/NEW"));
+    EXPECT_EQ(read("OUT/SECRET"), "secret\n");
+    std::string transcript = run("at +1 show S.TXT\nat +1 show OUT/SECRET\n"
+                                 "at +1 screen svg S.TXT\nat +1 screen svg OUT/menu.svg\nuntil +5\n");
+    EXPECT_NE(transcript.find("SHOW S.TXT missing\n"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("SHOW OUT/SECRET missing\n"), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("secret"), std::string::npos) << transcript;
+    for (const char* name : {"S.TXT", "OUT/menu.svg"})
+        EXPECT_NE(transcript.find(std::string("SCREEN SVG ") + name +
+                                  " not written: a link leads out of the working directory\n"),
+                  std::string::npos)
+            << transcript;
+    EXPECT_EQ(read("OUT/SECRET"), "secret\n");
+    EXPECT_FALSE(fs::exists(outside + "/menu.svg"));
+}
+
+TEST_F(ScenarioRun, AFileOrDirectoryThatCannotBeMadeIsAnError) {
+    std::ofstream(dir + "/PLAIN") << "x";
+    fs::create_directories(dir + "/TAKEN");
+    const std::pair<const char*, const char*> cases[] = {
+        {"file PLAIN/X\nend\n", "line 1: cannot create the directory "},
+        {"# a directory stands where the file goes\nfile TAKEN\nend\n", "line 2: cannot write TAKEN: Is a directory"},
+    };
+    for (auto [text, message] : cases) {
+        try {
+            run(text);
+            ADD_FAILURE() << text;
+        } catch (const ScenarioError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
+        }
+    }
+    std::ostringstream out;
+    EXPECT_THROW(runScenario(parseScenario("until +1\n"), dir + "/PLAIN/RUN", out), ScenarioError);
+}
+
+// The program's own names stay on the simulated disk too: its root is the
+// working directory, and nothing climbs above it.
+TEST_F(ScenarioRun, TheProgramsFilesStayInTheWorkingDirectory) {
+    std::string transcript = run(
+        "args /C:..\\..\\OUTSIDE.CFG\n"
+        "at +1 key C\n"
+        "at +2 key 0\n"
+        "until +10\n");
+    EXPECT_NE(transcript.find("Error # 76"), std::string::npos) << transcript;
+    EXPECT_FALSE(fs::exists(fs::path(dir).parent_path().parent_path() / "OUTSIDE.CFG"));
+}
+
+}  // namespace
