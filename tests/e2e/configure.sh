@@ -8,11 +8,7 @@ source "$(dirname "$0")/tmux_support.bash"
 line() { sed -n "$1p" "$WORK/TOLVERN.CFG" | tr -d '\r'; }
 
 start_shell 80 25
-# The first start of a build shows the introduction and records the build as seen.
-run_korvel
-wait_for 'P R E S E N T I N G' 15 || fail "the first start did not show the introduction"
-kill -TERM "$(korvel_pid)"
-wait_for '^EXIT=143' 10 || fail "SIGTERM did not end the program"
+past_first_start
 
 tm send-keys -t e2e "clear" Enter
 tm send-keys -t e2e "KORVEL_COM1=/nonexistent/modem sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL'; echo EXIT=\$?" Enter

@@ -11,11 +11,7 @@ build_dir=$(dirname "$KORVEL")
 mkdir -p "$WORK/tmp"
 
 start_shell 130 30
-# The first start of a build shows the introduction; get that over with.
-run_korvel
-wait_for 'P R E S E N T I N G' 15 || fail "the first start did not show the introduction"
-kill -TERM "$(korvel_pid)"
-wait_for '^EXIT=143' 10 || fail "SIGTERM did not end the program"
+past_first_start
 
 tm send-keys -t e2e "TMPDIR=$WORK/tmp $source_dir/tools/demo $build_dir /G:M; echo DEMO-EXIT=\$?" Enter
 wait_for 'M O N I T O R I N G' 15 || fail "the demo did not start monitoring"

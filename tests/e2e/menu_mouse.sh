@@ -10,11 +10,7 @@ source "$(dirname "$0")/tmux_support.bash"
 start_shell 80 25
 tm send-keys -t e2e "echo SHELL-SCREEN-BEFORE" Enter
 wait_for '^SHELL-SCREEN-BEFORE' 5 || fail "the marker line did not appear"
-# The first start of a build shows the introduction and records the build as seen.
-run_korvel
-wait_for 'P R E S E N T I N G' 15 || fail "the first start did not show the introduction"
-kill -TERM "$(korvel_pid)"
-wait_for '^EXIT=143' 10 || fail "SIGTERM did not end the program"
+past_first_start
 
 tm send-keys -t e2e "clear" Enter
 tm send-keys -t e2e "echo SHELL-SCREEN-BEFORE" Enter

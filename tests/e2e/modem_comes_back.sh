@@ -11,11 +11,7 @@ printf 'modem COM1\nat +6 unplug COM1\nat +4 plug COM1\n' >"$WORK/line.scn"
 resets() { grep -c 'TX "ATZ<CR>"' "$WORK/line.log" 2>/dev/null || true; }
 
 start_shell 80 25
-# The first start of a build shows the introduction; the next one does not.
-run_korvel
-wait_for 'P R E S E N T I N G' 15 || fail "the first start did not show the introduction"
-kill -TERM "$(korvel_pid)"
-wait_for '^EXIT=143' 10 || fail "SIGTERM did not end the program"
+past_first_start
 
 tm send-keys -t e2e "KORVEL_LINE_LOG=$WORK/line.log KORVEL_COM1=sim:$WORK/line.scn sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL /G:M'; echo EXIT=\$?" Enter
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"

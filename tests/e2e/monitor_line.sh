@@ -13,12 +13,7 @@ line="$source_dir/docs/demo-line.scn"
 "$source_dir/tools/demo-config" "$WORK/TOLVERN.CFG"
 
 start_shell 80 25
-# The first start of a build shows the introduction and records the build
-# as seen; a second start goes straight to the main menu.
-run_korvel
-wait_for 'P R E S E N T I N G' 15 || fail "the first start did not show the introduction"
-kill -TERM "$(korvel_pid)"
-wait_for '^EXIT=143' 10 || fail "SIGTERM did not end the program"
+past_first_start
 
 tm send-keys -t e2e "KORVEL_COM1=sim:$line sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL /G:M'; echo EXIT=\$?" Enter
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"

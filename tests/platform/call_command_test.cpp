@@ -29,12 +29,15 @@ namespace {
 
 // Writes its report, says so on the FIFO "ready", then waits to be let go
 // on the FIFO "release" (each open blocks until the test opens the other end).
+// The shell reads its own signal masks with builtins alone: while it waits
+// for a child of its own it blocks every signal, and a child reading them
+// then would see that.
 constexpr const char* PROBE = R"SH(#!/bin/sh
 out="$PROBE_DIR/report"
 env > "$out"
 for f in /proc/$$/fd/*; do echo "FD ${f##*/} $(readlink "$f")" >> "$out"; done
 echo "STAT $(cat /proc/$$/stat)" >> "$out"
-grep -E '^Sig(Blk|Ign):' /proc/$$/status >> "$out"
+while IFS= read -r l; do case $l in SigBlk:*|SigIgn:*) echo "$l" >> "$out";; esac; done < /proc/$$/status
 echo ready > "$PROBE_DIR/ready"
 read -r line < "$PROBE_DIR/release"
 exit 3

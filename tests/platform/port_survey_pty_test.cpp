@@ -21,7 +21,7 @@
 #include "platform/linux/port_survey.h"
 #include "platform/linux/serial.h"
 #include "platform/linux/uucp_lock.h"
-#include "tests/support/sim_fixture.h"
+#include "tests/support/pty_port_fixture.h"
 
 namespace {
 
@@ -68,32 +68,14 @@ private:
     int release_ = -1;
 };
 
-class PortSurveyPtyTest : public SimTest {
+class PortSurveyPtyTest : public PtyPortTest {
 protected:
     void SetUp() override {
-        SimTest::SetUp();
-        char name[256];
-        int slave = -1;
-        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-        ::close(slave);
-        device = name;
-        lockDir = dir() + "/lock";
-        std::filesystem::create_directories(lockDir);
-        setUucpLockDirectory(lockDir);
-        ::setenv("KORVEL_COM1", device.c_str(), 1);
+        PtyPortTest::SetUp();
         // The other ports are named too, so that the machine's own serial ports play no part.
         for (int n = 2; n <= 4; ++n) ::setenv(("KORVEL_COM" + std::to_string(n)).c_str(), missing(n).c_str(), 1);
-        clearPortFailureReport();
-    }
-    void TearDown() override {
-        SimTest::TearDown();
-        if (master >= 0) ::close(master);
-        for (int n = 1; n <= 4; ++n) ::unsetenv(("KORVEL_COM" + std::to_string(n)).c_str());
-        setUucpLockDirectory("/var/lock");
-        clearPortFailureReport();
     }
     std::string missing(int n) const { return dir() + "/ttyUSB" + std::to_string(n); }
-    std::string lockFile() const { return lockDir + "/" + uucpLockName(device); }
     bool lockLeft() const { return std::filesystem::exists(lockFile()); }
 
     // What the program has sent so far, waiting up to `firstWait` milliseconds for its first byte.
@@ -131,8 +113,6 @@ protected:
                 }};
     }
 
-    int master = -1;
-    std::string device, lockDir;
     double seconds = 100;
 };
 

@@ -21,36 +21,18 @@
 #include "platform/linux/uucp_lock.h"
 #include "platform/runtime_error.h"
 #include "shell/errors.h"
-#include "tests/support/sim_fixture.h"
+#include "tests/support/pty_port_fixture.h"
 
 namespace {
 
-class PtyTest : public SimTest {
+class PtyTest : public PtyPortTest {
 protected:
     void SetUp() override {
-        SimTest::SetUp();
-        char name[256];
-        int slave = -1;
-        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-        ::close(slave);
-        device = name;
-        lockDir = dir() + "/lock";
-        std::filesystem::create_directories(lockDir);
-        setUucpLockDirectory(lockDir);
-        ::setenv("KORVEL_COM1", device.c_str(), 1);
+        PtyPortTest::SetUp();
         // Retries and reply waits run in virtual time; the backend's own
         // pauses of a millisecond a poll are the only real waiting.
         sim->setComFactory(openLinuxComPort);
-        clearPortFailureReport();
     }
-    void TearDown() override {
-        SimTest::TearDown();
-        if (master >= 0) ::close(master);
-        ::unsetenv("KORVEL_COM1");
-        setUucpLockDirectory("/var/lock");
-        clearPortFailureReport();
-    }
-    std::string lockFile() const { return lockDir + "/" + uucpLockName(device); }
     std::string readLock() const {
         std::ifstream in(lockFile(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -80,8 +62,6 @@ protected:
         }
     }
 
-    int master = -1;
-    std::string device, lockDir;
 };
 
 std::string pidLine(long pid) {
