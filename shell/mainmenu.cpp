@@ -57,10 +57,11 @@ int chooseButton() {
     return choice;
 }
 
-// The menu may have waited across midnight, so both the abort check and the
-// configuration title take the day from the date as it is now.
+// The menu may have waited across midnight, so the configuration title and
+// the abort check take the day from the date as it is now.
+void takeTodayFromDate() { startupOptions.todayIndex = TodayDayNumber(); }
+
 bool pastAbortTime() {
-    startupOptions.todayIndex = TodayDayNumber();
     return settings.configAbort && settings.abortSchedule.day[startupOptions.todayIndex].offTime <= NowMinute();
 }
 
@@ -92,7 +93,7 @@ void beginMonitoring() {
 }
 
 void configure() {
-    startupOptions.todayIndex = TodayDayNumber();
+    takeTodayFromDate();
     int a = menuAttribute();
     drawBox(1, 1, 24, 80, a, 3);
     centreText(3, 1, 80, "\x10 Configuration Menu \xfe " + DayName(startupOptions.todayIndex) + " " +
@@ -139,6 +140,7 @@ void runMainMenu() {
         switch (choice) {
         case 1: configure(); break;
         case 2:
+            takeTodayFromDate();
             if (pastAbortTime()) refuseMonitoring();
             else beginMonitoring();
             break;
