@@ -35,7 +35,7 @@ void showCallEnded(bool shown) {
     centreText(CALL_ENDED_ROW, 1, 80, text, screenAttribute());
 }
 
-bool ringing() { return RingIndicator(settings.comPort); }
+bool ringing() { return RingIndicator(); }
 
 // A key that is waiting: true when it cancels. Before the first burst
 // every key does; once the bursts are being timed only Escape does, and

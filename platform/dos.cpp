@@ -174,9 +174,9 @@ std::string comRead() {
     return channel->read();
 }
 
-int comModemStatus(int port) {
+int comModemStatus() {
     poll();
-    if (!channel || port != channelPort) return 0;
+    if (!channel) return 0;
     return channel->modemStatus();
 }
 

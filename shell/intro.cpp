@@ -75,14 +75,14 @@ void showIntroduction() {
     setTitleLines({"| ", "|        K E E P S   W A T C H        ", "|          O V E R   Y O U R          ",
                    "|          T E L E P H O N E          ", "|               L I N E               ", "| "});
     setWindowText(second);
-    speakerAlarm(101);
+    speakerAlarmRounds(1);
     revealWindow(second, 1);
 
     setTitleLines({"| ", LOGO[0], LOGO[1], LOGO[2], "| "});
     openTitleWindow(16, 22, screen, true);
     int third = windowLevel();
     revealWindow(third, 2);
-    speakerAlarm(101);
+    speakerAlarmRounds(1);
     waitSeconds(1);
     concealWindow(third, 4);
     concealWindow(second, 1);

@@ -16,7 +16,7 @@
 
 namespace {
 
-RectBuffer& MenuScreenCopy = programState.menuScreenCopy;
+RectBuffer& menuScreenCopy = programState.menuScreenCopy;
 
 int menuAttribute() { return colourAttr(settings.foregroundColor, settings.backgroundColor); }
 
@@ -41,7 +41,7 @@ void drawMainMenu() {
     std::string prompt = std::string("Press High-Lighted Key ") + (mousePresent ? "or Click on Button with Mouse" : "on Button");
     centreText(22, 1, 80, prompt, a);
     drawBox(21, 12, 3, 56, a, -3);
-    saveRect(1, 1, 25, 80, MenuScreenCopy);
+    saveRect(1, 1, 25, 80, menuScreenCopy);
 }
 
 int chooseButton() {
@@ -67,7 +67,7 @@ bool pastAbortTime() {
 
 void refuseMonitoring() {
     int row = dos::cursorRow(), col = dos::cursorCol();
-    restoreRect(1, 1, 25, 80, MenuScreenCopy);
+    restoreRect(1, 1, 25, 80, menuScreenCopy);
     centreText(22, 1, 80, "              Past Abort Time [KEY] (  )              ", menuAttribute());
     dos::setCursor(22, 50);
     countdownKeyWait(3);
@@ -130,11 +130,11 @@ int countdownKeyWait(double seconds) {
 void runMainMenu() {
     drawMainMenu();
     for (;;) {
-        restoreRect(1, 1, 25, 80, MenuScreenCopy);
+        restoreRect(1, 1, 25, 80, menuScreenCopy);
         buttonTable.count = 0;
-        createButton(8, 40, "C|Configure", 2, false);
-        createButton(12, 40, "M|Begin|Monitoring", 2, false);
-        createButton(17, 40, "D|Return|To DOS", 2, false);
+        createButton(8, 40, "C|Configure", Placement::CENTRED, false);
+        createButton(12, 40, "M|Begin|Monitoring", Placement::CENTRED, false);
+        createButton(17, 40, "D|Return|To DOS", Placement::CENTRED, false);
         int choice = chooseButton();
         fillRect(3, 1, 22, 80, ' ', menuAttribute());
         switch (choice) {

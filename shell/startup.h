@@ -11,6 +11,8 @@ struct SwitchAbortEntry {
     int cadence = 0;
 };
 
+constexpr int MAX_SWITCH_ABORTS = 7;
+
 struct StartupOptions {
     std::vector<std::string> tailWords;  // index 0 unused; words 1..count
     int tailWordCount = 0;
@@ -19,8 +21,9 @@ struct StartupOptions {
     // its modem came back): nobody need be at the keyboard.
     bool unattendedMonitoring = false;
     std::string configFileName = "TOLVERN.CFG";
-    // Entry 0's ring count holds the count; entries 1..7.
-    SwitchAbortEntry switchAbortTable[8];
+    // Entries 0 .. switchAbortCount - 1, at most MAX_SWITCH_ABORTS.
+    SwitchAbortEntry switchAbortTable[MAX_SWITCH_ABORTS];
+    int switchAbortCount = 0;
     bool autoAbortSet[4] = {false, false, false, false};  // any, LL, SS, SL
     bool threeWayMode = false;
     bool localWakeAlarm = false;

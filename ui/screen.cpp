@@ -8,7 +8,7 @@
 #include "ui/sound.h"
 
 namespace {
-int& currentAttribute = programState.textAttribute;
+int& currentAttribute = programState.currentAttribute;
 
 // Code page 437 frame characters.
 constexpr uint8_t SINGLE_TL = 0xDA, SINGLE_H = 0xC4, SINGLE_TR = 0xBF, SINGLE_V = 0xB3, SINGLE_BL = 0xC0,

@@ -66,7 +66,7 @@ ProbeOutcome probeComPort(int port, const ProbeClock& clock) {
         if (!com) out.reason = "the simulated line could not be set up";
     } else {
         PortFailure why;
-        com = openLinuxComPortWithReason(port, why);
+        com = openLinuxComPortWithReason(port, target, why);
         // The reason is told here, not again at the end.
         clearPortFailure(port);
         if (!com) out.reason = portStatusText(why);
