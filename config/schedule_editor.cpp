@@ -95,17 +95,13 @@ std::string titleOf(int number) {
 
 // Hour and minute of a stored time; `label` is its HourLabel.
 void splitTime(int minutes, int& hour, int& minute, std::string& label) {
-    hour = -1;
-    minute = 0;
-    ClockConvert(minutes, hour, minute, label);
+    SplitClock(minutes, hour, minute);
+    label = HourLabel(hour);
 }
 
-int joinTime(int hour, int minute) {
-    int minutes = 0;
-    std::string label;
-    ClockConvert(minutes, hour, minute, label);
-    return minutes;
-}
+// An hour outside the day (a stored time past 23:59, from a hand-edited
+// file, whose minutes were stepped) gives 0:00.
+int joinTime(int hour, int minute) { return hour >= 0 && hour <= 23 ? JoinClock(hour, minute) : 0; }
 
 std::string minuteDigits(int minute) {
     char buf[16];

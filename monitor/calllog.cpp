@@ -76,8 +76,8 @@ void refuseConfigurationFile(const std::string& name) {
 void prepareCallLog() {
     const std::string& name = settings.logFileName;
     refuseConfigurationFile(name);
-    if (settings.logFileMode == 1 && FileExists(name)) retryDeviceIo([&] { dos::fileDelete(name); });
-    if (settings.logFileMode == 2 && FileExists(name)) {
+    if (settings.logFileMode == LOG_RESET && FileExists(name)) retryDeviceIo([&] { dos::fileDelete(name); });
+    if (settings.logFileMode == LOG_SAVE && FileExists(name)) {
         std::string stamp;
         retryDeviceIo([&] { stamp = FileDateStamp(name); });
         std::string archive = archiveName(name, stamp);
