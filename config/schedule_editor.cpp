@@ -165,13 +165,13 @@ void open(Editor& e, int number) {
     saveRect(1, 1, 25, 80, e.saved);
     fillRect(3, 1, 22, 80, ' ', a);
     centreText(3, 1, 80, titleOf(number), a);
-    drawBox(2, 15, 3, 50, a, -3);
+    drawBox(2, 15, 3, 50, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     for (int d = 1; d <= 7; ++d) {
         e.work[d].onTime = e.schedule->day[d].onTime;
         e.work[d].offTime = e.schedule->day[d].offTime;
         e.work[d].number = e.hasNumbers() ? e.schedule->day[d].number : "";
     }
-    drawBox(1, 1, 24, 80, a, -3);
+    drawBox(1, 1, 24, 80, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     e.savedRow = dos::cursorRow();
     e.savedCol = dos::cursorCol();
     drawEditor(e);

@@ -79,7 +79,7 @@ void buildPanels() {
 
 void drawClock() {
     int attribute = colourAttr(settings.foregroundColor, settings.backgroundColor);
-    drawBox(2, 71, 3, 8, attribute, -3);
+    drawBox(2, 71, 3, 8, attribute, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     std::string now = SystemTimeText();
     printAt(3, 72, HourLabel(std::stoi(now.substr(0, 2))) + now.substr(2, 3), attribute);
 }

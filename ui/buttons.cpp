@@ -64,7 +64,7 @@ int createButton(int row, int col, const std::string& text, Placement placement,
     int k = ++buttonTable.count;
     Button& b = buttonTable.entry[k];
     b = {row, col, height, width, dos::cell(std::clamp(row, 1, 25), std::clamp(col, 1, 80)).attr, hotKey};
-    drawBox(row, col, height, width, b.attribute, 2);
+    drawBox(row, col, height, width, b.attribute, BoxStyle::DOUBLE_RAISED, BoxInterior::BLANKED);
     if (showNumber) writeNumber(k);
     for (int i = 0; i < lineCount; ++i) {
         const std::string& line = split[static_cast<size_t>(i)];
@@ -147,24 +147,24 @@ int mouseHitTest() {
 
 void pressDown(int button, bool showNumber) {
     const Button& b = entry(button);
-    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, -3);
+    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     playTune(LOW_CLICK);
     if (showNumber) writeNumber(button);
 }
 
 void pressRelease(int button, bool showNumber) {
     const Button& b = entry(button);
-    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, -2);
+    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, BoxStyle::DOUBLE_RAISED, BoxInterior::KEPT);
     if (showNumber) writeNumber(button);
     playTune(HIGH_CLICK);
 }
 
 void pressButton(int button, bool showNumber) {
     const Button& b = entry(button);
-    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, -3);
+    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     playTune(LOW_CLICK);
     TickDelay(PRESS_PAUSE);
-    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, -2);
+    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, BoxStyle::DOUBLE_RAISED, BoxInterior::KEPT);
     playTune(HIGH_CLICK);
     if (showNumber) writeNumber(button);
 }
