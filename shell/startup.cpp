@@ -180,16 +180,11 @@ void parseCommandTail(const std::string& tail) {
 
 std::string readOwnPath() { return dos::ownPath(); }
 
-int fileAttributes(const std::string& path, int mode) {
-    if (mode == -1) return dos::getFileAttributes(path);
-    return dos::setFileAttributes(path, mode);
-}
-
 bool firstRunTest() {
     std::string path = readOwnPath();
-    int attributes = fileAttributes(path, -1);
+    int attributes = dos::getFileAttributes(path);
     if (attributes == 0) return false;
-    fileAttributes(path, 0);
+    dos::setFileAttributes(path, 0);
     return true;
 }
 

@@ -48,12 +48,14 @@ std::string creditsLine();
 std::vector<std::string> helpLines();
 
 void splitTailWords(const std::string& tail);
-// Arms StartupOptions from the upper-cased tail (start-up steps 4 and 6 to 7).
+// Splits the upper-cased tail into words and arms StartupOptions from its
+// switches: the wake alarm, the switch and automatic aborts, three-way
+// forwarding, direct monitoring and the configuration file's name. The
+// help switches are helpRequested's.
 void parseCommandTail(const std::string& upperTail);
 bool helpRequested(const std::string& upperTail);
 
 std::string readOwnPath();
-int fileAttributes(const std::string& path, int mode);
 bool firstRunTest();
 
 void saveDosScreen();

@@ -7,7 +7,8 @@
 // foreground + 16 x background, and 112 more for foregrounds 16..31 (blink).
 int colourAttr(int foreground, int background);
 
-// The colours CLS and console output use, as the COLOR statement sets them.
+// The colours that clearing the screen and console output use: the
+// foreground (16..31 blinks), the background 0..7 and the border.
 void setTextColours(int foreground, int background, int border);
 void setTextColours(int foreground, int background);  // border unchanged
 int textAttribute();
