@@ -26,7 +26,7 @@ enum class Placement {
     LEFT_OF_COLUMN,  // it ends one column left of col
 };
 // Where a text stands on a button's line. In a button's text a line's mark
-// says it: "\\" left, "|" centre, "/" right.
+// says it: a backslash left, "|" centre, "/" right.
 enum class Alignment { LEFT, CENTRE, RIGHT };
 
 int createButton(int row, int col, const std::string& text, Placement placement, bool showNumber);
