@@ -79,7 +79,7 @@ void wakeUpPass() {
         SendModemLine("ATE0Q1");
         TickDelay(settings.delayAdjust + 1 + pulse * 4);
     }
-    setPanelLine(panel, 4, " O N ");
+    setPanelLine(panel, 4, "O N");
     if (day.offTime == day.onTime) {
         wakeUpCall.armed = false;
         setPanelLine(panel, 4, "O F F");
@@ -131,12 +131,12 @@ void notifyWindow() {
     const DayEntry& day = today(settings.notifySchedule);
     if (inWindow(day, monitorState.nowMinute) && !day.number.empty() && n.enabled) {
         n.armed = true;
-        setPanelLine(statusPanels.notify, 4, "  O N  ");
+        setPanelLine(statusPanels.notify, 4, "O N");
     } else {
         // Outside the window (a window whose on-time is after its off-time
         // is never inside), no number today, or switched off with Alt+N.
         n.armed = false;
-        setPanelLine(statusPanels.notify, 4, " O F F ");
+        setPanelLine(statusPanels.notify, 4, "O F F");
     }
 }
 }  // namespace
@@ -153,7 +153,7 @@ void abhWindowPass() {
     bool inside = inWindow(today(settings.abhSchedule), monitorState.nowMinute);
     if (inside && !a.active) {
         a.active = true;
-        setPanelLine(statusPanels.answerBeepHangup, 4, " O N ");
+        setPanelLine(statusPanels.answerBeepHangup, 4, "O N");
     } else if (!inside && a.active) {
         a.active = false;
         setPanelLine(statusPanels.answerBeepHangup, 4, "O F F");

@@ -32,7 +32,7 @@ void recordExchangeForwarding(const ExchangeForwarding& state) {
 void endPrivateForwarding() {
     setForwarding(statusPanels.privateForwarding, false);
     privateForwarding.state = PrivateState::IDLE;
-    setPanelLine(statusPanels.privateForwarding, 4, " O N ");
+    setPanelLine(statusPanels.privateForwarding, 4, "O N");
 }
 
 // One warning step of a three-way call: from `from`, once fewer than
@@ -48,7 +48,7 @@ constexpr ThreeWayStep THREE_WAY_STEPS[] = {
     {ThreeWayState::SET_UP, 61, "ATX3DT9;", "ACTIVE (60)", ThreeWayState::WARNED_60},
     {ThreeWayState::WARNED_60, 31, "ATX3DT95;", "ACTIVE (30)", ThreeWayState::WARNED_30},
     {ThreeWayState::WARNED_30, 16, "ATX3DT951;", "ACTIVE (15)", ThreeWayState::WARNED_15},
-    {ThreeWayState::WARNED_15, -1, "ATH;", "    O N    ", ThreeWayState::IDLE},
+    {ThreeWayState::WARNED_15, -1, "ATH;", "O N", ThreeWayState::IDLE},
 };
 }  // namespace
 
@@ -74,7 +74,7 @@ void setForwarding(int panel, bool on) {
     recordExchangeForwarding(ExchangeForwarding{});
     TickDelay(da + 0.25);
     setPanelLine(panel, 3, "");
-    setPanelLine(panel, 4, "   O F F   ");
+    setPanelLine(panel, 4, "O F F");
     if (!on) return;
 
     const std::string number = todaysForwarding().number;
@@ -84,13 +84,14 @@ void setForwarding(int panel, bool on) {
         recordExchangeForwarding({true, number});
         SendModemLine((pulse ? "ATDP72,," : "ATDT72#") + number);
         setPanelLine(panel, 3, "Step " + std::to_string(step) + " Setting to");
-        setPanelLine(panel, 4, "  " + number + "  ");
+        setPanelLine(panel, 4, number);
         TickDelay(da + 10 + pulse * 1.95 * static_cast<double>(number.size()));
         SendModemLine("");
         if (step == 1) TickDelay(4);
     }
     setPanelLine(panel, 3, "");
-    setPanelLine(panel, 4, "     O N      ");
+    // Once forwarding is set, "O N" stands one column left of the centre.
+    setPanelLine(panel, 4, "O N ");
     FlushModemInput();
 }
 
@@ -154,9 +155,9 @@ void privateForwardingWindowPass() {
         p.state = PrivateState::IDLE;
     } else if (configured && inside && !p.windowOpen) {
         p.windowOpen = true;
-        setPanelLine(panel, 4, " O N ");
+        setPanelLine(panel, 4, "O N");
     }
-    if (threeWayForwarding.enabled && threeWayForwarding.state == ThreeWayState::IDLE) setPanelLine(panel, 4, " O N ");
+    if (threeWayForwarding.enabled && threeWayForwarding.state == ThreeWayState::IDLE) setPanelLine(panel, 4, "O N");
 }
 
 bool threeWayTrigger(const Call& call) {
