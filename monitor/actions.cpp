@@ -15,7 +15,6 @@
 #include "ui/sound.h"
 
 namespace {
-
 const DayEntry& today(const WeeklySchedule& schedule) { return schedule.day[startupOptions.todayIndex]; }
 
 // Polls the elapsed clock until it is past `when`. Each read goes through
