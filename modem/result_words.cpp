@@ -164,11 +164,11 @@ std::string textOf(const std::vector<uint8_t>& bytes, size_t from, size_t count)
     return trimmed(printable(s));
 }
 
+// The reason a packet gives for a missing number or name: P private, A
+// anonymous; O and anything else, out of area.
 CallerPrivacy absenceReason(const std::vector<uint8_t>& bytes, size_t at, size_t count) {
-    if (count < 1) return CallerPrivacy::OUT_OF_AREA;
-    return privacyOf(std::string(1, static_cast<char>(bytes[at]))) == CallerPrivacy::PRIVATE
-               ? CallerPrivacy::PRIVATE
-               : CallerPrivacy::OUT_OF_AREA;
+    CallerPrivacy p = count < 1 ? CallerPrivacy::NONE : privacyOf(std::string(1, static_cast<char>(bytes[at])));
+    return p == CallerPrivacy::NONE ? CallerPrivacy::OUT_OF_AREA : p;
 }
 
 void addDateTime(const std::vector<uint8_t>& bytes, size_t at, size_t count, bool cut, std::vector<ModemEvent>& out) {

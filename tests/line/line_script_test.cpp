@@ -24,8 +24,15 @@ TEST(LineDirectives, ModemsPortsAndLateReplies) {
 
 TEST(LineDirectives, BadLinesNameTheirLine) {
     const std::pair<const char*, const char*> cases[] = {
-        {"modem COM1 loud", "line 1: modem wants COMn [silent | late SECONDS]"},
-        {"modem COM1 late", "line 1: modem wants COMn [silent | late SECONDS]"},
+        {"modem COM1 loud", "line 1: modem wants COMn [silent | late SECONDS] [no-ri] [compact-caller-id]"},
+        {"modem COM1 late", "line 1: modem wants COMn [silent | late SECONDS] [no-ri] [compact-caller-id]"},
+        {"modem COM1 no-ri silent", "line 1: modem wants COMn [silent | late SECONDS] [no-ri] [compact-caller-id]"},
+        {"caller-id sometimes", "line 1: caller-id wants before-first-ring or between-rings"},
+        {"cadence A 1 1\nat +1 call A 2 from", "line 2: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or nothing"},
+        {"cadence A 1 1\nat +1 call A 2 from 555x", "line 2: bad caller number \"555x\" (want up to 20 digits, - + * #)"},
+        {"cadence A 1 1\nat +1 call A 2 withheld secret", "line 2: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or nothing"},
+        {"cadence A 1 1\nat +1 call A 2 from 5551234 \"SMITH\" twice", "line 2: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or nothing"},
+        {"at +1 caller", "line 1: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or nothing"},
         {"modem COM1 late soon", "line 1: bad seconds \"soon\""},
         {"modem COM1 late nan", "line 1: bad seconds \"nan\""},
         {"modem COM5", "line 1: bad port \"COM5\" (want COM1..COM4)"},
