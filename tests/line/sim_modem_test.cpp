@@ -372,8 +372,12 @@ TEST_F(SimModemTest, CommandsDialsAndCalls) {
 // passes on the caller ID; with them off (Q1), or with no caller-ID command,
 // it says what it always said.
 TEST_F(SimModemTest, CallerIdAndCadenceReports) {
-    const SimCaller smith{.number = "5551234", .name = "SMITH JOHN", .date = "0103", .time = "0000"};
-    const SimCaller withheld{.withheld = SimCaller::PRIVATE, .date = "0103", .time = "0000"};
+    SimCaller smith, withheld;
+    smith.number = "5551234";
+    smith.name = "SMITH JOHN";
+    withheld.withheld = SimCaller::PRIVATE;
+    smith.date = withheld.date = "0103";
+    smith.time = withheld.time = "0000";
     SimCaller garbled = smith;
     garbled.garbled = true;
     const ModemCase cases[] = {
