@@ -208,8 +208,8 @@ LineCheckOutcome runLineCheck(LineCheckPort& port, const LineCheckCommands& comm
     double deadline = check.start + seconds;
     ResultWord ignored;
     for (;;) {
-        check.take(ignored);
         check.pollRi();
+        check.take(ignored);
         double now = port.now();
         if (check.inCall && now - check.lastRing >= LINE_CHECK_RINGING_ENDS) {
             check.say("the call has ended (" + std::to_string(static_cast<int>(LINE_CHECK_RINGING_ENDS)) +
