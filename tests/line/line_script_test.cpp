@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "line/line_script.h"
+#include "tests/support/line_fixture.h"
 
 namespace {
 
@@ -77,6 +78,31 @@ TEST(LineDirectives, TheRunsOwnLinesArePassedByAndUnknownOnesRefused) {
     ASSERT_EQ(sf.line.events.size(), 1u);
     EXPECT_EQ(sf.line.events[0].at, 2000000);
     for (const char* text : {"wobble\n", "at +1 wobble\n"}) EXPECT_THROW(readScript(text), ScenarioError) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// A caller's date and time are those of the moment the exchange sends it,
+// from the scenario's start, across midnight and the end of a month.
+class LineCallerTest : public LineTest {};
+
+TEST_F(LineCallerTest, TheCallersDateAndTimeAreThoseOfTheCall) {
+    ScriptFile sf = readScript(
+        "start 2000-01-31 23:59:50\n"
+        "at +0 caller from 5551234 \"SMITH JOHN\"\n"
+        "at +15 caller withheld out-of-area\n");
+    startLine(lineSetup(sf.line));
+    scheduleLineEvents(sf.line, *clock, *ports);
+    auto port = ports->open(1);
+    port->write("ATE0+VCID=1\r");
+    sim->advanceBy(20000000);
+    EXPECT_EQ(port->read(),
+              "ATE0+VCID=1\r\r\nOK\r\n"
+              "\r\nDATE = 0131\r\nTIME = 2359\r\nNMBR = 5551234\r\nNAME = SMITH JOHN\r\n\r\n"
+              "\r\nDATE = 0201\r\nTIME = 0000\r\nNMBR = O\r\n\r\n");
+    port->close();
 }
 
 }  // namespace
