@@ -85,7 +85,9 @@ int listenMain(int argc, char** argv) {
                                         return (status & dos::MODEM_RI) ? 1 : 0;
                                     },
                                     clock.now, clock.waitAtMost};
-            // Until the machine's settings name the commands, the common ones are tried.
+            // The place for korvel.conf's [line] caller-id-command and
+            // cadence-report-command, when a file sets them: each set one is
+            // tried alone. Until the settings reach here, the common ones are tried.
             LineCheckCommands commands = lineCheckCommandsFor("", "");
             LineCheckOutcome outcome;
             try {
