@@ -23,6 +23,7 @@
 #include "platform/linux/port_reason.h"
 #include "platform/linux/serial.h"
 #include "platform/linux/terminal_style.h"
+#include "platform/settings/korvel_conf.h"
 
 namespace {
 double toSeconds(const timespec& t) { return t.tv_sec + t.tv_nsec / 1e9; }
@@ -312,6 +313,8 @@ std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) { return openMachi
 void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
 
 void LinuxPlatform::runCallCommand(const dos::CallVariables& variables) { callCommand_.run(variables); }
+
+const dos::MachineSettings& LinuxPlatform::machineSettings() { return korvelConf().machine; }
 
 void LinuxPlatform::shutdown() {
     files_->closeAll();

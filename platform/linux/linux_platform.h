@@ -46,6 +46,7 @@ public:
     bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
     void runCallCommand(const dos::CallVariables& variables) override;
+    const dos::MachineSettings& machineSettings() override;
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override;
 
@@ -71,7 +72,7 @@ private:
     KeyDecoder decoder_;
     bool inputEnded_ = false;
     std::unique_ptr<LinuxSpeaker> speaker_;
-    CallCommand callCommand_{callCommandFromEnvironment()};
+    CallCommand callCommand_{configuredCallCommand(), callCommandSetBy()};
 };
 
 // COMn of this machine: the simulated line in real time for

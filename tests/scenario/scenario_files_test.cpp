@@ -85,8 +85,8 @@ TEST(ScenarioParser, ErrorsNameTheLine) {
 }
 
 TEST(ScenarioParser, OnCallNamesTheMachinesCallCommand) {
-    EXPECT_EQ(parseScenario("").callCommand, "");
-    EXPECT_EQ(parseScenario("on-call /usr/local/bin/notify-call\n").callCommand, "/usr/local/bin/notify-call");
+    EXPECT_EQ(parseScenario("").conf.callCommand, "");
+    EXPECT_EQ(parseScenario("on-call /usr/local/bin/notify-call\n").conf.callCommand, "/usr/local/bin/notify-call");
 }
 
 TEST(ScenarioParser, TimesCountFromThePreviousAt) {
