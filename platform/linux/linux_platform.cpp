@@ -308,7 +308,13 @@ std::unique_ptr<ComPort> openMachineComPort(int port) {
     return openLinuxComPort(port);
 }
 
-std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) { return openMachineComPort(port); }
+std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) {
+    std::unique_ptr<ComPort> opened = openMachineComPort(port);
+    const std::string& log = korvelConf().wordsLog;
+    if (!opened || log.empty()) return opened;
+    if (!wordsLog_) wordsLog_ = std::make_shared<WordsLog>(log);
+    return loggedComPort(std::move(opened), wordsLog_, port);
+}
 
 void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
 
@@ -323,6 +329,6 @@ void LinuxPlatform::shutdown() {
     callCommand_.reap();
     // Why a COM port could not be had or hung up, or the call command not
     // started, now that the screen is the shell's again.
-    std::string report = portFailureReport() + callCommand_.failureReport();
+    std::string report = portFailureReport() + callCommand_.failureReport() + (wordsLog_ ? wordsLog_->failureReport() : "");
     if (!report.empty()) errorWrite(report);
 }

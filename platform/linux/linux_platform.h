@@ -14,6 +14,7 @@
 #include "platform/linux/poll_pace.h"
 #include "platform/linux/sound_linux.h"
 #include "platform/linux/terminal.h"
+#include "platform/linux/words_log.h"
 
 class LinuxPlatform : public PlatformBackend {
 public:
@@ -73,6 +74,7 @@ private:
     bool inputEnded_ = false;
     std::unique_ptr<LinuxSpeaker> speaker_;
     CallCommand callCommand_{configuredCallCommand(), callCommandSetBy()};
+    std::shared_ptr<WordsLog> wordsLog_;  // while korvel.conf names one
 };
 
 // COMn of this machine: the simulated line in real time for
