@@ -304,7 +304,7 @@ bool LinuxPlatform::keepProgramArchiveBit(bool set) {
 
 std::unique_ptr<ComPort> openMachineComPort(int port) {
     ComTarget target = comTarget(port);
-    if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port);
+    if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port, korvelConf().simLineLog);
     return openLinuxComPort(port);
 }
 

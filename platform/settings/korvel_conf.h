@@ -30,6 +30,7 @@ struct KorvelConf {
     // COM1..COM4: a device path, "sim:FILE" for a simulated line, or "" for
     // the machine's n-th serial port.
     std::array<std::string, 4> ports;
+    std::string simLineLog;   // a file a simulated line adds its events to; "" for none
     std::string callCommand;  // a program started for each call; "" for none
     std::string wordsLog;     // a file the modem's words are added to; "" for none
     MqttSettings mqtt;

@@ -109,6 +109,8 @@ std::vector<SettingEntry> buildEntries() {
                            [n](KorvelConf& c) -> std::string& { return c.ports[static_cast<size_t>(n)]; }, portCheck,
                            "KORVEL_" + com));
     }
+    all.push_back(text("ports", "sim-line-log", "a file to which a sim: line adds its events, or \"\" for none",
+                       [](KorvelConf& c) -> std::string& { return c.simLineLog; }, noCheck, "KORVEL_LINE_LOG"));
     all.push_back(text("call-command", "command",
                        "a program started in the background for every call (no shell), or \"\" for none",
                        [](KorvelConf& c) -> std::string& { return c.callCommand; }, noCheck, "KORVEL_ON_CALL"));
