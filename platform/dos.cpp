@@ -201,6 +201,8 @@ bool comPresent(int port) {
 
 void runCallCommand(const CallVariables& variables) { platform().runCallCommand(variables); }
 
+const MachineSettings& machineSettings() { return platform().machineSettings(); }
+
 void exitProgram(int code) { throw ProgramExit{code}; }
 
 void setSignalExitNote(const std::string& text) { platform().setSignalExitNote(text); }
