@@ -317,6 +317,10 @@ void writeConfigFile(const std::string& fileName) {
     // truncated configuration behind. A configuration reached through a
     // link is replaced where the link leads, and the link stays.
     std::string target = dos::trueName(fileName);
+    // Only a regular file is replaced, or a name not yet taken: a device
+    // node, pipe, socket or directory of that name is left as it is.
+    int attributes = dos::getFileAttributes(target);
+    if (attributes >= 0 && (attributes & (dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY)) != 0) raiseError(ERR_PATH_FILE_ACCESS);
     std::string temp = target + ".$$$";
     int handle = -1;
     retryDeviceIo([&] { handle = dos::fileOpen(temp, dos::FileMode::Output); });

@@ -324,7 +324,9 @@ void DosFiles::replace(const std::string& src, const std::string& dst) {
     struct stat old;
     bool hadOld = ::stat(dst.c_str(), &old) == 0;
     if (hadOld) {
-        if (S_ISDIR(old.st_mode)) raiseError(ERR_PATH_FILE_ACCESS);
+        // Only a regular file is replaced: a device node, a pipe or a socket
+        // under the name stays what it is, and so does a directory.
+        if (!S_ISREG(old.st_mode)) raiseError(ERR_PATH_FILE_ACCESS);
         // A write-protected file is not replaced behind its protection.
         if ((old.st_mode & 0222) == 0 || ::access(dst.c_str(), W_OK) != 0) raiseError(ERR_PERMISSION_DENIED);
         // Only root may give a file away; its owner may still keep the group.

@@ -38,8 +38,10 @@ public:
     // With replace, `to` may exist and is replaced in one step: the new file
     // keeps the old one's permissions (and owner, where allowed), and when
     // the step cannot be made durable the old file is put back. A read-only
-    // `to` is refused (70). `to` is replaced as named, so a caller that means
-    // a link's target passes its true name.
+    // `to` is refused (70), and so is one that is not a regular file (75): a
+    // device node, pipe, socket or directory is never replaced. `to` is
+    // replaced as named, so a caller that means a link's target passes its
+    // true name.
     void rename(const std::string& from, const std::string& to, bool replacing);
     void remove(const std::string& name);
     int attributes(const std::string& name);  // -1 on error
