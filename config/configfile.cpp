@@ -321,9 +321,12 @@ void writeConfigFile(const std::string& fileName) {
     // node, pipe, socket or directory of that name is left as it is.
     int attributes = dos::getFileAttributes(target);
     if (attributes >= 0 && (attributes & (dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY)) != 0) raiseError(ERR_PATH_FILE_ACCESS);
-    std::string temp = target + ".$$$";
+    // The temporary file is a new one of a name nobody uses, so that no
+    // other file (a log of a like name, a link planted there) is ever
+    // written through or removed.
+    std::string temp;
     int handle = -1;
-    retryDeviceIo([&] { handle = dos::fileOpen(temp, dos::FileMode::Output); });
+    retryDeviceIo([&] { handle = dos::fileCreateUnique(target, temp); });
     try {
         std::string text = configText();
         retryDeviceIo([&] { dos::fileWrite(handle, text); });

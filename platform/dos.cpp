@@ -128,6 +128,9 @@ bool findFirst(const std::string& name, int attributeMask, FindData& found) {
     return platform().files().findFirst(name, attributeMask, found);
 }
 int fileOpen(const std::string& name, FileMode mode) { return platform().files().open(name, mode); }
+int fileCreateUnique(const std::string& beside, std::string& created) {
+    return platform().files().createUnique(beside, created);
+}
 size_t fileRead(int handle, char* buffer, size_t count) { return platform().files().read(handle, buffer, count); }
 void fileWrite(int handle, const std::string& bytes) { platform().files().write(handle, bytes); }
 void fileCommit(int handle) { platform().files().commit(handle); }

@@ -109,6 +109,11 @@ struct FindData {
 bool findFirst(const std::string& name, int attributeMask, FindData& found);
 
 int fileOpen(const std::string& name, FileMode mode);   // returns a handle
+// Function 5Ah: creates a new file for output beside the file `beside`
+// names, under a name no file has yet and that no name the program or the
+// user gives can be ("BESIDE.EXT.1A2B3C4D.$$$"); the name goes to `created`.
+// An existing file is never opened, truncated or followed.
+int fileCreateUnique(const std::string& beside, std::string& created);
 size_t fileRead(int handle, char* buffer, size_t count); // 0 at the end of the file
 void fileWrite(int handle, const std::string& bytes);
 void fileCommit(int handle);                             // to the disk now (function 68h)

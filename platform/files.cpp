@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -202,6 +204,36 @@ int DosFiles::open(const std::string& name, dos::FileMode mode) {
     open_[handle] = OpenFile{fd, path, mode != dos::FileMode::Input && mode != dos::FileMode::Binary,
                              mode == dos::FileMode::Append};
     return handle;
+}
+
+int DosFiles::createUnique(const std::string& beside, std::string& created) {
+    if (hostName(beside).empty()) raiseError(ERR_BAD_FILE_NAME);
+    transientFailure();
+    injectedFailure(FileStep::OPEN);
+    std::string directory = directoryOf(resolve(beside));
+    // The new name keeps the DOS name's directory part as it was given.
+    size_t cut = beside.find_last_of("/\\");
+    if (cut == std::string::npos && beside.size() >= 2 && beside[1] == ':') cut = 1;
+    std::string prefix = cut == std::string::npos ? "" : beside.substr(0, cut + 1);
+    std::string base = beside.substr(prefix.size());
+    // A name taken meanwhile, by chance or on purpose, only costs another try.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint32_t random = 0;
+        if (::getrandom(&random, sizeof random, 0) != sizeof random)
+            random = static_cast<uint32_t>(::getpid()) * 2654435761u + static_cast<uint32_t>(attempt) + static_cast<uint32_t>(nextHandle_);
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%08X", random);
+        std::string name = base + "." + digits + ".$$$";
+        std::string path = directory + "/" + name;
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) raiseError(errorFromErrno(errno));
+        int handle = nextHandle_++;
+        open_[handle] = OpenFile{fd, path, true, false};
+        created = prefix + name;
+        return handle;
+    }
+    raiseError(ERR_FILE_EXISTS);
 }
 
 void DosFiles::transientFailure() {

@@ -27,6 +27,10 @@ public:
 
     bool findFirst(const std::string& name, int attributeMask, dos::FindData& found);
     int open(const std::string& name, dos::FileMode mode);
+    // A new file for output beside `beside`, created exclusively under a
+    // name of random digits that no other file has; its DOS name goes to
+    // `created`.
+    int createUnique(const std::string& beside, std::string& created);
     size_t read(int handle, char* buffer, size_t count);
     // A write at the end of a file that fails (a full disk) takes back the
     // bytes it wrote, so no torn line is left for the next write to join.

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "config/configfile.h"
 #include "config/settings.h"
+#include "platform/dos.h"
 #include "platform/runtime_error.h"
 #include "tests/support/sim_fixture.h"
 
@@ -239,6 +241,44 @@ TEST_F(SaveFaults, ANewFileIsReadableByAllAndWritableByItsOwnerLessTheUmask) {
         EXPECT_EQ(error, 0);
         EXPECT_EQ(mode("TOLVERN.CFG"), 0644u & ~mask);
     }
+}
+
+TEST_F(SaveFaults, NoFileOfATemporaryLikeNameIsWrittenThroughOrRemoved) {
+    // A log the menu accepts under the name a temporary file could have, and
+    // a link planted where one would go.
+    std::string outside = scratchDirectory("SaveFaults.Outside");
+    writeFile("TOLVERN.CFG.$$$", "Incoming Call LL 4 rings on 05-07-1993 at 09:05\r\n");
+    writeFile("T.$$$", "kept\r\n");
+    std::ofstream(outside + "/TARGET") << "outside\n";
+    ASSERT_EQ(::symlink((outside + "/TARGET").c_str(), path("TOLVERN.$$$").c_str()), 0);
+    const std::vector<std::string> others = {"T.$$$", "TOLVERN.$$$", "TOLVERN.CFG", "TOLVERN.CFG.$$$"};
+    for (FileStep failing : {FileStep::WRITE, FileStep::RENAME, FileStep::DIRECTORY_FLUSH}) {
+        sim->files().failStep(failing, 1, ERR_DISK_FULL);
+        EXPECT_EQ(saveError(), ERR_DISK_FULL);
+        sim->files().failStep(failing, 0, 0);
+        EXPECT_EQ(entries(), others);
+    }
+    EXPECT_EQ(saveError(), 0);
+    EXPECT_EQ(entries(), others);
+    EXPECT_NE(readFile("TOLVERN.CFG"), oldFile);
+    EXPECT_EQ(readFile("TOLVERN.CFG.$$$"), "Incoming Call LL 4 rings on 05-07-1993 at 09:05\r\n");
+    EXPECT_EQ(readFile("T.$$$"), "kept\r\n");
+    std::ifstream target(outside + "/TARGET");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "outside\n");
+}
+
+TEST_F(SaveFaults, EachTemporaryFileIsANewOneOfItsOwnName) {
+    std::string first, second;
+    int a = dos::fileCreateUnique("TOLVERN.CFG", first);
+    int b = dos::fileCreateUnique("TOLVERN.CFG", second);
+    EXPECT_NE(first, second);
+    for (const auto& name : {first, second}) {
+        EXPECT_EQ(name.rfind("TOLVERN.CFG.", 0), 0u) << name;
+        EXPECT_EQ(name.size(), std::string("TOLVERN.CFG.12345678.$$$").size()) << name;
+        EXPECT_TRUE(exists(name)) << name;
+    }
+    dos::fileClose(a);
+    dos::fileClose(b);
 }
 
 }  // namespace
