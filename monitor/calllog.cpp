@@ -66,11 +66,13 @@ bool sameName(std::string a, std::string b) {
     return a == b;
 }
 
-// A log under the configuration file's name, by any spelling or link, would
-// take the call lines into the configuration, or delete it on a reset: it is
-// refused before either file is touched.
+// A log that is the configuration file, by any spelling, symbolic link or
+// hard link, would take the call lines into the configuration, or delete it
+// on a reset: it is refused before either file is touched. The names are
+// compared too, for a configuration not yet saved.
 void refuseConfigurationFile(const std::string& name) {
-    if (sameName(dos::trueName(name), dos::trueName(startupOptions.configFileName)))
+    const std::string& config = startupOptions.configFileName;
+    if (sameName(dos::trueName(name), dos::trueName(config)) || dos::sameFile(name, config))
         raiseError(ERR_PATH_FILE_ACCESS);
 }
 }  // namespace

@@ -140,6 +140,7 @@ void fileRename(const std::string& from, const std::string& to) { platform().fil
 void fileReplace(const std::string& from, const std::string& to) { platform().files().rename(from, to, true); }
 void fileDelete(const std::string& name) { platform().files().remove(name); }
 std::string trueName(const std::string& name) { return platform().files().trueName(name); }
+bool sameFile(const std::string& a, const std::string& b) { return platform().files().sameFile(a, b); }
 std::string ownPath() { return platform().ownPath(); }
 
 int getFileAttributes(const std::string& path) {

@@ -127,6 +127,9 @@ void fileDelete(const std::string& name);
 // symbolic link on the way followed, so that two names of one file give one
 // true name. A file that does not exist yet gets the name it would have.
 std::string trueName(const std::string& name);
+// Whether two names lead to one existing file: by any spelling, symbolic
+// link or hard link (the file itself, not its name, is compared).
+bool sameFile(const std::string& a, const std::string& b);
 int getFileAttributes(const std::string& path);   // function 4300h; -1 on error
 int setFileAttributes(const std::string& path, int attributes);  // function 4301h; -1 on error
 std::string ownPath();  // the running program's full path, "" when unknown

@@ -443,6 +443,14 @@ std::string DosFiles::trueName(const std::string& name) const {
     return rooted_ ? nameOnRootedDisk(full) : full;
 }
 
+bool DosFiles::sameFile(const std::string& a, const std::string& b) const {
+    std::string pa, pb;
+    if (hostName(a).empty() || hostName(b).empty() || !hostPath(a, pa) || !hostPath(b, pb)) return false;
+    struct stat sa, sb;
+    if (::stat(pa.c_str(), &sa) != 0 || ::stat(pb.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 // A rooted disk's names are absolute from its root. A host path outside
 // the root (a link leading out of it) stays as it is, and so names no file
 // of the disk.

@@ -52,6 +52,8 @@ public:
     // The absolute host path of the file the name stands for, symbolic links
     // followed; on a rooted disk, the absolute name from its root.
     std::string trueName(const std::string& name) const;
+    // Whether both names lead to one existing file (its device and inode).
+    bool sameFile(const std::string& a, const std::string& b) const;
 
     // The host path a DOS name resolves to: an exact match first, otherwise
     // a directory entry that matches ignoring case, otherwise the name as given.

@@ -166,6 +166,7 @@ TEST_F(CallLog, ALogNamingTheConfigurationFileIsRefusedTouchingNeither) {
     const std::string config = "COMPORT= 1 \r\n";
     const std::string archivedBefore = "older\r\n";
     ASSERT_EQ(::symlink("TOLVERN.CFG", path("LINK.LOG").c_str()), 0);
+    ::mkdir(path("SUB").c_str(), 0755);
     struct Case {
         std::string logName;
         int mode;
@@ -174,9 +175,15 @@ TEST_F(CallLog, ALogNamingTheConfigurationFileIsRefusedTouchingNeither) {
         {"TOLVERN.CFG", 1},   {"TOLVERN.CFG", 2},          {"TOLVERN.CFG", 3},    {"tolvern.cfg", 1},
         {".\\TOLVERN.CFG", 1}, {"C:TOLVERN.CFG", 3},        {"\\TOLVERN.CFG", 1}, {"SUB\\..\\TOLVERN.CFG", 1},
         {"LINK.LOG", 1},      {"LINK.LOG", 2},
+        {"HARD.LOG", 1},      {"HARD.LOG", 2},             {"HARD.LOG", 3},       {"SUB\\HARD.LOG", 3},
     };
     for (const auto& c : cases) {
         writeDated("TOLVERN.CFG", config, 1993, 10, 5);
+        // Hard links of the configuration, beside it and in a directory below.
+        for (const char* hard : {"HARD.LOG", "SUB/HARD.LOG"}) {
+            std::remove(path(hard).c_str());
+            ASSERT_EQ(::link(path("TOLVERN.CFG").c_str(), path(hard).c_str()), 0);
+        }
         settings.logAllCalls = YES;
         settings.logFileName = c.logName;
         settings.logFileMode = c.mode;
@@ -191,7 +198,9 @@ TEST_F(CallLog, ALogNamingTheConfigurationFileIsRefusedTouchingNeither) {
         EXPECT_EQ(readFile("TOLVERN.CFG"), config) << c.logName << " " << c.mode;
         EXPECT_FALSE(exists("TOL93O05.LOG")) << c.logName;
         EXPECT_FALSE(exists("LIN93O05.LOG")) << c.logName;
+        EXPECT_FALSE(exists("HAR93O05.LOG")) << c.logName;
     }
+    for (const char* hard : {"HARD.LOG", "SUB/HARD.LOG"}) std::remove(path(hard).c_str());
     // The configuration need not exist yet: a save would replace the log.
     std::remove(path("TOLVERN.CFG").c_str());
     settings.logFileName = "TOLVERN.CFG";
