@@ -122,7 +122,46 @@ DosFiles::~DosFiles() {
     for (auto& [handle, f] : open_) ::close(f.fd);
 }
 
-bool DosFiles::hostPath(const std::string& name, std::string& path) const {
+namespace {
+// The host path with the symbolic links on its way followed as far as it
+// exists: a link in its last place is followed (a loop ends the walk), and
+// the deepest directory of it that exists is made canonical.
+std::string followedPath(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::vector<char> target(PATH_MAX + 1);
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) break;
+        std::string to(target.data(), static_cast<size_t>(n));
+        auto slash = path.find_last_of('/');
+        path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    }
+    std::string head = path, tail;
+    for (;;) {
+        if (char* real = ::realpath(head.c_str(), nullptr)) {
+            std::string full = real + tail;
+            std::free(real);
+            return full;
+        }
+        auto slash = head.find_last_of('/');
+        if (slash == std::string::npos || slash == 0) return path;
+        tail = head.substr(slash) + tail;
+        head = head.substr(0, slash);
+    }
+}
+}  // namespace
+
+bool DosFiles::beneathRoot(const std::string& path) const {
+    char* real = ::realpath(baseDir_.c_str(), nullptr);
+    if (!real) return false;
+    std::string root = real;
+    std::free(real);
+    std::string followed = followedPath(path);
+    return followed == root || followed.compare(0, root.size() + 1, root == "/" ? "/" : root + "/") == 0;
+}
+
+bool DosFiles::hostPath(const std::string& name, std::string& path, bool beneath) const {
     std::string s = hostName(name);
     std::vector<std::string> parts = splitPath(s);
     bool absolute = !s.empty() && s[0] == '/';
@@ -144,7 +183,9 @@ bool DosFiles::hostPath(const std::string& name, std::string& path) const {
         std::string dir = path.empty() ? (absolute ? "/" : ".") : path;
         path = (path.empty() && !absolute ? "" : path + "/") + matchEntry(dir, part);
     }
-    return true;
+    // On a rooted disk no link leads out of it either, whether it stands
+    // for a directory on the way or for the file itself.
+    return !rooted_ || !beneath || beneathRoot(path);
 }
 
 std::string DosFiles::resolve(const std::string& name) const {
@@ -415,7 +456,10 @@ int DosFiles::attributes(const std::string& name) {
 }
 
 std::string DosFiles::trueName(const std::string& name) const {
-    std::string path = resolve(name);
+    // A link that leads out of a rooted disk still has a true name: the one
+    // it leads to, which names no file of the disk.
+    std::string path;
+    if (!hostPath(name, path, false)) raiseError(ERR_PATH_NOT_FOUND);
     // A link may lead to another link; a loop ends like the system's own walk.
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;

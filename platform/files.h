@@ -20,7 +20,8 @@ public:
     // brokenDown: how a file time becomes local date and time fields.
     // rooted: baseDir is the root of the disk as well, so that no name
     // reaches a file outside it (a simulated machine's disk); a name that
-    // climbs above it is a path not found.
+    // climbs above it, or that a symbolic link inside leads out of it, is
+    // a path not found.
     DosFiles(std::string baseDir, std::function<bool(time_t&)> stampTime,
              std::function<std::tm(time_t)> brokenDown, bool rooted = false);
     ~DosFiles();
@@ -82,8 +83,10 @@ private:
     void replace(const std::string& src, const std::string& dst);
     void flushDirectory(const std::string& path);
     void injectedFailure(FileStep step);
-    // False for a name that leaves a rooted disk.
-    bool hostPath(const std::string& name, std::string& path) const;
+    // False for a name that leaves a rooted disk: by climbing above its
+    // root or, with `beneath`, through a symbolic link that leads out.
+    bool hostPath(const std::string& name, std::string& path, bool beneath = true) const;
+    bool beneathRoot(const std::string& path) const;
     std::string nameOnRootedDisk(const std::string& hostPath) const;
     std::string baseDir_;
     bool rooted_;
