@@ -64,7 +64,13 @@ int main(int argc, char** argv) {
         if (!path.empty() || dirGiven || keep) return usage("--week takes no scenario, no --dir and no --keep");
         SimDateTime start = localToday();
         if (fromGiven && !parseWeekStart(from, start)) return usage("bad date \"" + from + "\" (want YYYY-MM-DD)");
-        return runWeek(week, start, std::cout, std::cerr);
+        // Caught here, so that the dry run's scratch directory goes on this way out too.
+        try {
+            return runWeek(week, start, std::cout, std::cerr);
+        } catch (const std::exception& e) {
+            std::cerr << "korvel-sim: " << week << ": " << e.what() << "\n";
+            return 2;
+        }
     }
     if (fromGiven) return usage("--from goes with --week");
     if (path.empty()) return usage("no scenario file given");
@@ -83,6 +89,10 @@ int main(int argc, char** argv) {
         }
         runScenario(scenario, dir, std::cout);
     } catch (const ScenarioError& e) {
+        std::cerr << "korvel-sim: " << path << ": " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        // Any other failure ends the run with its directory removed as well.
         std::cerr << "korvel-sim: " << path << ": " << e.what() << "\n";
         return 2;
     }
