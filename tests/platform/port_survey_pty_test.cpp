@@ -213,6 +213,8 @@ TEST_F(PortSurveyPtyTest, TheHoldersOfItsLocks) {
             {"a live process's lock file", pidLine(live.pid()), live.pid(), lockFile()},
             {"an ended process's lock file", pidLine(ended), 0, ""},
             {"a garbled lock file", "not a pid\n", 0, ""},
+            {"a PID above pid_max", pidLine(99999999), 0, ""},
+            {"a PID that truncates to 1", "4294967297\n", 0, ""},
         };
         for (const auto& c : cases) {
             std::ofstream(lockFile(), std::ios::binary) << c.lock;
