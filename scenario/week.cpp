@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "scenario/runner.h"
+#include "scenario/scratch_cleanup.h"
 
 namespace fs = std::filesystem;
 
@@ -57,10 +58,10 @@ struct ScratchDirectory {
     std::string path;
     ScratchDirectory() {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvel-week-XXXXXX";
-        if (mkdtemp(pattern.data())) path = pattern;
+        path = makeScratchDirectory(std::string(tmp && *tmp ? tmp : "/tmp") + "/korvel-week-XXXXXX");
     }
     ~ScratchDirectory() {
+        removeOnSignal("");
         std::error_code ignored;
         if (!path.empty()) fs::remove_all(path, ignored);
     }
