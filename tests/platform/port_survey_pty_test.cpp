@@ -73,7 +73,7 @@ protected:
     void SetUp() override {
         PtyPortTest::SetUp();
         // The other ports are named too, so that the machine's own serial ports play no part.
-        for (int n = 2; n <= 4; ++n) ::setenv(("KORVEL_COM" + std::to_string(n)).c_str(), missing(n).c_str(), 1);
+        for (int n = 2; n <= 4; ++n) env.set("KORVEL_COM" + std::to_string(n), missing(n));
     }
     std::string missing(int n) const { return dir() + "/ttyUSB" + std::to_string(n); }
     bool lockLeft() const { return std::filesystem::exists(lockFile()); }
@@ -133,7 +133,7 @@ TEST_F(PortSurveyPtyTest, APtyThatNobodyHoldsCanBeHad) {
 TEST_F(PortSurveyPtyTest, ALinkIsFollowedToItsDevice) {
     std::string link = dir() + "/modem";
     std::filesystem::create_symlink(device, link);
-    ::setenv("KORVEL_COM2", link.c_str(), 1);
+    env.set("KORVEL_COM2", link);
     PortSurvey s = surveyComPort(2);
     EXPECT_EQ(s.canonical, device);
     EXPECT_EQ(portSurveyLine(s), "COM2  " + link + " -> " + device + "  (KORVEL_COM2)  exists, may be opened, not locked");
@@ -273,8 +273,8 @@ TEST_F(PortSurveyPtyTest, AModemUnpluggedDuringTheProbe) {
 TEST_F(PortSurveyPtyTest, TheReportAndItsExitCode) {
     std::string plain = dir() + "/plain";
     std::ofstream(plain) << "x";
-    ::setenv("KORVEL_COM4", plain.c_str(), 1);
-    ::setenv("KORVEL_COM7", missing(7).c_str(), 1);
+    env.set("KORVEL_COM4", plain);
+    env.set("KORVEL_COM7", missing(7));
     std::string com1 = "COM1  " + device + "  (KORVEL_COM1)  exists, may be opened, not locked";
     std::string others = "COM2  " + missing(2) + "  (KORVEL_COM2)  does not exist\n" + "COM3  " + missing(3) +
                          "  (KORVEL_COM3)  does not exist\n" + "COM4  " + plain +
@@ -306,7 +306,6 @@ TEST_F(PortSurveyPtyTest, TheReportAndItsExitCode) {
         std::free(text);
         EXPECT_FALSE(lockLeft());
     }
-    ::unsetenv("KORVEL_COM7");
 }
 
 }  // namespace
