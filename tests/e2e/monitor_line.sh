@@ -15,7 +15,7 @@ line="$source_dir/docs/demo-line.scn"
 start_shell 80 25
 past_first_start
 
-tm send-keys -t e2e "KORVEL_COM1=sim:$line sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL /G:M'; echo EXIT=\$?" Enter
+run_korvel KORVEL_COM1=sim:$line /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 wait_for '│[ap][ 0-9]{2}:[0-9]{2}│' 15 || fail "no clock in the clock box"
 tm send-keys -t e2e M-q
@@ -25,11 +25,7 @@ wait_for 'M O N I T O R I N G' 15 || fail "M did not start monitoring again"
 # The first call comes about 13 s after the port opens and rings twice (12 s);
 # wait up to 90 s for its line, so a loaded machine does not fail the test.
 wait_for 'M O N I T O R I N G' 5
-for _ in $(seq 180); do
-    grep -q 'Incoming Call LL 2 rings' "$WORK/DEMO.LOG" 2>/dev/null && break
-    sleep 0.5
-done
-grep -q 'Incoming Call LL 2 rings' "$WORK/DEMO.LOG" || fail "the first call was not logged as LL with 2 rings"
+wait_for_text "$WORK/DEMO.LOG" 'Incoming Call LL 2 rings' 90 || fail "the first call was not logged as LL with 2 rings"
 tm send-keys -t e2e M-q
 wait_for 'M A I N   M E N U' 15 || fail "Alt+Q did not return to the main menu"
 tm send-keys -t e2e d
