@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # A modem that goes away under /G:M, on a real terminal: korvel with COM1 on
-# a simulated line in real time, whose modem is pulled out 6 s after the
-# port first opens and plugged back in 4 s later. The banner shows, the port
+# a simulated line in real time, whose modem is pulled out 5 s after the
+# port first opens (once the modem is reset) and plugged back in 2 s later. The banner shows, the port
 # is looked for every two seconds, and monitoring begins again by itself,
 # resetting the modem once more; Alt+Q and D then end the program.
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
-printf 'modem COM1\nat +6 unplug COM1\nat +4 plug COM1\n' >"$WORK/line.scn"
+printf 'modem COM1\nat +5 unplug COM1\nat +2 plug COM1\n' >"$WORK/line.scn"
 resets() { grep -c 'TX "ATZ<CR>"' "$WORK/line.log" 2>/dev/null || true; }
 reset_again() { [ "$(resets)" -ge 2 ]; }
 

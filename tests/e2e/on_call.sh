@@ -9,7 +9,13 @@
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
-printf 'cadence LL 2.0 4.0\nat +3 call LL 1\nat +12 call LL 2\n' >"$WORK/line.scn"
+# A short cadence, learned, so that a call is over soon after its last
+# burst; the first call comes once monitoring has reset the modem.
+printf 'cadence LL 0.5 1.0\nat +5 call LL 1\nat +2.5 call LL 2\n' >"$WORK/line.scn"
+write_config <<'LINES'
+LL/SS/LS RING1, PAUSE1, RING2, PAUSE2
+LL= .5  1  .5  1 
+LINES
 cat >"$WORK/probe" <<'PROBE'
 #!/bin/sh
 out="$PROBE_DIR/call.$$"
