@@ -17,6 +17,7 @@
 #include "platform/keys.h"
 #include "shell/errors.h"
 #include "shell/startup.h"
+#include "text/numbers.h"
 #include "ui/buttons.h"
 #include "ui/field.h"
 #include "ui/screen.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/configfile.h"
+#include "text/numbers.h"
 #include "config/screen_colours.h"
 #include "config/settings.h"
 #include "ui/screen.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "clock/clock.h"
-#include "config/configfile.h"
+#include "text/numbers.h"
 #include "config/settings.h"
 #include "platform/dos.h"
 #include "shell/errors.h"

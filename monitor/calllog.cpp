@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "clock/clock.h"
-#include "config/configfile.h"
+#include "text/numbers.h"
 #include "config/settings.h"
 #include "monitor/cadence.h"
 #include "monitor/call_command.h"

@@ -1,7 +1,7 @@
 #include "shell/errors.h"
 
 #include "clock/clock.h"
-#include "config/configfile.h"
+#include "text/numbers.h"
 #include "modem/channel.h"
 #include "monitor/forwarding.h"
 #include "platform/dos.h"

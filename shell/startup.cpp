@@ -15,6 +15,7 @@
 #include "shell/intro.h"
 #include "shell/mainmenu.h"
 #include "shell/program_state.h"
+#include "text/numbers.h"
 #include "ui/buttons.h"
 #include "ui/screen.h"
 
