@@ -10,7 +10,6 @@
 #include "config/settings.h"
 #include "platform/dos.h"
 #include "platform/runtime_error.h"
-#include "shell/errors.h"
 #include "text/numbers.h"
 
 namespace {

@@ -5,23 +5,17 @@
 
 #include "clock/clock.h"
 #include "config/configfile.h"
+#include "config/fileexists.h"
 #include "config/settings.h"
-#include "modem/channel.h"
-#include "monitor/cadence.h"
-#include "monitor/forwarding.h"
-#include "monitor/monitor.h"
 #include "shell/errors.h"
-#include "shell/fileexists.h"
 #include "shell/intro.h"
 #include "shell/mainmenu.h"
-#include "shell/program_state.h"
+#include "shell/shell_record.h"
 #include "text/numbers.h"
-#include "ui/buttons.h"
 #include "ui/screen.h"
 
 namespace {
 constexpr int RELEASE = 101;
-DosScreenSnapshot& dosScreen = programState.dosScreen;
 
 std::string upperCase(std::string s) {
     for (char& c : s)
@@ -195,19 +189,6 @@ bool firstRunTest() {
     return true;
 }
 
-void saveDosScreen() {
-    std::copy(dos::videoMemory(), dos::videoMemory() + dos::SCREEN_ROWS * dos::SCREEN_COLS, dosScreen.cells);
-    dosScreen.cursorRow = dos::cursorRow();
-    dosScreen.cursorCol = dos::cursorCol();
-}
-
-void restoreDosScreen() {
-    std::copy(dosScreen.cells, dosScreen.cells + dos::SCREEN_ROWS * dos::SCREEN_COLS, dos::videoMemory());
-    dos::setCursor(dosScreen.cursorRow, dosScreen.cursorCol);
-    dos::setCursorVisible(true);
-    dos::endDisplay();
-}
-
 int programMain(const std::string& commandTail) {
     resetProgramState();
     return runUnderErrorHandler([&] {
@@ -224,7 +205,7 @@ int programMain(const std::string& commandTail) {
             dos::exitProgram(EXIT_OK);
         }
         parseCommandTail(tail);
-        startupOptions.todayIndex = TodayDayNumber();
+        takeTodayFromDate();
         if (FileExists(startupOptions.configFileName)) readConfigFile(startupOptions.configFileName);
         dos::beginDisplay();
         setTextColours(settings.foregroundColor, settings.backgroundColor, settings.backgroundColor);

@@ -1,4 +1,4 @@
-#include "config/schedule_editor.h"
+#include "setup/schedule_editor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "clock/clock.h"
-#include "config/click_flash.h"
-#include "config/screen_colours.h"
 #include "config/settings.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
+#include "setup/click_flash.h"
+#include "setup/screen_colours.h"
 #include "ui/buttons.h"
 #include "ui/field.h"
 #include "ui/screen.h"
