@@ -99,13 +99,13 @@ std::string SimModem::take() {
     return out;
 }
 
-int SimModem::status() const { return dos::MODEM_CTS | dos::MODEM_DSR | (line_.ringIndicator() ? dos::MODEM_RI : 0); }
+int SimModem::status() const { return ComPort::MODEM_CTS | ComPort::MODEM_DSR | (line_.ringIndicator() ? ComPort::MODEM_RI : 0); }
 
 void SimModem::emit(const std::string& bytes) {
     if (!dtr_) return;
     flushEcho();
     rx_ += bytes;
-    if (rx_.size() > dos::COM_RECEIVE_LIMIT) rx_.erase(0, rx_.size() - dos::COM_RECEIVE_LIMIT);
+    if (rx_.size() > ComPort::RECEIVE_LIMIT) rx_.erase(0, rx_.size() - ComPort::RECEIVE_LIMIT);
     note("RX", "\"" + Transcript::escape(bytes) + "\"");
 }
 
@@ -402,14 +402,14 @@ void SimModem::deliver(const std::string& text) {
     if (!dtr_) return;
     flushEcho();
     rx_ += text;
-    if (rx_.size() > dos::COM_RECEIVE_LIMIT) rx_.erase(0, rx_.size() - dos::COM_RECEIVE_LIMIT);
+    if (rx_.size() > ComPort::RECEIVE_LIMIT) rx_.erase(0, rx_.size() - ComPort::RECEIVE_LIMIT);
     note("RX", "\"" + Transcript::escape(text) + "\"");
 }
 
 void SimModem::echoByte(char c) {
     rx_ += c;
-    if (rx_.size() > dos::COM_RECEIVE_LIMIT) rx_.erase(0, rx_.size() - dos::COM_RECEIVE_LIMIT);
-    if (echoText_.size() < dos::COM_RECEIVE_LIMIT) echoText_ += c;
+    if (rx_.size() > ComPort::RECEIVE_LIMIT) rx_.erase(0, rx_.size() - ComPort::RECEIVE_LIMIT);
+    if (echoText_.size() < ComPort::RECEIVE_LIMIT) echoText_ += c;
 }
 
 void SimModem::flushEcho() {

@@ -301,13 +301,18 @@ bool LinuxPlatform::keepProgramArchiveBit(bool set) {
     return setProgramArchiveAttribute(ownPath(), set ? dos::ATTR_ARCHIVE : 0) >= 0;
 }
 
-std::unique_ptr<ComPort> openMachineComPort(int port) {
+std::unique_ptr<ComPort> openMachineComPort(int port, std::string& problem) {
     ComTarget target = comTarget(port);
-    if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port);
+    if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port, problem);
     return openLinuxComPort(port);
 }
 
-std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) { return openMachineComPort(port); }
+std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) {
+    std::string problem;
+    std::unique_ptr<ComPort> com = openMachineComPort(port, problem);
+    if (!problem.empty()) errorWrite(problem + "\n");
+    return com;
+}
 
 void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
 
