@@ -115,8 +115,9 @@ void privateForwardingTrigger(int burstCount, int cadence) {
 
 void privateForwardingEndPass() {
     MonitorState& m = monitorState;
-    if (m.pvtWindowOpen && m.pvtState == 1 && ElapsedClock() > m.pvtDeadline) endPrivateForwarding();
-    else if (m.pvtState == 2 && DialToneCheck()) endPrivateForwarding();
+    if ((m.pvtWindowOpen && m.pvtState == 1 && ElapsedClock() > m.pvtDeadline) ||
+        (m.pvtState == 2 && DialToneCheck()))
+        endPrivateForwarding();
 }
 
 void privateForwardingWindowPass() {

@@ -68,7 +68,7 @@ public:
         if (seconds > now()) sim_.advanceTo(std::llround(seconds * MICROS));
     }
     // A call of these on and off seconds, starting at that time.
-    void callAt(double seconds, std::vector<double> onOff) {
+    void callAt(double seconds, const std::vector<double>& onOff) {
         sim_.at(std::llround(seconds * MICROS), [this, onOff] { ports_.line().ring(onOff, 1); });
     }
 

@@ -136,7 +136,8 @@ void setEmergencyNote(const std::string& text) {
     noteLength = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     size_t n = std::min(text.size(), sizeof note);
-    std::memcpy(note, text.data(), n);
+    // A run of bytes with its own length, not a C string.
+    std::memcpy(note, text.data(), n);  // NOLINT(bugprone-not-null-terminated-result)
     std::atomic_signal_fence(std::memory_order_seq_cst);
     noteLength = static_cast<sig_atomic_t>(n);
 }
