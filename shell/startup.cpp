@@ -15,7 +15,6 @@
 #include "ui/screen.h"
 
 namespace {
-constexpr int RELEASE = 101;
 
 std::string upperCase(std::string s) {
     for (char& c : s)
@@ -109,11 +108,11 @@ void printHelp() {
 
 }  // namespace
 
-std::string versionText() {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%d.%02d", RELEASE / 100, RELEASE % 100);
-    return buf;
-}
+#ifndef KORVEL_VERSION
+#error "KORVEL_VERSION (the project's version) must be defined by the build"
+#endif
+
+std::string versionText() { return KORVEL_VERSION; }
 
 std::string creditsLine() { return "An unattended assistant for one telephone line"; }
 

@@ -11,6 +11,7 @@ constexpr const char* CADENCE_COUNT_SWITCH = "/R:";  // /R:2SS1LL: abort on 2 SS
 constexpr const char* THREE_WAY_SWITCH = "/3W:";     // /3W:5: three-way forwarding for 5 minutes
 constexpr const char* WAKE_ALARM_SWITCH = "/BEEP";   // wake-up calls sound the speaker instead
 
+// The release number, "1.01": the project's version, given by the build.
 std::string versionText();
 std::string creditsLine();
 std::vector<std::string> helpLines();
