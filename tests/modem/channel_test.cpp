@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "clock/clock.h"
 #include "config/settings.h"
 #include "platform/dos.h"
+#include "platform/runtime_error.h"
 #include "tests/support/line_fixture.h"
 #include "tests/support/scripted_port.h"
 #include "tests/support/transcript_text.h"
@@ -254,6 +257,32 @@ TEST(ModemInitLine, OneAtBeforeTheCommands) {
 TEST(ModemOpenText, PortDigitWithoutABlank) {
     EXPECT_EQ(modemOpenText(1), "COM1:1200,n,8,1,DS,CS,CD");
     EXPECT_EQ(modemOpenText(4), "COM4:1200,n,8,1,DS,CS,CD");
+}
+
+// An operation that holds the channel ends with its lost port as the value;
+// any other error is no loss of the port and goes on up as it was.
+TEST(RunHoldingChannel, ALostPortIsTheValueAndEveryOtherErrorGoesOnUp) {
+    struct Case {
+        const char* what;
+        std::function<void()> operation;
+        bool lost;
+        int port;
+    } cases[] = {
+        {"ends normally", [] {}, false, 0},
+        {"its port is missing", [] { raisePortError(ERR_DEVICE_UNAVAILABLE, 3); }, true, 3},
+        {"a port not known", [] { raiseError(ERR_DEVICE_UNAVAILABLE); }, true, 0},
+    };
+    for (const auto& c : cases) {
+        LostPort got = runHoldingChannel(c.operation);
+        EXPECT_EQ(got.lost, c.lost) << c.what;
+        EXPECT_EQ(got.port, c.port) << c.what;
+    }
+    try {
+        runHoldingChannel([] { raiseError(ERR_DISK_FULL); });
+        ADD_FAILURE() << "a full disk was taken for a lost port";
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number, ERR_DISK_FULL);
+    }
 }
 
 }  // namespace
