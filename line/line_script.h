@@ -72,6 +72,16 @@ using OtherEntry = std::function<void(const ScriptEntry&)>;
 ScriptFile readScript(const std::string& text, const SimDateTime* startAt = nullptr, const OtherEntry& other = {});
 ScriptFile loadScript(const std::string& path, const SimDateTime* startAt = nullptr, const OtherEntry& other = {});
 
+// Reads at most `limit` bytes of a regular file into `text`. Its type is
+// looked at before it is opened, and it is opened without waiting, so a
+// FIFO, a device or a directory given by mistake is refused and never
+// hangs the reader nor wakes a device.
+struct TextFileRead {
+    enum Result { READ, CUT, DIRECTORY, NOT_REGULAR, FAILED } result = READ;  // CUT: more than `limit` bytes
+    int error = 0;                                                             // FAILED: the system's error number
+};
+TextFileRead readTextFile(const std::string& path, size_t limit, std::string& text);
+
 // Splits an event line into words, keeping a double-quoted text as one word (with its quotes).
 std::vector<std::string> splitWords(const std::string& text, int line);
 // YYYY-MM-DD and HH:MM:SS, or a ScenarioError.

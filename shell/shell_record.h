@@ -14,6 +14,7 @@ struct ShellRecord {
     // The main menu's next pass begins monitoring without asking: at start
     // with /G:M, and again when the port that monitoring begun so lost is back.
     bool monitorWithoutAsking = false;
+    bool configurationNotRegular = false;  // its name is a device, pipe, socket or directory: not read
 };
 
 extern ShellRecord shellRecord;

@@ -12,6 +12,7 @@
 #include "platform/linux/port_reason.h"
 #include "platform/linux/serial.h"
 #include "platform/runtime_error.h"
+#include "platform/settings/korvel_conf.h"
 
 namespace {
 // A simulated line answers only when its port is read, so a wait that no
@@ -63,7 +64,7 @@ std::unique_ptr<ComPort> openComPortAsProgram(int port, std::string& reason) {
     std::unique_ptr<ComPort> com;
     if (target.kind == ComTarget::SIM) {
         std::string problem;
-        com = openSimLinePort(target.path, port, problem);
+        com = openSimLinePort(target.path, port, problem, korvelConf().simLineLog);
         if (!com) {
             if (!problem.empty()) dos::errorWrite(problem + "\n");
             reason = "the simulated line could not be set up";

@@ -26,6 +26,9 @@ korvel_layer_probe(program_includes_the_simulated_backend platform/sim/sim_platf
 korvel_layer_probe(program_includes_the_backend_interface platform/backend.h
   SEES ${KORVEL_PROGRAM_LAYERS} korvel_platform
   EXPECT "platform/backend.h is the backends' side of the platform layer")
+korvel_layer_probe(program_includes_the_settings_file platform/settings/korvel_conf.h
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_platform
+  EXPECT "platform/settings/korvel_conf.h is the settings file korvel.conf \\(korvel_settings\\)")
 # Every program layer, from the bottom one up, includes a header of the
 # layer above it.
 set(lower "")

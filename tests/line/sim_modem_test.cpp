@@ -545,7 +545,7 @@ TEST_F(SimModemTest, RingIndicatorThatNeverReachesTheComputer) {
     ports->line().ring({1, 1}, 1);
     sim->pollWait();
     EXPECT_TRUE(ports->line().ringIndicator());
-    EXPECT_EQ(port->modemStatus() & dos::MODEM_RI, 0);
+    EXPECT_EQ(port->modemStatus() & ComPort::MODEM_RI, 0);
 }
 
 TEST_F(SimModemTest, ReplyWaitsInTheReceiveQueueUntilRead) {

@@ -5,6 +5,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +133,62 @@ TEST_F(PortSurveyPtyTest, APtyThatNobodyHoldsCanBeHad) {
     EXPECT_TRUE(port);
 }
 
+TEST_F(PortSurveyPtyTest, WhatIsNoFreeSerialLineIsSaidToBeSo) {
+    // Private nodes in the scratch folder, never the system's own.
+    struct Case {
+        const char* what;
+        std::string (*make)(const std::string& dir);
+        const char* state;
+    };
+    const Case cases[] = {
+        {"a node like /dev/null",
+         [](const std::string& d) { return ::mknod((d + "/null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0 ? d + "/null" : ""; },
+         "exists, not a serial device"},
+        {"a node like /dev/zero",
+         [](const std::string& d) { return ::mknod((d + "/zero").c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0 ? d + "/zero" : ""; },
+         "exists, not a serial device"},
+        {"a node like /dev/tty",
+         [](const std::string& d) { return ::mknod((d + "/tty").c_str(), S_IFCHR | 0666, ::makedev(5, 0)) == 0 ? d + "/tty" : ""; },
+         "exists, the terminal of whichever process opens it, not a serial line"},
+        {"a FIFO", [](const std::string& d) { return ::mkfifo((d + "/fifo").c_str(), 0666) == 0 ? d + "/fifo" : ""; },
+         "exists, not a serial device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string node = c.make(dir());
+        if (node.empty()) continue;  // device nodes want root
+        ::setenv("KORVEL_COM2", node.c_str(), 1);
+        PortSurvey s = surveyComPort(2);
+        EXPECT_EQ(portSurveyLine(s), "COM2  " + node + "  (KORVEL_COM2)  " + c.state);
+        EXPECT_FALSE(surveyClear(s));
+    }
+    // A simulated line whose file is a folder or a FIFO.
+    std::filesystem::create_directories(dir() + "/folder");
+    for (const std::string& file : {dir() + "/folder", dir() + "/fifo"}) {
+        ::setenv("KORVEL_COM3", ("sim:" + file).c_str(), 1);
+        PortSurvey s = surveyComPort(3);
+        EXPECT_EQ(portSurveyLine(s), "COM3  sim:" + file + "  (KORVEL_COM3)  simulated line, its file is not a regular file");
+        EXPECT_FALSE(surveyClear(s));
+    }
+}
+
+TEST_F(PortSurveyPtyTest, APtyThatIsASessionsTerminalIsNotFree) {
+    Holder session([this] {
+        ::setsid();
+        int fd = ::open(device.c_str(), O_RDWR);  // a session leader's first terminal becomes its own
+        if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0) ::_exit(1);
+    });
+    ASSERT_GT(session.pid(), 0);
+    PortSurvey s = surveyComPort(1);
+    EXPECT_EQ(s.session, session.pid());
+    EXPECT_EQ(portSurveyLine(s).rfind("COM1  " + device + "  (KORVEL_COM1)  exists, the terminal of session " +
+                                          std::to_string(session.pid()) + " (",
+                                      0),
+              0u)
+        << portSurveyLine(s);
+    EXPECT_FALSE(surveyClear(s));
+}
+
 TEST_F(PortSurveyPtyTest, ALinkIsFollowedToItsDevice) {
     std::string link = dir() + "/modem";
     std::filesystem::create_symlink(device, link);
@@ -154,6 +213,8 @@ TEST_F(PortSurveyPtyTest, TheHoldersOfItsLocks) {
             {"a live process's lock file", pidLine(live.pid()), live.pid(), lockFile()},
             {"an ended process's lock file", pidLine(ended), 0, ""},
             {"a garbled lock file", "not a pid\n", 0, ""},
+            {"a PID above pid_max", pidLine(99999999), 0, ""},
+            {"a PID that truncates to 1", "4294967297\n", 0, ""},
         };
         for (const auto& c : cases) {
             std::ofstream(lockFile(), std::ios::binary) << c.lock;

@@ -111,6 +111,17 @@ TEST_F(PtyTest, LockFilesOfOtherProcesses) {
         {"an empty lock", "", true},
         {"a garbled lock", "not a pid\n", true},
         {"a live process", pidLine(1), false},
+        {"a live process with its name and user", "         1 minicom root\n", false},
+        {"a live process without padding", "1", false},
+        // Numbers no process can have: they once truncated to a live one (1, or -1: every process).
+        {"a PID above pid_max", pidLine(99999999), true},
+        {"a PID that truncates to 1", "4294967297\n", true},
+        {"a PID beyond any integer", "99999999999999999999\n", true},
+        {"digits run into letters", "         1x\n", true},
+        {"a negative PID", "        -1\n", true},
+        {"the binary form of PID 0", std::string(4, '\0'), true},
+        {"the binary form of a negative PID", std::string("\xff\xff\xff\xff", 4), true},
+        {"the binary form of PID 1", std::string("\x01\0\0\0", 4), false},
     };
     for (const auto& c : cases) {
         writeLock(c.content);

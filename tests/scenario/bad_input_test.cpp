@@ -3,6 +3,7 @@
 // reads lies outside the working directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -75,9 +76,16 @@ TEST(BadScenario, EachBadLineIsRefusedWithItsLine) {
 
 TEST(BadScenario, AFileThatIsNoScenarioIsRefused) {
     std::string dir = scratchDirectory("BadScenario.NoScenario");
+    // Neither a FIFO nor a device is read or left waiting on.
+    ASSERT_EQ(::mkfifo((dir + "/fifo.scn").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("fifo.scn", (dir + "/link.scn").c_str()), 0);
+    bool node = ::mknod((dir + "/null.scn").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
     const std::pair<std::string, std::string> cases[] = {
         {dir, "a directory, not a scenario file"},
         {dir + "/missing.scn", "cannot be read: No such file or directory"},
+        {dir + "/fifo.scn", "not a regular file, not a scenario file"},
+        {dir + "/link.scn", "not a regular file, not a scenario file"},
+        {node ? dir + "/null.scn" : dir + "/fifo.scn", "not a regular file, not a scenario file"},
     };
     for (const auto& [path, message] : cases) {
         try {
