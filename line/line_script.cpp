@@ -23,7 +23,8 @@ constexpr size_t LARGEST_SCENARIO = 16u << 20;
 
 // The directives and events of a whole simulated run (the program's side):
 // the line passes them by, so that one file can drive both.
-constexpr const char* RUN_DIRECTIVES[] = {"args", "on-call", "file", "settings", "mouse", "first-run", "final-screen"};
+constexpr const char* RUN_DIRECTIVES[] = {"args",  "on-call",   "file",        "config",
+                                           "settings", "mouse", "first-run", "final-screen"};
 constexpr const char* RUN_EVENTS[] = {"key", "click", "move", "show", "screen", "attrs"};
 
 template <size_t N>
@@ -276,7 +277,7 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
     long long previous = 0;
     bool sawAt = false;
     bool inFile = false;
-    ScriptEntry file;  // the `file` whose block is being read
+    ScriptEntry file;  // the `file` or `config` whose block is being read
     std::string untilText;
     int untilLine = 0;
     long long untilPrevious = 0;
@@ -332,7 +333,7 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
             if (lineEvent(entry.event)) sf.line.events.push_back(entry.event);
             else if (among(RUN_EVENTS, entry.event.kind)) hand(entry);
             else throw ScenarioError(lineNo, "unknown event \"" + entry.event.kind + "\"");
-        } else if (directive == "file" || directive == "settings") {
+        } else if (directive == "file" || directive == "config" || directive == "settings") {
             inFile = true;
             file = entry;
         } else if (!lineDirective(sf.line, directive, words, lineNo)) {
@@ -341,7 +342,8 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
         }
     }
     if (inFile && file.directive == "settings") throw ScenarioError(lineNo, "settings has no end line");
-    if (inFile) throw ScenarioError(lineNo, "file " + (file.words.empty() ? "" : file.words[0]) + " has no end line");
+    if (inFile)
+        throw ScenarioError(lineNo, file.directive + " " + (file.words.empty() ? "" : file.words[0]) + " has no end line");
     for (const auto& ev : sf.line.events)
         if (ev.kind == "call" && !sf.line.cadences.count(ev.words[0]))
             throw ScenarioError(ev.line, "no cadence named \"" + ev.words[0] + "\"");

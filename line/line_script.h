@@ -1,9 +1,9 @@
 // The simulated telephone line of a scenario file: what is on each COM port,
 // the cadences and busy numbers, and the line's scripted events. The reader
-// knows the whole shape of the file (comments, `file` ... `end` blocks,
-// `start`, `at TIME`, `until`), so that one file serves a whole simulated
-// run and the line alone: the directives and events that are not the line's
-// go to the caller, or are passed by.
+// knows the whole shape of the file (comments, `file` and `config` ... `end`
+// blocks, `start`, `at TIME`, `until`), so that one file serves a whole
+// simulated run and the line alone: the directives and events that are not
+// the line's go to the caller, or are passed by.
 #pragma once
 
 #include <functional>
@@ -45,14 +45,14 @@ struct LineScript {
 };
 
 // A directive or an event that is not the line's: for `at`, the event; for
-// `file`, the lines of its block.
+// `file` or `config`, the lines of its block.
 struct ScriptEntry {
     std::string directive;
     std::string text;                // the rest of the line exactly as typed (after one blank)
     std::vector<std::string> words;  // the rest split into words
     int line = 0;
     ScenarioEvent event{};           // directive "at"
-    std::vector<std::string> block;  // directive "file"
+    std::vector<std::string> block;  // directives "file" and "config"
 };
 
 struct ScriptFile {

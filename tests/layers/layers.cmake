@@ -14,7 +14,7 @@ function(korvel_layer_probe name header)
   add_test(NAME layers.${name}
     COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target layer_probe_${name})
   set_tests_properties(layers.${name} PROPERTIES
-    PASS_REGULAR_EXPRESSION "${arg_EXPECT}" RESOURCE_LOCK korvel_build_tree)
+    PASS_REGULAR_EXPRESSION "${arg_EXPECT}" RESOURCE_LOCK korvel_build_tree LABELS layers)
 endfunction()
 
 korvel_layer_probe(program_includes_the_real_backend platform/linux/linux_platform.h
@@ -58,6 +58,7 @@ korvel_layer_probe(real_backend_includes_the_scenario_runner scenario/runner.h
 add_test(NAME layers.binaries
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/binaries.sh $<TARGET_FILE:korvel> $<TARGET_FILE:korvel-sim>
           ${PROJECT_SOURCE_DIR})
+set_tests_properties(layers.binaries PROPERTIES LABELS layers)
 
 # Each program layer's writable state is the one record of its folder, and
 # the shared platform layer's is platformState; a layer with no state keeps
@@ -73,3 +74,4 @@ add_test(NAME layers.records
           $<TARGET_FILE:korvel_setup> -
           $<TARGET_FILE:korvel_shell> shellRecord
           $<TARGET_FILE:korvel_platform> platformState)
+set_tests_properties(layers.records PROPERTIES LABELS layers)

@@ -10,6 +10,7 @@
 #include "line/sim_comports.h"
 #include "line/line_script.h"
 #include "platform/runtime_error.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -123,16 +124,13 @@ TEST(RealTimeLine, AModemPluggedBackInIsFoundAtTheNextOpeningAsAfterPowerUp) {
 
 class SimEnvironmentTest : public SimTest {
 protected:
-    void TearDown() override {
-        SimTest::TearDown();
-        ::unsetenv("KORVEL_COM1");
-    }
+    ScopedEnv env;
     void writeScenario(const std::string& name, const std::string& text) { writeFile(name, text); }
 };
 
 TEST_F(SimEnvironmentTest, ComPortOnTheSimulatedLine) {
     writeScenario("line.scn", "modem COM1\nport COM2\n");
-    ::setenv("KORVEL_COM1", ("sim:" + path("line.scn")).c_str(), 1);
+    env.set("KORVEL_COM1", "sim:" + path("line.scn"));
     std::string problem;
     auto port = openMachineComPort(1, problem);
     ASSERT_TRUE(port);
@@ -145,12 +143,12 @@ TEST_F(SimEnvironmentTest, ComPortOnTheSimulatedLine) {
 TEST_F(SimEnvironmentTest, UnreadableScenarioIsReportedAndThePortIsMissing) {
     writeScenario("bad.scn", "modem COM1\nbogus\n");
     std::string value = "sim:" + path("bad.scn");
-    ::setenv("KORVEL_COM1", value.c_str(), 1);
+    env.set("KORVEL_COM1", value);
     std::string problem;
     EXPECT_FALSE(openMachineComPort(1, problem));
     EXPECT_EQ(problem, "korvel: KORVEL_COM1=" + value + ": line 2: unknown directive \"bogus\"");
     EXPECT_EQ(transcriptText(), "");  // the caller writes it
-    ::setenv("KORVEL_COM1", ("sim:" + path("none.scn")).c_str(), 1);
+    env.set("KORVEL_COM1", "sim:" + path("none.scn"));
     problem.clear();
     EXPECT_FALSE(openMachineComPort(1, problem));
 }

@@ -25,6 +25,7 @@
 #include "platform/linux/serial.h"
 #include "platform/linux/uucp_lock.h"
 #include "tests/support/pty_port_fixture.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ protected:
     void SetUp() override {
         PtyPortTest::SetUp();
         // The other ports are named too, so that the machine's own serial ports play no part.
-        for (int n = 2; n <= 4; ++n) ::setenv(("KORVEL_COM" + std::to_string(n)).c_str(), missing(n).c_str(), 1);
+        for (int n = 2; n <= 4; ++n) env.set("KORVEL_COM" + std::to_string(n), missing(n));
     }
     std::string missing(int n) const { return dir() + "/ttyUSB" + std::to_string(n); }
     bool lockLeft() const { return std::filesystem::exists(lockFile()); }
@@ -157,7 +158,7 @@ TEST_F(PortSurveyPtyTest, WhatIsNoFreeSerialLineIsSaidToBeSo) {
         SCOPED_TRACE(c.what);
         std::string node = c.make(dir());
         if (node.empty()) continue;  // device nodes want root
-        ::setenv("KORVEL_COM2", node.c_str(), 1);
+        env.set("KORVEL_COM2", node);
         PortSurvey s = surveyComPort(2);
         EXPECT_EQ(portSurveyLine(s), "COM2  " + node + "  (KORVEL_COM2)  " + c.state);
         EXPECT_FALSE(surveyClear(s));
@@ -165,7 +166,7 @@ TEST_F(PortSurveyPtyTest, WhatIsNoFreeSerialLineIsSaidToBeSo) {
     // A simulated line whose file is a folder or a FIFO.
     std::filesystem::create_directories(dir() + "/folder");
     for (const std::string& file : {dir() + "/folder", dir() + "/fifo"}) {
-        ::setenv("KORVEL_COM3", ("sim:" + file).c_str(), 1);
+        env.set("KORVEL_COM3", "sim:" + file);
         PortSurvey s = surveyComPort(3);
         EXPECT_EQ(portSurveyLine(s), "COM3  sim:" + file + "  (KORVEL_COM3)  simulated line, its file is not a regular file");
         EXPECT_FALSE(surveyClear(s));
@@ -192,7 +193,7 @@ TEST_F(PortSurveyPtyTest, APtyThatIsASessionsTerminalIsNotFree) {
 TEST_F(PortSurveyPtyTest, ALinkIsFollowedToItsDevice) {
     std::string link = dir() + "/modem";
     std::filesystem::create_symlink(device, link);
-    ::setenv("KORVEL_COM2", link.c_str(), 1);
+    env.set("KORVEL_COM2", link);
     PortSurvey s = surveyComPort(2);
     EXPECT_EQ(s.canonical, device);
     EXPECT_EQ(portSurveyLine(s), "COM2  " + link + " -> " + device + "  (KORVEL_COM2)  exists, may be opened, not locked");
@@ -334,8 +335,8 @@ TEST_F(PortSurveyPtyTest, AModemUnpluggedDuringTheProbe) {
 TEST_F(PortSurveyPtyTest, TheReportAndItsExitCode) {
     std::string plain = dir() + "/plain";
     std::ofstream(plain) << "x";
-    ::setenv("KORVEL_COM4", plain.c_str(), 1);
-    ::setenv("KORVEL_COM7", missing(7).c_str(), 1);
+    env.set("KORVEL_COM4", plain);
+    env.set("KORVEL_COM7", missing(7));
     std::string com1 = "COM1  " + device + "  (KORVEL_COM1)  exists, may be opened, not locked";
     std::string others = "COM2  " + missing(2) + "  (KORVEL_COM2)  does not exist\n" + "COM3  " + missing(3) +
                          "  (KORVEL_COM3)  does not exist\n" + "COM4  " + plain +
@@ -367,7 +368,6 @@ TEST_F(PortSurveyPtyTest, TheReportAndItsExitCode) {
         std::free(text);
         EXPECT_FALSE(lockLeft());
     }
-    ::unsetenv("KORVEL_COM7");
 }
 
 }  // namespace

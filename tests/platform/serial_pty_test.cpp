@@ -153,7 +153,7 @@ TEST_F(PtyTest, VanishedDeviceIsDeviceUnavailableAfterBoundedRetries) {
             ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
             ::close(slave);
             device = name;
-            ::setenv("KORVEL_COM1", device.c_str(), 1);
+            env.set("KORVEL_COM1", device);
         }
         OpenModemPort(1);
         ::close(master);  // the modem is unplugged
@@ -200,7 +200,7 @@ TEST_F(PtyTest, LookingForThePortHoldsNothingOfIt) {
     EXPECT_FALSE(dos::comPresent(1));  // held elsewhere: not to be had
     EXPECT_EQ(readLock(), pidLine(::getpid()));
     elsewhere->close();
-    ::setenv("KORVEL_COM1", (dir() + "/ttyNothing").c_str(), 1);
+    env.set("KORVEL_COM1", dir() + "/ttyNothing");
     EXPECT_FALSE(dos::comPresent(1));
     EXPECT_EQ(dos::comPort(), 0);
 }
@@ -224,7 +224,7 @@ TEST_F(PtyTest, TheLockIsReleasedBeforeTheBannerWaits) {
 }
 
 TEST_F(PtyTest, DeviceThatDoesNotExistIsAMissingPort) {
-    ::setenv("KORVEL_COM1", (dir() + "/ttyNothing").c_str(), 1);
+    env.set("KORVEL_COM1", dir() + "/ttyNothing");
     expectDeviceUnavailable([] { OpenModemPort(1); }, "no device");
 }
 
@@ -245,7 +245,7 @@ TEST_F(PtyTest, APortThatCannotBeHadSaysWhyAtTheEnd) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ::setenv("KORVEL_COM1", c.path.c_str(), 1);
+        env.set("KORVEL_COM1", c.path);
         if (!c.lock.empty()) writeLock(c.lock);
         expectDeviceUnavailable([] { OpenModemPort(1); }, c.what);
         std::string report = portFailureReport();
@@ -256,7 +256,7 @@ TEST_F(PtyTest, APortThatCannotBeHadSaysWhyAtTheEnd) {
         std::filesystem::remove(lockFile());
     }
     // Open at last: nothing is left to say about COM1.
-    ::setenv("KORVEL_COM1", device.c_str(), 1);
+    env.set("KORVEL_COM1", device);
     OpenModemPort(1);
     CloseModemPort();
     EXPECT_EQ(portFailureReport(), "");

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/transcript_text.h"
 
@@ -33,14 +34,7 @@ protected:
         dir = scratchDirectory(std::string("week.") + info->name());
         tmp = dir + "/tmp";
         fs::create_directories(tmp);
-        const char* old = std::getenv("TMPDIR");
-        oldTmp = old ? old : "";
-        hadTmp = old != nullptr;
-        setenv("TMPDIR", tmp.c_str(), 1);
-    }
-    void TearDown() override {
-        if (hadTmp) setenv("TMPDIR", oldTmp.c_str(), 1);
-        else unsetenv("TMPDIR");
+        env.set("TMPDIR", tmp);
     }
     std::string config(const std::string& name, const std::string& logName = "") {
         std::string text = readAll(fs::path(KORVEL_SOURCE_DIR) / "tests/scenario/week" / name);
@@ -63,8 +57,8 @@ protected:
         return text.substr(text.find('\n') + 1);
     }
 
-    std::string dir, tmp, oldTmp;
-    bool hadTmp = false;
+    std::string dir, tmp;
+    ScopedEnv env;
 };
 
 TEST_F(WeekTest, ReportsEveryActionDayByDay) {
