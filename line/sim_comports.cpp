@@ -12,7 +12,7 @@ public:
     explicit TxLog(LineClock& clock) : clock_(clock) {}
     void add(const std::string& bytes) {
         for (char c : bytes) {
-            if (pending_.size() < dos::COM_RECEIVE_LIMIT) pending_ += c;
+            if (pending_.size() < ComPort::RECEIVE_LIMIT) pending_ += c;
             if (c == '\r') flush();
         }
     }

@@ -1,7 +1,14 @@
 #include "platform/dos.h"
 
 #include "platform/backend.h"
+#include "platform/comport.h"
 #include "platform/runtime_error.h"
+
+// The DOS model shows the program the devices' own modem-status bits and
+// receive limit, unchanged.
+static_assert(dos::MODEM_CTS == ComPort::MODEM_CTS && dos::MODEM_DSR == ComPort::MODEM_DSR &&
+              dos::MODEM_RI == ComPort::MODEM_RI && dos::MODEM_DCD == ComPort::MODEM_DCD);
+static_assert(dos::COM_RECEIVE_LIMIT == ComPort::RECEIVE_LIMIT);
 
 namespace {
 // What the shared layer keeps; installing a backend gives it a fresh value.

@@ -139,7 +139,8 @@ std::string ownPath();  // the running program's full path, "" when unknown
 // device unavailable (68).
 
 // The modem's signals in the modem-status byte (the UART's layout): clear to
-// send, data set ready, ring indicator, data carrier detect.
+// send, data set ready, ring indicator, data carrier detect. The same values
+// as the devices' (ComPort), which the platform checks.
 constexpr int MODEM_CTS = 0x10, MODEM_DSR = 0x20, MODEM_RI = 0x40, MODEM_DCD = 0x80;
 // Bytes received and not yet read are kept up to this many; older ones are
 // dropped, so a device that babbles costs no memory.

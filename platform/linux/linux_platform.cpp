@@ -302,14 +302,16 @@ bool LinuxPlatform::keepProgramArchiveBit(bool set) {
     return setProgramArchiveAttribute(ownPath(), set ? dos::ATTR_ARCHIVE : 0) >= 0;
 }
 
-std::unique_ptr<ComPort> openMachineComPort(int port) {
+std::unique_ptr<ComPort> openMachineComPort(int port, std::string& problem) {
     ComTarget target = comTarget(port);
-    if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port, korvelConf().simLineLog);
+    if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port, problem, korvelConf().simLineLog);
     return openLinuxComPort(port);
 }
 
 std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) {
-    std::unique_ptr<ComPort> opened = openMachineComPort(port);
+    std::string problem;
+    std::unique_ptr<ComPort> opened = openMachineComPort(port, problem);
+    if (!problem.empty()) errorWrite(problem + "\n");
     const std::string& log = korvelConf().wordsLog;
     if (!opened || log.empty()) return opened;
     if (!wordsLog_) wordsLog_ = std::make_shared<WordsLog>(log);

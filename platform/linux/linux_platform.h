@@ -79,5 +79,7 @@ private:
 
 // COMn of this machine: the simulated line in real time for
 // KORVEL_COMn=sim:FILE, otherwise the serial device behind it; nullptr when
-// there is none.
-std::unique_ptr<ComPort> openMachineComPort(int port);
+// there is none. A simulated line that cannot be read says why in `problem`
+// (a serial device's reason is noted for the end of the program instead:
+// platform/linux/port_reason.h).
+std::unique_ptr<ComPort> openMachineComPort(int port, std::string& problem);

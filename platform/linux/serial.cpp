@@ -153,7 +153,7 @@ public:
             if (n <= 0) break;
             got.append(buf, static_cast<size_t>(n));
             // The driver's buffer is drained in full, keeping the newest bytes.
-            if (got.size() > dos::COM_RECEIVE_LIMIT) got.erase(0, got.size() - dos::COM_RECEIVE_LIMIT);
+            if (got.size() > ComPort::RECEIVE_LIMIT) got.erase(0, got.size() - ComPort::RECEIVE_LIMIT);
             if (static_cast<size_t>(n) < sizeof buf) break;
         }
         // A device that has gone (a USB modem unplugged, the far end of a
@@ -168,17 +168,17 @@ public:
         if (sp_) {
             sp_signal signals;
             if (sp_get_signals(sp_, &signals) != SP_OK) return statusError(sp_last_error_code());
-            if (signals & SP_SIG_CTS) status |= dos::MODEM_CTS;
-            if (signals & SP_SIG_DSR) status |= dos::MODEM_DSR;
-            if (signals & SP_SIG_RI) status |= dos::MODEM_RI;
-            if (signals & SP_SIG_DCD) status |= dos::MODEM_DCD;
+            if (signals & SP_SIG_CTS) status |= ComPort::MODEM_CTS;
+            if (signals & SP_SIG_DSR) status |= ComPort::MODEM_DSR;
+            if (signals & SP_SIG_RI) status |= ComPort::MODEM_RI;
+            if (signals & SP_SIG_DCD) status |= ComPort::MODEM_DCD;
         } else {
             int bits = 0;
             if (::ioctl(fd_, TIOCMGET, &bits) != 0) return statusError(errno);
-            if (bits & TIOCM_CTS) status |= dos::MODEM_CTS;
-            if (bits & TIOCM_DSR) status |= dos::MODEM_DSR;
-            if (bits & TIOCM_RI) status |= dos::MODEM_RI;
-            if (bits & TIOCM_CD) status |= dos::MODEM_DCD;
+            if (bits & TIOCM_CTS) status |= ComPort::MODEM_CTS;
+            if (bits & TIOCM_DSR) status |= ComPort::MODEM_DSR;
+            if (bits & TIOCM_RI) status |= ComPort::MODEM_RI;
+            if (bits & TIOCM_CD) status |= ComPort::MODEM_DCD;
         }
         return status;
     }

@@ -32,7 +32,8 @@ void appendEmergency(const char* s) {
     if (!s || s == reinterpret_cast<const char*>(-1)) return;
     size_t n = std::strlen(s);
     if (emergencyLength + n > sizeof emergencyBytes) return;
-    std::memcpy(emergencyBytes + emergencyLength, s, n);
+    // A run of bytes with its own length, not a C string.
+    std::memcpy(emergencyBytes + emergencyLength, s, n);  // NOLINT(bugprone-not-null-terminated-result)
     emergencyLength += n;
 }
 

@@ -81,7 +81,7 @@ TEST(RealTimeLine, ScenarioLineRunsLazilyOnPortAccess) {
     ASSERT_TRUE(port);
     port->write("ATE0DT5550000\r");
     hand.micros = 3500000;
-    EXPECT_EQ(port->modemStatus() & dos::MODEM_RI, 0);  // off hook: the call does not ring
+    EXPECT_EQ(port->modemStatus() & ComPort::MODEM_RI, 0);  // off hook: the call does not ring
     hand.micros = 4700000;
     // The echo, then BUSY after 1 s of dial tone, 7 digits and 2 s of busy tone.
     EXPECT_EQ(port->read(), "ATE0DT5550000\r\r\nBUSY\r\n");
@@ -131,8 +131,10 @@ protected:
 TEST_F(SimEnvironmentTest, ComPortOnTheSimulatedLine) {
     writeScenario("line.scn", "modem COM1\nport COM2\n");
     env.set("KORVEL_COM1", "sim:" + path("line.scn"));
-    auto port = openMachineComPort(1);
+    std::string problem;
+    auto port = openMachineComPort(1, problem);
     ASSERT_TRUE(port);
+    EXPECT_EQ(problem, "");
     port->write("AT\r");
     EXPECT_EQ(port->read(), "AT\r\r\nOK\r\n");
     port->close();
@@ -142,11 +144,13 @@ TEST_F(SimEnvironmentTest, UnreadableScenarioIsReportedAndThePortIsMissing) {
     writeScenario("bad.scn", "modem COM1\nbogus\n");
     std::string value = "sim:" + path("bad.scn");
     env.set("KORVEL_COM1", value);
-    EXPECT_FALSE(openMachineComPort(1));
-    EXPECT_EQ(transcriptText(), "09:00:00.000 ERR \"korvel: KORVEL_COM1=" + value +
-                                    ": line 2: unknown directive <22>bogus<22>\"\n");
+    std::string problem;
+    EXPECT_FALSE(openMachineComPort(1, problem));
+    EXPECT_EQ(problem, "korvel: KORVEL_COM1=" + value + ": line 2: unknown directive \"bogus\"");
+    EXPECT_EQ(transcriptText(), "");  // the caller writes it
     env.set("KORVEL_COM1", "sim:" + path("none.scn"));
-    EXPECT_FALSE(openMachineComPort(1));
+    problem.clear();
+    EXPECT_FALSE(openMachineComPort(1, problem));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "platform/linux/port_reason.h"
 #include "platform/linux/uucp_lock.h"
 #include "platform/runtime_error.h"
-#include "shell/errors.h"
+#include "setup/lost_port.h"
 #include "tests/support/pty_port_fixture.h"
 
 namespace {
@@ -208,7 +208,6 @@ TEST_F(PtyTest, LookingForThePortHoldsNothingOfIt) {
 // A modem that vanishes while the channel holds it: by the time the banner
 // waits for its key, the lock is gone, so another program may take the port.
 TEST_F(PtyTest, TheLockIsReleasedBeforeTheBannerWaits) {
-    ErrorContext = "configure";
     OpenModemPort(1);
     ASSERT_TRUE(std::filesystem::exists(lockFile()));
     ::close(master);  // the modem is unplugged
@@ -217,12 +216,9 @@ TEST_F(PtyTest, TheLockIsReleasedBeforeTheBannerWaits) {
     long long t = sim->now();
     sim->at(t + 3000000, [&] { lockedDuringBanner = std::filesystem::exists(lockFile()); });
     sim->at(t + 4000000, [&] { sim->typeKey(13, "Enter"); });
-    try {
-        ReadModemInput();
-        ADD_FAILURE() << "no error";
-    } catch (const RuntimeError& error) {
-        continueAfterError(error, "configure");
-    }
+    LostPort lost = runHoldingChannel([] { ReadModemInput(); });
+    ASSERT_TRUE(lost.lost);
+    showLostPort(lost.port);
     EXPECT_FALSE(lockedDuringBanner);
     EXPECT_EQ(dos::comPort(), 0);
 }

@@ -1,22 +1,23 @@
-#include "config/configmenu.h"
+#include "setup/configmenu.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "clock/clock.h"
-#include "config/click_flash.h"
 #include "config/configfile.h"
-#include "config/configmenu_items.h"
-#include "config/schedule_editor.h"
-#include "config/screen_colours.h"
 #include "config/settings.h"
-#include "modem/findmodem.h"
-#include "monitor/ringconfig.h"
+#include "config/startup_options.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
-#include "shell/errors.h"
-#include "shell/startup.h"
+#include "setup/click_flash.h"
+#include "setup/configmenu_items.h"
+#include "setup/findmodem.h"
+#include "setup/lost_port.h"
+#include "setup/ringconfig.h"
+#include "setup/schedule_editor.h"
+#include "setup/screen_colours.h"
+#include "text/numbers.h"
 #include "ui/buttons.h"
 #include "ui/field.h"
 #include "ui/screen.h"
@@ -94,9 +95,9 @@ std::string editInField(const std::string& text, int cursor, int row, int col, i
 void toggle(int& setting) { setting = setting != NO ? NO : YES; }
 
 void learnRow(int code, MenuState& m, char key) {
-    learnCadence(code);
+    // A missing or vanished modem: the banner, then back to the menu.
+    if (LostPort lost = learnCadence(code); lost.lost) showLostPort(lost.port);
     restoreRect(1, 1, 24, 80, m.screen);
-    ErrorContext = "configure";
     drawMenuItem(key);
 }
 
@@ -189,7 +190,6 @@ void runItem(int item, MenuState& m) {
 }  // namespace
 
 void configMenu() {
-    ErrorContext = "configure";
     MenuState m;
     drawMenu();
     for (;;) {
