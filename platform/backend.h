@@ -52,7 +52,11 @@ public:
     // ---- Time ----------------------------------------------------------------------
     virtual uint32_t biosTicks() = 0;
     virtual uint64_t monotonicTicks() = 0;
-    virtual void waitTick() = 0;
+    // Blocks once, until the monotonic tick count reaches `tick` (at once
+    // when it has). A key or a pointer event that comes meanwhile is taken
+    // into the keyboard buffer and the mouse driver as it comes, and the
+    // wait goes on to the boundary.
+    virtual void waitUntilTick(uint64_t tick) = 0;
     virtual double fineSeconds() = 0;
     virtual dos::DosDate getDate() = 0;
     virtual dos::DosTime getTime() = 0;

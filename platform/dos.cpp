@@ -111,7 +111,13 @@ uint64_t monotonicTicks() {
     return platform().monotonicTicks();
 }
 
-void waitTick() { platform().waitTick(); }
+void waitTick() { waitTicks(1); }
+
+void waitTicks(long n) {
+    if (n <= 0) return;
+    PlatformBackend& backend = platform();
+    backend.waitUntilTick(backend.monotonicTicks() + static_cast<uint64_t>(n));
+}
 double fineSeconds() { return platform().fineSeconds(); }
 
 DosDate getDate() {

@@ -73,6 +73,10 @@ constexpr double TICKS_PER_SECOND = 18.2065;
 uint32_t biosTicks();         // ticks since local midnight, as at 0040:006Ch (a poll)
 uint64_t monotonicTicks();    // ticks since start; never jumps with the wall clock (a poll)
 void waitTick();              // returns when monotonicTicks has changed
+// Returns when monotonicTicks has changed n times, the first change after
+// what is left of the current tick; n <= 0 does not wait. However long, it
+// is one wait, to the n-th boundary.
+void waitTicks(long n);
 double fineSeconds();         // the fine counter: monotonic seconds with sub-tick resolution
 
 struct DosDate {

@@ -255,13 +255,13 @@ uint64_t LinuxPlatform::monotonicTicks() {
 
 double LinuxPlatform::tickNow() const { return (startSecondsOfDay_ + monotonicNow()) * dos::TICKS_PER_SECOND; }
 
-void LinuxPlatform::waitTick() {
+void LinuxPlatform::waitUntilTick(uint64_t tick) {
     callCommand_.reap();
     refresh();
-    // The wait watches the terminal, so what is typed meanwhile is taken as it comes.
-    auto start = static_cast<uint64_t>(tickNow());
-    while (static_cast<uint64_t>(tickNow()) == start)
-        if (pace_.wait(inputEnded_ ? -1 : inputFd())) pumpInput();
+    // One block to the boundary. It watches the terminal, so what is typed
+    // meanwhile is taken as it comes, and then the wait goes on.
+    while (static_cast<uint64_t>(tickNow()) < tick)
+        if (pace_.waitUntil(static_cast<long long>(tick), inputEnded_ ? -1 : inputFd(), serialReplyFd)) pumpInput();
     expireInput();
 }
 

@@ -35,7 +35,7 @@ public:
 
     uint32_t biosTicks() override;
     uint64_t monotonicTicks() override;
-    void waitTick() override;
+    void waitUntilTick(uint64_t tick) override;
     double fineSeconds() override;
     dos::DosDate getDate() override;
     dos::DosTime getTime() override;

@@ -13,6 +13,10 @@
 namespace {
 constexpr long long MICROS_PER_DAY = 86400LL * 1000000;
 constexpr const char* OWN_PATH = "C:\\KORVEL\\KORVEL.EXE";
+// The tick rate as an exact fraction: 18.2065 ticks a second is 36413 ticks
+// in 2,000,000,000 microseconds, so every tick count and boundary is exact
+// integer arithmetic, however long the run.
+constexpr long long RATE_TICKS = 36413, RATE_MICROS = 2000000000LL;
 
 long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 }  // namespace
@@ -217,23 +221,25 @@ void SimPlatform::bell() {
 
 // ---- time -----------------------------------------------------------------------------
 
-uint32_t SimPlatform::biosTicks() {
-    return static_cast<uint32_t>(std::floor(millisOfDay() / 1000.0 * dos::TICKS_PER_SECOND));
-}
+uint32_t SimPlatform::biosTicks() { return static_cast<uint32_t>(millisOfDay() * 1000 * RATE_TICKS / RATE_MICROS); }
 
 uint64_t SimPlatform::ticksAt(long long t) const {
-    return static_cast<uint64_t>(std::floor((startOfDayMicros_ + t) / 1e6 * dos::TICKS_PER_SECOND));
+    return static_cast<uint64_t>((startOfDayMicros_ + t) * RATE_TICKS / RATE_MICROS);
+}
+
+long long SimPlatform::tickStart(uint64_t tick) const {
+    long long scaled = static_cast<long long>(tick) * RATE_MICROS;
+    return (scaled + RATE_TICKS - 1) / RATE_TICKS - startOfDayMicros_;
 }
 
 uint64_t SimPlatform::monotonicTicks() {
     return ticksAt(now_);
 }
 
-void SimPlatform::waitTick() {
-    uint64_t next = ticksAt(now_) + 1;
-    long long t = static_cast<long long>(std::ceil(next * 1e6 / dos::TICKS_PER_SECOND)) - startOfDayMicros_;
-    while (ticksAt(t) < next) ++t;
-    advanceTo(std::max(t, now_ + 1));
+// Straight to the boundary: the events due on the way run at their own times.
+void SimPlatform::waitUntilTick(uint64_t tick) {
+    if (ticksAt(now_) >= tick) return;
+    advanceTo(tickStart(tick));
 }
 
 double SimPlatform::fineSeconds() { return now_ / 1e6; }

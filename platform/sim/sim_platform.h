@@ -80,7 +80,7 @@ public:
     void bell() override;
     uint32_t biosTicks() override;
     uint64_t monotonicTicks() override;
-    void waitTick() override;
+    void waitUntilTick(uint64_t tick) override;
     double fineSeconds() override;
     dos::DosDate getDate() override;
     dos::DosTime getTime() override;
@@ -99,6 +99,7 @@ private:
     void teletype(const std::string& text, int attribute);
     void emitLines(std::string& pending, const std::string& text, const char* kind);
     uint64_t ticksAt(long long t) const;
+    long long tickStart(uint64_t tick) const;  // the first microsecond of that tick
 
     Config config_;
     long long now_ = 0;
