@@ -42,6 +42,7 @@ SimPlatform::SimPlatform(const Config& config) : config_(config) {
             return tm;
         },
         true);
+    files_->setFlushes(false);
     // The DOS screen the program starts from: the prompt that started it.
     std::string prompt = "C:\\KORVEL>korvel" + (config_.tail.empty() ? "" : " " + config_.tail);
     for (size_t i = 0; i < prompt.size() && i < 80; ++i) machine().video[i].ch = static_cast<uint8_t>(prompt[i]);
