@@ -26,6 +26,7 @@ SimPlatform::SimPlatform(const Config& config) : config_(config) {
     startOfDayMicros_ = ((s.hour * 60LL + s.minute) * 60 + s.second) * 1000000;
     startWall_ = daysFromCivil(s.year, s.month, s.day) * MICROS_PER_DAY + startOfDayMicros_;
     archiveBit_ = config_.firstRun;
+    noteNextDue();
     if (config_.transcript) transcript_ = std::make_unique<Transcript>(*config_.transcript, [this] { return millisOfDay(); });
     // File times are virtual local times, kept in the host's UTC fields so
     // that no host time zone shifts them. The working directory is the
@@ -61,6 +62,12 @@ long long SimPlatform::millisOfDay() const {
 
 void SimPlatform::at(long long t, std::function<void()> event) {
     events_.emplace(std::make_pair(t, eventSeq_++), std::move(event));
+    nextDue_ = std::min(nextDue_, t);
+}
+
+void SimPlatform::noteNextDue() {
+    nextDue_ = config_.untilMicros;
+    if (!events_.empty()) nextDue_ = std::min(nextDue_, events_.begin()->first.first);
 }
 
 void SimPlatform::advanceTo(long long t) {
@@ -72,6 +79,7 @@ void SimPlatform::advanceTo(long long t) {
         events_.erase(it);
         run();
     }
+    noteNextDue();
     if (t >= config_.untilMicros) {
         now_ = config_.untilMicros;
         throw SimStopped{};

@@ -73,7 +73,11 @@ public:
     // ---- PlatformBackend ------------------------------------------------------
     void consoleWrite(const std::string& text, int attribute) override;
     void errorWrite(const std::string& text) override;
-    void pollWait() override { advanceTo(now_ + POLL_MICROS); }
+    void pollWait() override {
+        // Most polls have no event to run and no end of the run to meet.
+        if (now_ + POLL_MICROS < nextDue_) now_ += POLL_MICROS;
+        else advanceTo(now_ + POLL_MICROS);
+    }
     void waitForInput() override;
     bool mouseAvailable() override { return config_.mouse; }
     void tone(int frequencyHz, double ticks) override;
@@ -99,6 +103,7 @@ private:
     void teletype(const std::string& text, int attribute);
     void emitLines(std::string& pending, const std::string& text, const char* kind);
     uint64_t ticksAt(long long t) const;
+    void noteNextDue();
     long long tickStart(uint64_t tick) const;  // the first microsecond of that tick
 
     Config config_;
@@ -110,6 +115,7 @@ private:
     std::unique_ptr<DosFiles> files_;
     std::multimap<std::pair<long long, long long>, std::function<void()>> events_;
     long long eventSeq_ = 0;
+    long long nextDue_ = 0;  // the first event's time, or the run's end if that is sooner
 
     bool archiveBit_ = false;
     std::string outPending_, errPending_;
