@@ -38,6 +38,11 @@ public:
     // The keyboard buffer is empty and the program waits for a key: returns
     // once input may have come (a key, a pointer event, a pending Esc due).
     virtual void waitForInput() = 0;
+    // A loop waiting for input has found none: blocks until input may have
+    // come (a key, a pointer event, a pending Esc due) or the monotonic tick
+    // count reaches `tick` (dos::NO_DEADLINE: no limit). Returning early is
+    // allowed; the program polls again.
+    virtual void idleUntil(uint64_t tick) = 0;
     // Input received but not yet decoded into keys is dropped with the buffer.
     virtual void flushInput() {}
 

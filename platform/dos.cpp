@@ -113,6 +113,8 @@ uint64_t monotonicTicks() {
 
 void waitTick() { waitTicks(1); }
 
+void idleUntil(uint64_t untilTick) { platform().idleUntil(untilTick); }
+
 void waitTicks(long n) {
     if (n <= 0) return;
     PlatformBackend& backend = platform();

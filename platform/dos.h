@@ -79,6 +79,16 @@ void waitTick();              // returns when monotonicTicks has changed
 void waitTicks(long n);
 double fineSeconds();         // the fine counter: monotonic seconds with sub-tick resolution
 
+// A loop that waits for input gives the rest of its time slice back between
+// its polls (the idle call, interrupt 2Fh function 1680h). It returns once a
+// key or a pointer event may have come, a pending lone Esc has become a key,
+// or monotonicTicks has reached untilTick (NO_DEADLINE: never), whichever is
+// first; it may return sooner, so the loop polls again either way. A screen
+// that shows something changing by itself (a clock) passes the tick of its
+// next change.
+constexpr uint64_t NO_DEADLINE = UINT64_MAX;
+void idleUntil(uint64_t untilTick);
+
 struct DosDate {
     int year, month, day;
     int dayOfWeek;  // 0 = Sunday .. 6 = Saturday (function 2Ah)

@@ -35,6 +35,9 @@ double localSecondsOfDay() {
     return tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + now.tv_nsec / 1e9;
 }
 
+// An idle loop whose input has ended looks at the time this often.
+constexpr double IDLE_WITHOUT_INPUT_SECONDS = 1;
+
 void sleepSeconds(double seconds) {
     if (seconds <= 0) return;
     timespec t{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
@@ -150,8 +153,9 @@ void LinuxPlatform::endDisplay() {
 
 int LinuxPlatform::inputFd() const { return displayOn_ ? terminal_.inputFd() : STDIN_FILENO; }
 
-void LinuxPlatform::pumpInput() {
+bool LinuxPlatform::pumpInput() {
     std::vector<InputEvent> events;
+    bool came = false;
     double now = monotonicNow();
     int fd = inputFd();
     while (!inputEnded_ && fd >= 0) {
@@ -164,17 +168,19 @@ void LinuxPlatform::pumpInput() {
             inputEnded_ = n == 0 || (errno != EINTR && errno != EAGAIN);
             break;
         }
+        came = true;
         for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], now, events);
         if (n < static_cast<ssize_t>(sizeof buf)) break;
     }
     for (const auto& e : events) apply(e);
-    expireInput();
+    return expireInput() || came;
 }
 
-void LinuxPlatform::expireInput() {
+bool LinuxPlatform::expireInput() {
     std::vector<InputEvent> events;
     decoder_.expire(monotonicNow(), events);
     for (const auto& e : events) apply(e);
+    return !events.empty();
 }
 
 void LinuxPlatform::apply(const InputEvent& event) {
@@ -197,21 +203,40 @@ void LinuxPlatform::apply(const InputEvent& event) {
     }
 }
 
-void LinuxPlatform::waitForInput() {
+void LinuxPlatform::waitForInput() { idleUntil(dos::NO_DEADLINE); }
+
+void LinuxPlatform::idleUntil(uint64_t tick) {
     callCommand_.reap();
     refresh();
-    pumpInput();
-    if (!machine().typeAhead.empty()) return;
-    // Sleep until input comes, or until a pending Esc is due.
-    int timeout = 100;
-    if (decoder_.pending())
-        timeout = std::clamp(static_cast<int>(std::ceil((decoder_.deadline() - monotonicNow()) * 1000)), 1, 100);
-    if (inputEnded_) {
-        sleepSeconds(timeout / 1000.0);
+    if (pumpInput() || !machine().typeAhead.empty()) return;
+    // One block: until input comes, a pending Esc is due or the tick.
+    double seconds = -1;
+    if (tick != dos::NO_DEADLINE) seconds = std::max(0.0, (static_cast<double>(tick) - tickNow()) / dos::TICKS_PER_SECOND);
+    if (decoder_.pending()) {
+        double due = std::max(0.0, decoder_.deadline() - monotonicNow());
+        seconds = seconds < 0 ? due : std::min(seconds, due);
+    }
+    if (seconds == 0) {
+        expireInput();
         return;
     }
+    // Past the boundary by a microsecond, so that the tick has surely come.
+    timespec timeout{};
+    if (seconds > 0) {
+        seconds += 1e-6;
+        timeout = {static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
+    }
     pollfd p{inputFd(), POLLIN, 0};
-    ::poll(&p, 1, timeout);
+    // With the input at its end nothing can come but the time.
+    int watched = inputEnded_ || p.fd < 0 ? 0 : 1;
+    if (watched == 0 && seconds < 0) {
+        seconds = IDLE_WITHOUT_INPUT_SECONDS;
+        timeout = {static_cast<time_t>(seconds), 0};
+    }
+    ::ppoll(&p, static_cast<nfds_t>(watched), seconds < 0 ? nullptr : &timeout, nullptr);
+    if (watched && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) inputEnded_ = true;
+    pumpInput();
+    pace_.restart();
 }
 
 void LinuxPlatform::flushInput() {

@@ -27,6 +27,7 @@ public:
 
     void pollWait() override;
     void waitForInput() override;
+    void idleUntil(uint64_t tick) override;
     void flushInput() override;
     bool mouseAvailable() override;
 
@@ -54,10 +55,11 @@ private:
     double monotonicNow() const;
     double tickNow() const;  // the monotonic tick count, with the fraction of the tick gone by
     int inputFd() const;
-    // Reads what the terminal has sent and decodes it into keys and mouse events.
-    void pumpInput();
-    // A lone Esc whose time is up becomes a key.
-    void expireInput();
+    // Reads what the terminal has sent and decodes it into keys and mouse
+    // events; true when anything came.
+    bool pumpInput();
+    // A lone Esc whose time is up becomes a key; true when one did.
+    bool expireInput();
     void apply(const InputEvent& event);
     LinuxSpeaker& speaker();
 

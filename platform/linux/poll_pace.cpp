@@ -28,6 +28,11 @@ long long TickPace::currentTick() {
     return tick;
 }
 
+void TickPace::restart() {
+    currentTick();
+    polls_ = 1;
+}
+
 void TickPace::fineTiming() { fineTick_ = currentTick(); }
 
 TickPace::Step TickPace::step() {

@@ -40,6 +40,9 @@ public:
     // The same, to the boundary at which the tick count reaches `tick`
     // (below 0: the next one), however many ticks away.
     bool waitUntil(long long tick, int terminalFd, ModemFd modemFd = nullptr);
+    // Input has just been taken outside a poll (an idle wait): the tick's
+    // allowance starts again, so that the program answers at once.
+    void restart();
     // The program has read the fine counter: it is timing a pause shorter
     // than a tick, so for the rest of this tick a wait is a millisecond.
     void fineTiming();

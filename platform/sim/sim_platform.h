@@ -79,6 +79,9 @@ public:
         else advanceTo(now_ + POLL_MICROS);
     }
     void waitForInput() override;
+    // Nothing to do: the polls around it cost their millisecond each, and
+    // the scenarios' transcripts are timed by them.
+    void idleUntil(uint64_t) override {}
     bool mouseAvailable() override { return config_.mouse; }
     void tone(int frequencyHz, double ticks) override;
     void bell() override;
