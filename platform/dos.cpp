@@ -188,6 +188,15 @@ int comModemStatus(int port) {
     return channel->modemStatus();
 }
 
+bool comWaitRing(int port, bool ringOn, uint64_t untilTick) {
+    if (channel && port == channelPort) return platform().waitRing(*channel, ringOn, untilTick);
+    // No port of the channel's: its status reads 0, and never changes.
+    poll();
+    if (ringOn) return true;
+    platform().waitUntilTick(untilTick);
+    return false;
+}
+
 void comClose() {
     if (!channel) return;
     auto port = std::move(channel);

@@ -155,6 +155,14 @@ void comOpen(int port);
 void comWrite(const std::string& bytes);
 std::string comRead();          // every byte waiting now, possibly none (a poll)
 int comModemStatus(int port);   // BIOS interrupt 14h function 3, modem-status byte (a poll)
+// Waits until COMn's ring indicator is no longer `ringOn`, or until
+// monotonicTicks reaches untilTick: true for the change. It is the polls of
+// a loop that reads the modem status, once a poll, until one sees the change
+// or the tick has come, and ends where that loop would; but the real machine
+// sleeps in between, woken by the device where it tells of a change (the
+// UART's modem-status interrupt), else reading the status once a tick. Keys
+// and pointer events that come meanwhile are taken as they come.
+bool comWaitRing(int port, bool ringOn, uint64_t untilTick);
 void comClose();
 int comPort();                 // the port the channel is open on, 0 when closed
 // Whether COMn can be had now (a poll): true for the channel's own port;

@@ -239,6 +239,31 @@ void LinuxPlatform::idleUntil(uint64_t tick) {
     pace_.restart();
 }
 
+bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick) {
+    callCommand_.reap();
+    refresh();
+    for (;;) {
+        // Whatever the program polls next is answered at once.
+        pace_.restart();
+        if (((port.modemStatus() & dos::MODEM_RI) != 0) != ringOn) return true;
+        double now = tickNow();
+        if (static_cast<uint64_t>(now) >= untilTick) return false;
+        ComPort::RingWatch watch = port.watchRing(ringOn);
+        // Where the device cannot tell, the status is read at each tick.
+        double limit = watch.known ? static_cast<double>(untilTick) : std::floor(now) + 1;
+        double seconds = (std::min(limit, static_cast<double>(untilTick)) - now) / dos::TICKS_PER_SECOND;
+        if (watch.known && watch.dueMicros >= 0) seconds = std::min(seconds, watch.dueMicros / 1e6);
+        pollfd fds[2];
+        int count = 0, terminal = -1, device = -1;
+        if (!inputEnded_ && inputFd() >= 0) terminal = count, fds[count++] = {inputFd(), POLLIN, 0};
+        if (watch.fd >= 0) device = count, fds[count++] = {watch.fd, POLLIN, 0};
+        TickPace::blockInPoll(fds, count, std::max(0.0, seconds) + 1e-6);
+        if (device >= 0 && (fds[device].revents & POLLIN)) port.ringWatchTaken();
+        if (terminal >= 0 && fds[terminal].revents) pumpInput();
+        else expireInput();
+    }
+}
+
 void LinuxPlatform::flushInput() {
     pumpInput();  // mouse events in the pending input still count
     decoder_.reset();

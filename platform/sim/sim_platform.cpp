@@ -251,6 +251,30 @@ void SimPlatform::waitUntilTick(uint64_t tick) {
     advanceTo(tickStart(tick));
 }
 
+// Only an event changes a simulated line, so the polls up to the next event
+// or the tick, whichever comes first, pass in one step; the status is read
+// at the last of them, as that poll would.
+bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick) {
+    auto pollsUntil = [this](long long t) { return t <= now_ ? 1 : (t - now_ + POLL_MICROS - 1) / POLL_MICROS; };
+    auto ringDiffers = [&] { return ((port.modemStatus() & dos::MODEM_RI) != 0) != ringOn; };
+    for (;;) {
+        // Changed already, or a port that fails: the very next poll tells.
+        bool told = true;
+        try {
+            told = ringDiffers();
+        } catch (const RuntimeError&) {
+        }
+        // A tick past the run's end never comes: the end is the limit.
+        bool beyondRun = untilTick > ticksAt(config_.untilMicros);
+        long long polls = pollsUntil(beyondRun ? config_.untilMicros : tickStart(untilTick));
+        if (long long event = nextEvent(); event >= 0) polls = std::min(polls, pollsUntil(event));
+        if (told) polls = 1;
+        advanceTo(now_ + polls * POLL_MICROS);
+        if (ringDiffers()) return true;
+        if (ticksAt(now_) >= untilTick) return false;
+    }
+}
+
 double SimPlatform::fineSeconds() { return now_ / 1e6; }
 
 dos::DosDate SimPlatform::getDate() {

@@ -44,6 +44,8 @@ public:
     void advanceBy(long long micros) { advanceTo(now_ + micros); }
     // An event at virtual time t (microseconds since the start).
     void at(long long t, std::function<void()> event);
+    // The time of the first event waiting, or -1 when there is none.
+    long long nextEvent() const { return events_.empty() ? -1 : events_.begin()->first.first; }
     // Steps the wall clock (a daylight-saving change or a clock correction)
     // without moving the monotonic clock.
     void stepWallClock(long long micros) { wallOffset_ += micros; }
@@ -82,6 +84,7 @@ public:
     // Nothing to do: the polls around it cost their millisecond each, and
     // the scenarios' transcripts are timed by them.
     void idleUntil(uint64_t) override {}
+    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick) override;
     bool mouseAvailable() override { return config_.mouse; }
     void tone(int frequencyHz, double ticks) override;
     void bell() override;
