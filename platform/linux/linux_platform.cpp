@@ -35,6 +35,8 @@ double localSecondsOfDay() {
     return tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + now.tv_nsec / 1e9;
 }
 
+// No block is longer, so that no limit ever overflows the clock's fields.
+constexpr double LONGEST_BLOCK_SECONDS = 86400;
 // An idle loop whose input has ended looks at the time this often.
 constexpr double IDLE_WITHOUT_INPUT_SECONDS = 1;
 
@@ -220,20 +222,13 @@ void LinuxPlatform::idleUntil(uint64_t tick) {
         expireInput();
         return;
     }
-    // Past the boundary by a microsecond, so that the tick has surely come.
-    timespec timeout{};
-    if (seconds > 0) {
-        seconds += 1e-6;
-        timeout = {static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
-    }
     pollfd p{inputFd(), POLLIN, 0};
-    // With the input at its end nothing can come but the time.
     int watched = inputEnded_ || p.fd < 0 ? 0 : 1;
-    if (watched == 0 && seconds < 0) {
-        seconds = IDLE_WITHOUT_INPUT_SECONDS;
-        timeout = {static_cast<time_t>(seconds), 0};
-    }
-    ::ppoll(&p, static_cast<nfds_t>(watched), seconds < 0 ? nullptr : &timeout, nullptr);
+    // With the input at its end nothing can come but the time.
+    if (!watched && seconds < 0) seconds = IDLE_WITHOUT_INPUT_SECONDS;
+    // Past the boundary by a microsecond, so that the tick has surely come.
+    if (seconds < 0) ::ppoll(&p, 1, nullptr, nullptr);
+    else TickPace::blockInPoll(&p, watched, std::min(seconds, LONGEST_BLOCK_SECONDS) + 1e-6);
     if (watched && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) inputEnded_ = true;
     pumpInput();
     pace_.restart();
@@ -253,6 +248,7 @@ bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick) {
         double limit = watch.known ? static_cast<double>(untilTick) : std::floor(now) + 1;
         double seconds = (std::min(limit, static_cast<double>(untilTick)) - now) / dos::TICKS_PER_SECOND;
         if (watch.known && watch.dueMicros >= 0) seconds = std::min(seconds, watch.dueMicros / 1e6);
+        seconds = std::min(seconds, LONGEST_BLOCK_SECONDS);
         pollfd fds[2];
         int count = 0, terminal = -1, device = -1;
         if (!inputEnded_ && inputFd() >= 0) terminal = count, fds[count++] = {inputFd(), POLLIN, 0};
