@@ -103,7 +103,7 @@ TEST(LinuxOptions, TheUsageFitsATerminalAndNamesTheManualPages) {
 
 TEST(LinuxOptions, TheManualPageListsTheSwitchesOfTheUsage) {
     std::vector<std::string> usage = usageSwitches();
-    EXPECT_EQ(usage.size(), 14u);
+    EXPECT_EQ(usage.size(), 15u);
     EXPECT_EQ(manPageSwitches(), usage);
 }
 
