@@ -193,6 +193,8 @@ public:
     // every edge where the driver refuses the wait (a pseudo-terminal,
     // cp210x).
     RingWatch watchRing(bool ringOn) override {
+        // A device with no modem-status lines reads as no ring for ever.
+        if (open_ && noStatusLines_) return {true, -1, -1};
         if (!open_ || (trailingEdgeOnly_ && !ringOn)) return {};
         if (!ringWaiter_) ringWaiter_ = std::make_unique<RingWaiter>(RingWaiter::onDevice(fd_));
         int fd = ringWaiter_->fd();
