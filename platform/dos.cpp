@@ -17,6 +17,13 @@ int& channelPort = platformState.channelPort;
 
 DosMachine& machine() { return platform().machine(); }
 
+// The cursor, for a change of it: the screen is to be shown again.
+CursorState& setCursorState() {
+    DosMachine& m = machine();
+    m.screenTouched = true;
+    return m.cursor;
+}
+
 // One poll of the program: the backend lets time pass.
 void poll() { platform().pollWait(); }
 
@@ -39,14 +46,18 @@ PlatformBackend& platform() {
 
 namespace dos {
 
-VideoCell* videoMemory() { return machine().video; }
+VideoCell* videoMemory() {
+    DosMachine& m = machine();
+    m.screenTouched = true;  // the cells may be written through the pointer
+    return m.video;
+}
 int videoColumns() { return SCREEN_COLS; }
-void setCursor(int row, int col) { machine().cursor.row = row, machine().cursor.col = col; }
+void setCursor(int row, int col) { setCursorState().row = row, setCursorState().col = col; }
 int cursorRow() { return machine().cursor.row; }
 int cursorCol() { return machine().cursor.col; }
-void setCursorVisible(bool visible) { machine().cursor.visible = visible; }
+void setCursorVisible(bool visible) { setCursorState().visible = visible; }
 bool cursorVisible() { return machine().cursor.visible; }
-void setCursorShape(int startLine, int endLine) { machine().cursor.startLine = startLine, machine().cursor.endLine = endLine; }
+void setCursorShape(int startLine, int endLine) { setCursorState().startLine = startLine, setCursorState().endLine = endLine; }
 void setBorder(int colour) { machine().border = colour; }
 void beginDisplay() { platform().beginDisplay(); }
 void endDisplay() { platform().endDisplay(); }

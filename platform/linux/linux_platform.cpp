@@ -90,8 +90,13 @@ void LinuxPlatform::pollWait() {
 }
 
 void LinuxPlatform::refresh() {
-    const CursorState& c = machine().cursor;
-    if (displayOn_) terminal_.show(machine().video, {c.row, c.col, c.visible, c.startLine});
+    DosMachine& m = machine();
+    // Untouched since the last showing, the screen is as shown; the
+    // comparison of every cell is spared.
+    if (!displayOn_ || (!m.screenTouched && !terminal_.mustRedraw())) return;
+    m.screenTouched = false;
+    const CursorState& c = m.cursor;
+    terminal_.show(m.video, {c.row, c.col, c.visible, c.startLine});
 }
 
 void LinuxPlatform::consoleWrite(const std::string& text, int attribute) {
