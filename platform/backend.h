@@ -84,6 +84,9 @@ public:
     // Starts the machine's call command, if it has one, without waiting for it.
     virtual void runCallCommand(const dos::CallVariables& variables) = 0;
 
+    // ---- The machine's settings ----------------------------------------------------
+    virtual const dos::MachineSettings& machineSettings() = 0;
+
     // Called on every way out of the program (exit, error, signal), before
     // the process or the simulated run ends.
     virtual void shutdown() {}

@@ -123,6 +123,11 @@ struct FindData {
 bool findFirst(const std::string& name, int attributeMask, FindData& found);
 
 int fileOpen(const std::string& name, FileMode mode);   // returns a handle
+// Function 5Ah: creates a new file for output beside the file `beside`
+// names, under a name no file has yet and that no name the program or the
+// user gives can be ("BESIDE.EXT.1A2B3C4D.$$$"); the name goes to `created`.
+// An existing file is never opened, truncated or followed.
+int fileCreateUnique(const std::string& beside, std::string& created);
 size_t fileRead(int handle, char* buffer, size_t count); // 0 at the end of the file
 void fileWrite(int handle, const std::string& bytes);
 void fileCommit(int handle);                             // to the disk now (function 68h)
@@ -136,6 +141,9 @@ void fileDelete(const std::string& name);
 // symbolic link on the way followed, so that two names of one file give one
 // true name. A file that does not exist yet gets the name it would have.
 std::string trueName(const std::string& name);
+// Whether two names lead to one existing file: by any spelling, symbolic
+// link or hard link (the file itself, not its name, is compared).
+bool sameFile(const std::string& a, const std::string& b);
 int getFileAttributes(const std::string& path);   // function 4300h; -1 on error
 int setFileAttributes(const std::string& path, int attributes);  // function 4301h; -1 on error
 std::string ownPath();  // the running program's full path, "" when unknown
@@ -177,6 +185,53 @@ bool comPresent(int port);
 // started changes nothing for the program.
 using CallVariables = std::vector<std::pair<std::string, std::string>>;
 void runCallCommand(const CallVariables& variables);
+
+// ---- The machine's settings --------------------------------------------------
+// What the machine's own settings give the program: how monitoring hears the
+// line and the modem's words, and where the program's files are. A machine
+// without settings gives every default, and with every default the program
+// works the line as it always has.
+
+// How a call is heard: by the ring-indicator line; by the modem's RING words;
+// or by the ring indicator where the device reports it and by words otherwise.
+enum class RingSource { INDICATOR, WORDS, AUTO };
+
+// A distinctive ring the modem names itself after RING ("RING A", "RING 2"),
+// and the cadence it stands for ("LL", "SS" or "SL").
+struct CadenceReport {
+    std::string report;
+    std::string cadence;
+};
+
+struct LineSettings {
+    RingSource ringSource = RingSource::INDICATOR;
+    bool callerId = false;
+    std::string callerIdCommand = "AT+VCID=1";
+    std::string cadenceReportCommand;  // "" sends none
+    int ringingEndsAfter = 8;          // seconds without a ring word after which a call has ended
+    std::vector<CadenceReport> cadenceReports = {{"A", "LL"}, {"B", "SS"}, {"C", "SL"},
+                                                 {"1", "LL"}, {"2", "SS"}, {"3", "SL"}};
+    // Monitoring needs the modem's result words on: for caller ID, or to hear rings in words.
+    bool wordsWanted() const { return callerId || ringSource != RingSource::INDICATOR; }
+};
+
+struct FileSettings {
+    std::string configuration = "TOLVERN.CFG";  // the configuration when no /C: switch names one
+    std::string callLogDirectory;               // where the call log is written; "" for the current directory
+};
+
+struct ServiceSettings {
+    bool headless = false;  // monitoring with no terminal: the screen is kept in memory only
+};
+
+struct MachineSettings {
+    LineSettings line;
+    FileSettings files;
+    ServiceSettings service;
+};
+
+// The settings in force for this run; they do not change while it runs.
+const MachineSettings& machineSettings();
 
 // ---- Program exit ------------------------------------------------------------------
 [[noreturn]] void exitProgram(int code);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/keys.h"
+#include "scenario/config_directive.h"
 
 namespace {
 
@@ -86,7 +87,9 @@ void checkInsideName(const std::string& name, int line) {
     }
 }
 
-// The file directive: NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr].
+// The file and config directives: NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr].
+// A file's block is its lines; a config's block names the lines of a
+// configuration file that differ from the defaults.
 ScenarioFile fileDirective(const ScriptEntry& entry) {
     std::vector<std::string> words = entry.words;
     ScenarioFile f;
@@ -100,12 +103,40 @@ ScenarioFile fileDirective(const ScriptEntry& entry) {
             }
     }
     if (words.size() != 1 && words.size() != 3)
-        throw ScenarioError(entry.line, "file wants NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr]");
+        throw ScenarioError(entry.line, entry.directive + " wants NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr]");
     f.name = words[0];
     checkInsideName(f.name, entry.line);
     if (words.size() == 3) f.written = scriptDateTime(words[1], words[2], entry.line);
-    f.lines = entry.block;
+    f.lines = entry.directive == "config" ? configurationLines(entry.block, entry.line + 1) : entry.block;
     return f;
+}
+
+// The settings directive: its block is korvel.conf's text, read as the real
+// program reads the file, with the environment left out, so that a run
+// depends on nothing but its scenario. A message names the scenario's own
+// line; a warning is an error here, since nobody would see it.
+void settingsDirective(Scenario& sc, const ScriptEntry& entry) {
+    if (!entry.words.empty()) throw ScenarioError(entry.line, "settings takes nothing on its line");
+    std::string text;
+    std::vector<int> lineOf;
+    for (size_t i = 0; i < entry.block.size(); ++i) {
+        text += entry.block[i] + "\n";
+        lineOf.push_back(entry.line + 1 + static_cast<int>(i));
+    }
+    LoadedConf loaded;
+    try {
+        loaded = readKorvelConf(text, "settings", nullptr, lineOf);
+    } catch (const ConfProblem& e) {
+        throw ScenarioError(e.line, "settings: column " + std::to_string(e.column) + ": " + e.what);
+    }
+    if (!loaded.warnings.empty()) {
+        const ConfProblem& w = loaded.warnings.front();
+        throw ScenarioError(w.line, "settings: column " + std::to_string(w.column) + ": " + w.what);
+    }
+    // A call command given by `on-call` before stays unless the block names one.
+    std::string callCommand = sc.conf.callCommand;
+    sc.conf = loaded.conf;
+    if (loaded.origin("call-command", "command").kind == SettingOrigin::DEFAULT) sc.conf.callCommand = callCommand;
 }
 
 // The directives and events of the run, each checked as it comes.
@@ -118,9 +149,11 @@ void runEntry(Scenario& sc, const ScriptEntry& entry) {
     } else if (directive == "on-call") {
         // A program's name or path, never a shell line: one word.
         if (words.size() != 1 || words[0].front() == '"') throw ScenarioError(lineNo, "on-call wants COMMAND (one word)");
-        sc.callCommand = words[0];
-    } else if (directive == "file") {
+        sc.conf.callCommand = words[0];
+    } else if (directive == "file" || directive == "config") {
         sc.files.push_back(fileDirective(entry));
+    } else if (directive == "settings") {
+        settingsDirective(sc, entry);
     } else if (directive == "mouse" && words.empty()) {
         sc.mouse = true;
     } else if (directive == "first-run" && words.empty()) {
