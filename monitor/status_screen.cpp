@@ -2,11 +2,11 @@
 
 #include "clock/clock.h"
 #include "config/settings.h"
+#include "config/startup_options.h"
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
 #include "monitor/forwarding.h"
 #include "monitor/monitor.h"
-#include "shell/startup.h"
 #include "ui/buttons.h"
 #include "ui/screen.h"
 
@@ -28,7 +28,7 @@ int panelAt(int row, int col) {
 void buildPanels() {
     StatusPanels& p = statusPanels;
     const Settings& s = settings;
-    int today = startupOptions.todayIndex;
+    int today = todayIndex();
     p = StatusPanels{};
 
     if (s.wakeUp) {
