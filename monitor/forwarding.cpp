@@ -121,8 +121,7 @@ void privateForwardingTrigger(const Call& call) {
         p.state = PrivateState::CALL_WHILE_ON;
         return;
     }
-    if (!qualifiesForPrivateForwarding(call.burstCount, call.cadence) || p.state != PrivateState::IDLE ||
-        !p.windowOpen)
+    if (!qualifiesForPrivateForwarding(call.burstCount, call.cadence) || p.state != PrivateState::IDLE || !p.windowOpen)
         return;
     setForwarding(statusPanels.privateForwarding, true);
     setPanelLine(statusPanels.privateForwarding, 4, "A C T I V E");

@@ -2,8 +2,9 @@
 // action's state and the status panels, what the exchange was last asked
 // for, the classifier's last result and the open call log. Each member
 // takes its default from its own definition, and resetMonitorRecord renews
-// them all (the program's reset calls it with the other layers' resets). The layer keeps no other writable global: a test
-// of the build (tests/layers/records.sh) fails on one.
+// them all (the program's reset calls it with the other layers' resets).
+// The layer keeps no other writable global: a test of the build
+// (tests/layers/records.sh) fails on one.
 #pragma once
 
 #include "monitor/actions.h"

@@ -13,7 +13,8 @@
 void setPanelLine(int panel, int line, const std::string& text) {
     if (panel <= 0) return;
     const Button& b = buttonTable.entry[panel];
-    printAt(b.topRow + line, b.leftCol + 1, std::string(static_cast<size_t>(std::max(0, b.width - 2)), ' '), b.attribute);
+    std::string blanks(static_cast<size_t>(std::max(0, b.width - 2)), ' ');
+    printAt(b.topRow + line, b.leftCol + 1, blanks, b.attribute);
     setButtonLine(panel, line, Alignment::CENTRE, text);
 }
 
@@ -40,7 +41,8 @@ void buildPanels() {
 
     if (s.answerBeepHangup) {
         p.answerBeepHangup = createButton(15, 5, "H\\Answer Beep Hangup|Status/ / ", Placement::AT_COLUMN, false);
-        setPanelLine(p.answerBeepHangup, 4, inWindow(s.abhSchedule.day[today], monitorState.nowMinute) ? "O N" : "O F F");
+        bool inside = inWindow(s.abhSchedule.day[today], monitorState.nowMinute);
+        setPanelLine(p.answerBeepHangup, 4, inside ? "O N" : "O F F");
     }
 
     if (s.configAbort) {

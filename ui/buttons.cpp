@@ -87,7 +87,8 @@ void setButtonLine(int button, int line, Alignment alignment, const std::string&
     const Button& b = entry(button);
     std::string shown = text.substr(0, static_cast<size_t>(std::max(0, b.width - 2)));
     int row = b.topRow + line;
-    if (alignment == Alignment::RIGHT) printAt(row, b.leftCol + b.width - 2 - static_cast<int>(shown.size()), shown, b.attribute);
+    int rightStart = b.leftCol + b.width - 2 - static_cast<int>(shown.size());
+    if (alignment == Alignment::RIGHT) printAt(row, rightStart, shown, b.attribute);
     else if (alignment == Alignment::CENTRE) centreText(row, b.leftCol, b.leftCol + b.width, shown, b.attribute);
     else printAt(row, b.leftCol + 2, shown, b.attribute);
 }
