@@ -130,6 +130,9 @@ std::string portNotFoundLine(int port) {
 bool PortNotFoundBanner(int port, bool watchPort) {
     int row = dos::cursorRow(), col = dos::cursorCol();
     std::string line = portNotFoundLine(port);
+    std::string missing = "COM " + std::to_string(port) + " not found";
+    dos::screenNotice(dos::NoticeLevel::WARNING,
+                      "korvel: " + missing + (watchPort ? "; looking for it every 2 seconds" : ""));
     auto draw = [&](int attribute) {
         for (size_t i = 0; i < line.size() && i < 80; ++i)
             dos::cell(24, static_cast<int>(i) + 1) = {static_cast<uint8_t>(line[i]), static_cast<uint8_t>(attribute)};
@@ -143,8 +146,13 @@ bool PortNotFoundBanner(int port, bool watchPort) {
         dos::readKey();
         return false;
     }
+    // Waiting for the port is monitoring too, as far as a service manager
+    // can tell: it is up, and it says what it waits for.
+    dos::serviceReady();
+    dos::serviceStatus(missing + ": waiting for it");
     double nextCheck = ElapsedClock() + PORT_CHECK_SECONDS;
     while (!dos::keyWaiting()) {
+        dos::serviceAlive();
         if (ElapsedClock() >= nextCheck) {
             if (dos::comPresent(port)) return true;
             nextCheck = ElapsedClock() + PORT_CHECK_SECONDS;

@@ -25,7 +25,8 @@ void waitUntilPast(double when) {
 }
 }  // namespace
 
-void endFromMonitoring(int exitCode) {
+void endFromMonitoring(int exitCode, const std::string& reason) {
+    dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: " + reason + " (exit code " + std::to_string(exitCode) + ")");
     closeCallLog();
     dos::closeAllFiles();
     restoreDosScreen();
@@ -34,7 +35,8 @@ void endFromMonitoring(int exitCode) {
 
 void automaticAbort(int cadence) {
     const bool* armed = startupOptions.autoAbortSet;
-    if (cadence >= 1 && cadence <= 3 && armed[0] && armed[cadence]) endFromMonitoring(250 + cadence);
+    if (cadence >= 1 && cadence <= 3 && armed[0] && armed[cadence])
+        endFromMonitoring(250 + cadence, "ended by /AA: on a call of cadence " + cadenceLabel(cadence));
 }
 
 int switchAbort(const BurstTiming& t, int cadence) {
@@ -45,7 +47,9 @@ int switchAbort(const BurstTiming& t, int cadence) {
                               static_cast<float>(t.r2End - t.r2Start));
     for (int i = 1; i <= count; ++i) {
         const SwitchAbortEntry& e = table[i];
-        if (e.rings * e.cadence == t.burstCount && e.cadence == cadence) endFromMonitoring(10 * e.cadence + e.rings);
+        if (e.rings * e.cadence == t.burstCount && e.cadence == cadence)
+            endFromMonitoring(10 * e.cadence + e.rings, "ended by the ring switch on " + std::to_string(e.rings) +
+                                                            " ring(s) of cadence " + cadenceLabel(cadence));
     }
     return cadence;
 }
@@ -163,5 +167,5 @@ void abhAnswerCall(const BurstTiming& timing) {
 void configAbortPass() {
     if (!settings.configAbort || today(settings.abortSchedule).offTime > monitorState.nowMinute) return;
     setForwarding(monitorState.configAbortPanel, false);
-    endFromMonitoring(EXIT_ABORT_TIME);
+    endFromMonitoring(EXIT_ABORT_TIME, "ended at the abort time " + ClockText(today(settings.abortSchedule).offTime));
 }

@@ -3,13 +3,16 @@
 // automatic and switch aborts that end the program with an exit code.
 #pragma once
 
+#include <string>
+
 #include "monitor/cadence.h"
 
 // Dialled after every wake-up number: four pauses, then the tones 9191 twice.
 constexpr const char* WAKE_UP_TONES = ",,,,9191,9191";
 
 // Ends the program from monitoring: all files closed, the DOS screen back.
-[[noreturn]] void endFromMonitoring(int exitCode);
+// The reason is said where no screen shows it, with the exit code.
+[[noreturn]] void endFromMonitoring(int exitCode, const std::string& reason);
 
 // After the second burst: a call of a cadence armed by /AA: ends with 250 + code.
 void automaticAbort(int cadence);

@@ -7,6 +7,7 @@
 #include "monitor/calllog.h"
 #include "monitor/cadence.h"
 #include "monitor/forwarding.h"
+#include "monitor/service_status.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
 #include "shell/errors.h"
@@ -103,6 +104,7 @@ void enterMonitoring() {
     if (settings.logAllCalls || settings.logMachineCalls) prepareCallLog();
     FlushModemInput();
     buildPanels();
+    dos::serviceReady();
     // Due at once: the first pass does the periodic work, even within the
     // clock tick in which monitoring started.
     forcePeriodicPass();
@@ -136,6 +138,8 @@ void monitorPass() {
         showPointer();
         m.pointerShown = true;
     }
+    reportMonitorStatus();
+    dos::serviceAlive();
     TickDelay(0.09);
 }
 

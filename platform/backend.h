@@ -73,6 +73,13 @@ public:
     // Starts the machine's call command, if it has one, without waiting for it.
     virtual void runCallCommand(const dos::CallVariables& variables) = 0;
 
+    // ---- The service manager and the error output ------------------------------
+    virtual void noteAtEnd(dos::NoticeLevel level, const std::string& line) = 0;
+    virtual void screenNotice(dos::NoticeLevel level, const std::string& line) = 0;
+    virtual void serviceReady() = 0;
+    virtual void serviceStatus(const std::string& line) = 0;
+    virtual void serviceAlive() = 0;
+
     // Called on every way out of the program (exit, error, signal), before
     // the process or the simulated run ends.
     virtual void shutdown() {}

@@ -200,6 +200,12 @@ bool comPresent(int port) {
 
 void runCallCommand(const CallVariables& variables) { platform().runCallCommand(variables); }
 
+void noteAtEnd(NoticeLevel level, const std::string& line) { platform().noteAtEnd(level, line); }
+void screenNotice(NoticeLevel level, const std::string& line) { platform().screenNotice(level, line); }
+void serviceReady() { platform().serviceReady(); }
+void serviceStatus(const std::string& line) { platform().serviceStatus(line); }
+void serviceAlive() { platform().serviceAlive(); }
+
 void exitProgram(int code) { throw ProgramExit{code}; }
 
 void setSignalExitNote(const std::string& text) { platform().setSignalExitNote(text); }

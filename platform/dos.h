@@ -156,6 +156,26 @@ bool comPresent(int port);
 using CallVariables = std::vector<std::pair<std::string, std::string>>;
 void runCallCommand(const CallVariables& variables);
 
+// ---- The service manager and the error output ---------------------------------
+// What the machine's keeper is told: whoever reads the error output when the
+// program ends, and the service manager of a machine that runs the program as
+// a service. A machine with neither keeps what it need not say.
+enum class NoticeLevel { ERROR, WARNING, NOTICE, INFO };
+// A line for the error output when the program ends, said once however often
+// it is noted (at once where no screen shows, as nothing is spoilt then).
+void noteAtEnd(NoticeLevel level, const std::string& line);
+// What the screen says that matters (a missing port, why the program ends):
+// a line on the error output each time where no screen shows; nothing where
+// one does, as the screen says it.
+void screenNotice(NoticeLevel level, const std::string& line);
+// Monitoring has begun: the service is ready.
+void serviceReady();
+// What the monitoring screen's panels show, in one line; the same line
+// again is not sent again.
+void serviceStatus(const std::string& line);
+// The monitoring loop is alive, for a service manager that watches it.
+void serviceAlive();
+
 // ---- Program exit ------------------------------------------------------------------
 [[noreturn]] void exitProgram(int code);
 // The line for the error output should a signal end the program, prepared

@@ -73,6 +73,10 @@ void refuseMonitoring() {
     countdownKeyWait(3);
     dos::setCursor(row, col);
     if (startupOptions.directMonitoring) {
+        dos::screenNotice(dos::NoticeLevel::NOTICE,
+                          "korvel: past the abort time " +
+                              ClockText(settings.abortSchedule.day[startupOptions.todayIndex].offTime) +
+                              ", so monitoring did not begin (exit code " + std::to_string(EXIT_ABORT_TIME) + ")");
         restoreDosScreen();
         dos::exitProgram(EXIT_ABORT_TIME);
     }

@@ -69,6 +69,12 @@ LinuxPlatform::~LinuxPlatform() {
     removeEmergencyHandlers();
 }
 
+void LinuxPlatform::setHeadless(bool headless) {
+    headless_ = headless;
+    // Standard input is not read: it is not a keyboard.
+    if (headless) inputEnded_ = true;
+}
+
 double LinuxPlatform::monotonicNow() const {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -127,6 +133,7 @@ void LinuxPlatform::beginDisplay() {
             throw ProgramExit{1};
         }
     }
+    if (headless_) return;
     displayOn_ = terminal_.start();
     if (!displayOn_) {
         // Without a terminal that can show the screen nobody could see it or
@@ -231,11 +238,12 @@ LinuxSpeaker& LinuxPlatform::speaker() {
 void LinuxPlatform::tone(int frequencyHz, double ticks) {
     refresh();
     double seconds = ticks / dos::TICKS_PER_SECOND;
-    speaker().play(frequencyHz, seconds);
+    if (!headless_) speaker().play(frequencyHz, seconds);
     sleepSeconds(seconds);  // the tone returns when it has sounded, heard or not
 }
 
 void LinuxPlatform::bell() {
+    if (headless_) return;
     if (speaker().audible()) return;  // the tones themselves are heard
     if (displayOn_) {
         terminal_.bell();
@@ -298,7 +306,11 @@ int LinuxPlatform::programArchiveBit() {
 }
 
 bool LinuxPlatform::keepProgramArchiveBit(bool set) {
-    return setProgramArchiveAttribute(ownPath(), set ? dos::ATTR_ARCHIVE : 0) >= 0;
+    std::string why;
+    if (setProgramArchiveAttribute(ownPath(), set ? dos::ATTR_ARCHIVE : 0, &why) >= 0) return true;
+    noteAtEnd(dos::NoticeLevel::WARNING,
+              "korvel: " + why + "; the introduction is not shown at the first run (korvel /INTRO shows it)");
+    return false;
 }
 
 std::unique_ptr<ComPort> openMachineComPort(int port) {
@@ -313,13 +325,26 @@ void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNot
 
 void LinuxPlatform::runCallCommand(const dos::CallVariables& variables) { callCommand_.run(variables); }
 
+void LinuxPlatform::noteAtEnd(dos::NoticeLevel level, const std::string& line) {
+    if (std::find(notesNoted_.begin(), notesNoted_.end(), line) != notesNoted_.end()) return;
+    notesNoted_.push_back(line);
+    if (headless_) errorWrite(service_.errorLine(level, line));
+    else notesAtEnd_ += service_.errorLine(level, line);
+}
+
+void LinuxPlatform::screenNotice(dos::NoticeLevel level, const std::string& line) {
+    if (headless_) errorWrite(service_.errorLine(level, line));
+}
+
 void LinuxPlatform::shutdown() {
+    service_.stopping();
     files_->closeAll();
     endDisplay();
     // Commands still running go on by themselves; those that ended are collected.
     callCommand_.reap();
     // Why a COM port could not be had or hung up, or the call command not
     // started, now that the screen is the shell's again.
-    std::string report = portFailureReport() + callCommand_.failureReport();
+    std::string report = portFailureReport() + callCommand_.failureReport() + notesAtEnd_;
+    notesAtEnd_.clear();
     if (!report.empty()) errorWrite(report);
 }
