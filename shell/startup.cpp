@@ -190,8 +190,10 @@ bool firstRunTest() {
     std::string path = readOwnPath();
     int attributes = fileAttributes(path, -1);
     if (attributes == 0) return false;
-    fileAttributes(path, 0);
-    return true;
+    // A run is the first only when it can be remembered: where the mark
+    // cannot be kept, every start would otherwise show the introduction
+    // (the machine says why it could not be kept).
+    return fileAttributes(path, 0) == 0;
 }
 
 void saveDosScreen() {
@@ -228,8 +230,15 @@ int programMain(const std::string& commandTail) {
         dos::beginDisplay();
         setTextColours(settings.foregroundColor, settings.backgroundColor, settings.backgroundColor);
         clearScreen();
-        bool firstRun = firstRunTest();
-        if (tail.find("/INTRO") != std::string::npos || firstRun) showIntroduction();
+        bool introRequested = tail.find("/INTRO") != std::string::npos;
+        if (startupOptions.directMonitoring) {
+            // Monitoring begun by /G:M may have nobody at the keyboard: the
+            // first-run show is left for a start at the menu (the first run
+            // is not used up), and /INTRO's last page goes on by itself.
+            if (introRequested) showIntroduction(IntroEnding::BY_ITSELF);
+        } else if (firstRunTest() || introRequested) {
+            showIntroduction();
+        }
         setTextColours(settings.foregroundColor, settings.backgroundColor, settings.backgroundColor);
         clearScreen();
         runMainMenu();
