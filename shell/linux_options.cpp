@@ -1,5 +1,6 @@
 #include "shell/linux_options.h"
 
+#include <cctype>
 #include <cstdio>
 
 #ifndef KORVEL_VERSION
@@ -8,11 +9,13 @@
 
 namespace {
 constexpr const char* HELP_OPTION = "--help";
+constexpr const char* SHORT_HELP_OPTION = "-h";
 constexpr const char* VERSION_OPTION = "--version";
+constexpr const char* HEADLESS_OPTION = "--headless";
 
 // The switches are listed in the same order and words as korvel(1); a test keeps the two in step.
 constexpr const char* USAGE =
-    "Usage: korvel [SWITCH]...\n"
+    "Usage: korvel [--headless] [SWITCH]...\n"
     "       korvel --help | --version\n"
     "       korvel --ports [--probe]\n"
     "\n"
@@ -36,14 +39,19 @@ constexpr const char* USAGE =
     "                    conferenced to today's forwarding number for 1-9 minutes\n"
     "  /BEEP             wake-up calls sound the alarm here instead of dialling\n"
     "\n"
-    "Options (only as the first argument):\n"
-    "  --help            print this text and exit\n"
+    "Options (--ports only as the first argument):\n"
+    "  -h, --help        print this text and exit\n"
     "  --version         print the name and version and exit\n"
     "  --ports [--probe]\n"
     "                    list COM1..COM4: the device of each and why, whether it\n"
     "                    exists, may be opened and is locked; with --probe,\n"
     "                    whether a modem answers AT with OK; exit 0 when the\n"
     "                    configured port (TOLVERN.CFG here, else COM1) is usable\n"
+    "  --headless        monitor as a service, with no terminal at all (implies\n"
+    "                    /G:M): nothing is drawn and no key is read; what the\n"
+    "                    screen would say that matters goes to standard error;\n"
+    "                    it tells systemd when monitoring begins (Type=notify)\n"
+    "                    and what the panels show, and pings its watchdog\n"
     "\n"
     "Exit status:\n"
     "  0                 Return to DOS, or a help text; --ports: the configured\n"
@@ -51,7 +59,8 @@ constexpr const char* USAGE =
     "  1                 a run-time error (the \"Error #\" line is on standard error),\n"
     "                    or a terminal that cannot be used; --ports: the\n"
     "                    configured port is not usable\n"
-    "  2                 --ports with a word other than --probe\n"
+    "  2                 an argument beginning with - that is no option, or\n"
+    "                    --ports with a word other than --probe\n"
     "  11-13, 21-23      the /S: abort on 1-3 normal or U.K. double rings\n"
     "  11-33             the /R: abort: 10 x cadence (LL 1, SS 2, SL 3) + rings\n"
     "  251-253           the /AA: abort on an LL, SS or SL call\n"
@@ -79,8 +88,40 @@ constexpr const char* USAGE =
     "share/man (\"man korvel\"); in a build tree, \"MANPATH=build/man man korvel\".\n";
 }  // namespace
 
-bool isLinuxOption(const std::string& firstArgument) {
-    return firstArgument == HELP_OPTION || firstArgument == VERSION_OPTION;
+bool isLinuxOption(const std::string& argument) {
+    return argument == HELP_OPTION || argument == SHORT_HELP_OPTION || argument == VERSION_OPTION;
+}
+
+ProgramArguments readProgramArguments(const std::vector<std::string>& arguments) {
+    ProgramArguments read;
+    bool directMonitoring = false;
+    for (const std::string& argument : arguments) {
+        if (argument == HEADLESS_OPTION) {
+            read.headless = true;
+            continue;
+        }
+        if (isLinuxOption(argument)) {
+            if (read.linuxOption.empty()) read.linuxOption = argument;
+            continue;
+        }
+        // The DOS switches begin with "/"; a word with "-" in front is meant
+        // as an option, and one that is none is a mistake worth saying, not
+        // a word to ignore.
+        if (!argument.empty() && argument[0] == '-') {
+            if (read.problem.empty())
+                read.problem = argument == "--ports" || argument == "--probe"
+                                   ? "\"" + argument + "\" is taken only as the first argument"
+                                   : "unknown option \"" + argument + "\"";
+            continue;
+        }
+        read.tail += (read.tail.empty() ? "" : " ") + argument;
+        std::string upper = argument;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper.find("/G:M") != std::string::npos) directMonitoring = true;
+    }
+    // Without a terminal there is no menu to choose from: monitoring it is.
+    if (read.headless && !directMonitoring) read.tail += (read.tail.empty() ? "" : " ") + std::string("/G:M");
+    return read;
 }
 
 std::string usageText() { return USAGE; }
@@ -93,7 +134,7 @@ std::string versionBanner(const std::string& program) {
 }
 
 std::string linuxOptionText(const std::string& option) {
-    if (option == HELP_OPTION) return usageText();
+    if (option == HELP_OPTION || option == SHORT_HELP_OPTION) return usageText();
     if (option == VERSION_OPTION) return versionBanner();
     return "";
 }

@@ -39,16 +39,19 @@ int portsMain(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && isLinuxOption(argv[1])) return printLinuxOption(argv[1]);
     if (argc > 1 && isPortsOption(argv[1])) return portsMain(argc, argv);
-    // The DOS command tail: the words after the program name.
-    std::string tail;
-    for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
+    ProgramArguments arguments = readProgramArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!arguments.problem.empty()) {
+        std::fprintf(stderr, "korvel: %s\n\n%s", arguments.problem.c_str(), usageText().c_str());
+        return 2;
+    }
+    if (!arguments.linuxOption.empty()) return printLinuxOption(arguments.linuxOption);
     LinuxPlatform linuxPlatform;
+    linuxPlatform.setHeadless(arguments.headless);
     installPlatform(&linuxPlatform);
     int code = EXIT_RUNTIME_ERROR;
     try {
-        code = programMain(tail);
+        code = programMain(arguments.tail);
     } catch (const RuntimeError& error) {
         // An error while the handler itself ran: the run time's own report.
         std::fprintf(stderr, "Error #%d during error handling\n", error.number);
