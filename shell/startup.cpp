@@ -106,6 +106,16 @@ void configFileSwitch(const std::string& tail) {
     if (!name.empty()) startupOptions.configFileName = name;
 }
 
+// A start without its configuration file runs on the defaults, which is
+// seldom what a service meant: said once, where it can be read afterwards.
+void noteMissingConfigFile(const std::string& name) {
+    std::string full = dos::trueName(name);
+    size_t slash = full.find_last_of("/\\");
+    std::string dir = slash == std::string::npos ? "." : full.substr(0, slash == 0 ? 1 : slash);
+    std::string base = slash == std::string::npos ? name : full.substr(slash + 1);
+    dos::noteAtEnd(dos::NoticeLevel::WARNING, "korvel: no " + base + " in " + dir + ": the defaults were used");
+}
+
 void printHelp() {
     setTextColours(1, 7);
     clearScreen();
@@ -227,6 +237,7 @@ int programMain(const std::string& commandTail) {
         parseCommandTail(tail);
         startupOptions.todayIndex = TodayDayNumber();
         if (FileExists(startupOptions.configFileName)) readConfigFile(startupOptions.configFileName);
+        else noteMissingConfigFile(startupOptions.configFileName);
         dos::beginDisplay();
         setTextColours(settings.foregroundColor, settings.backgroundColor, settings.backgroundColor);
         clearScreen();
