@@ -130,6 +130,7 @@ void LinuxPlatform::beginDisplay() {
         if (set.kind != ComTarget::SIM) continue;
         if (std::string problem = simLineProblem(set.path, port); !problem.empty()) {
             errorWrite(problem + "\n");
+            notesAtEnd_.clear();
             throw ProgramExit{1};
         }
     }
@@ -140,6 +141,7 @@ void LinuxPlatform::beginDisplay() {
         // answer it; a program left waiting for keys that never come, or
         // drawing blind, helps no one.
         errorWrite("korvel: " + terminal_.failure() + "\n");
+        notesAtEnd_.clear();  // a program that could not start says only why
         throw ProgramExit{1};
     }
     refresh();
