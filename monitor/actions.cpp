@@ -61,6 +61,12 @@ void wakeUpPass() {
     // call holds the line the wake-up waits for a later pass: its digits
     // would go into that call and its end would hang the call up.
     if (!m.wakeArmed || !inWindow(day, m.nowMinute) || day.offTime <= 0 || m.threeWayState > 0) return;
+    // A day without a number calls no one (the modem would dial only the
+    // tones): the wake-up stays armed for a day that has one.
+    if (day.number.empty() && !startupOptions.localWakeAlarm) {
+        setPanelLine(m.wakePanel, 3, "No number set ");
+        return;
+    }
     setPanelLine(m.wakePanel, 4, "in PROGRESS");
     if (startupOptions.localWakeAlarm) {
         speakerAlarm(WAKE_ALARM);
@@ -96,7 +102,16 @@ void notifyAttempt() {
     // A line in use: tried again at the next pass, and not counted. A
     // three-way call of this program holds the line too, though the check
     // would find the modem already off hook and then hang the call up.
-    if (m.threeWayState > 0 || !DialToneCheck()) return;
+    if (m.threeWayState > 0) return;
+    // The day changed to one without a number while the notification was
+    // pending: it would dial only the message, so it ends undialled.
+    if (today(settings.notifySchedule).number.empty()) {
+        m.notifyPending = false;
+        setPanelLine(m.notifyPanel, 3, "No number set ");
+        setPanelLine(m.notifyPanel, 4, " O F F ");  // as wide as "PENDING"
+        return;
+    }
+    if (!DialToneCheck()) return;
     m.notifyAttempts++;
     TickDelay(0.5);
     std::string command = "ATQD" + DialPrefix(settings.dialType) + today(settings.notifySchedule).number +
