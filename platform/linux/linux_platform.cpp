@@ -188,6 +188,9 @@ void LinuxPlatform::expireInput() {
 
 void LinuxPlatform::apply(const InputEvent& event) {
     DosMachine& m = machine();
+    // While the window is too small to show the screen, keys and clicks
+    // would act on what nobody can see: they are dropped.
+    if (displayOn_ && terminal_.tooSmall() && event.kind != InputEvent::MOUSE_MOVE) return;
     switch (event.kind) {
     case InputEvent::KEY:
         m.typeAhead.push(event.code);

@@ -42,6 +42,8 @@ public:
     // gets a one-line request instead.
     void show(const dos::VideoCell* cells, const CursorLook& cursor);
     void bell();
+    // Only the request for a larger window shows: nothing of the screen can be seen.
+    bool tooSmall() const { return tooSmall_; }
     // xterm mouse reports on or off; false when the terminal has no mouse.
     bool enableMouse();
     void disableMouse();
