@@ -68,6 +68,8 @@ public:
     // ---- COM ports -------------------------------------------------------------------
     // The port, or nullptr when COMn does not exist.
     virtual std::unique_ptr<ComPort> openComPort(int port) = 0;
+    // Why the port, there, could not be had when last opened; "" for none.
+    virtual std::string comTrouble(int /*port*/) { return ""; }
 
     // ---- The call command -------------------------------------------------------
     // Starts the machine's call command, if it has one, without waiting for it.

@@ -189,6 +189,8 @@ void comClose() {
 
 int comPort() { return channelPort; }
 
+std::string comTrouble(int port) { return platform().comTrouble(port); }
+
 bool comPresent(int port) {
     poll();
     if (channel && port == channelPort) return true;

@@ -142,6 +142,10 @@ void comWrite(const std::string& bytes);
 std::string comRead();          // every byte waiting now, possibly none (a poll)
 int comModemStatus(int port);   // BIOS interrupt 14h function 3, modem-status byte (a poll)
 void comClose();
+// Why COMn, there, could not be had when it was last opened (held by
+// another program, not readable, ...), in one line; "" when it simply was
+// not there, or the machine cannot tell.
+std::string comTrouble(int port);
 int comPort();                 // the port the channel is open on, 0 when closed
 // Whether COMn can be had now (a poll): true for the channel's own port;
 // any other port is opened and closed again at once, so the check holds

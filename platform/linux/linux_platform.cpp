@@ -326,6 +326,8 @@ std::unique_ptr<ComPort> openMachineComPort(int port) {
 
 std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) { return openMachineComPort(port); }
 
+std::string LinuxPlatform::comTrouble(int port) { return portTroubleLine(port); }
+
 void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
 
 void LinuxPlatform::runCallCommand(const dos::CallVariables& variables) { callCommand_.run(variables); }

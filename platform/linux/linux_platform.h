@@ -52,6 +52,7 @@ public:
     int programArchiveBit() override;
     bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
+    std::string comTrouble(int port) override;
     void runCallCommand(const dos::CallVariables& variables) override;
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override;

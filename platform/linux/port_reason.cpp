@@ -11,6 +11,7 @@
 
 namespace {
 std::map<int, std::string> openFailures;  // by COM port number
+std::map<int, std::string> openTroubles;  // those of ports that were there but could not be had
 std::vector<std::string> hangUpFailures;
 
 std::string portName(int port, const std::string& device, const std::string& canonical) {
@@ -99,9 +100,19 @@ void notePortFailure(int port, const PortFailure& failure) {
         return;
     }
     openFailures[port] = portFailureText(port, failure);
+    if (failure.status == PortStatus::NO_DEVICE) openTroubles.erase(port);
+    else openTroubles[port] = openFailures[port];
 }
 
-void clearPortFailure(int port) { openFailures.erase(port); }
+void clearPortFailure(int port) {
+    openFailures.erase(port);
+    openTroubles.erase(port);
+}
+
+std::string portTroubleLine(int port) {
+    auto found = openTroubles.find(port);
+    return found == openTroubles.end() ? "" : found->second;
+}
 
 void noteHangUpFailure(int port, const std::string& device, int error) {
     std::string line = hangUpFailureText(port, device, error);
@@ -119,5 +130,6 @@ std::string portFailureReport() {
 
 void clearPortFailureReport() {
     openFailures.clear();
+    openTroubles.clear();
     hangUpFailures.clear();
 }
