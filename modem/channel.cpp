@@ -100,12 +100,14 @@ std::string modemInitLine(const std::string& initString) {
     return "AT" + initString;
 }
 
-void ResetModem() {
+bool ResetModem() {
     TickDelay(2);
     SendModemLine("ATZ");
     TickDelay(2);
     SendModemLine(modemInitLine(settings.modemInitString));
-    FlushModemInput();
+    // No reply is waited for; but a modem that is there has answered the
+    // reset with OK during the pause, and what is flushed shows it.
+    return ReadModemInput().find("OK") != std::string::npos;
 }
 
 bool RingIndicator(int port) {

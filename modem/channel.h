@@ -27,7 +27,10 @@ std::string CollectModemReply(const std::string& marker, double limitSeconds, bo
 // "AT" + the init string, or the init string alone when it already begins
 // with AT (in any case, after blanks).
 std::string modemInitLine(const std::string& initString);
-void ResetModem();
+// ATZ, then AT and the init string, with their pauses; nothing waits for a
+// reply. True when the modem answered OK meanwhile (a silent modem, or none,
+// is not told apart from a working one otherwise).
+bool ResetModem();
 bool RingIndicator(int port);
 void CloseModemPort();
 

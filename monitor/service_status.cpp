@@ -9,6 +9,7 @@ std::string monitorStatusLine() {
     const MonitorState& m = monitorState;
     std::string line = "monitoring COM" + std::to_string(settings.comPort);
     auto add = [&](const std::string& part) { line += "; " + part; };
+    if (m.modemSilent) add("the modem never answered OK");
     if (exchangeForwarding.on) add("forwarding on to " + exchangeForwarding.number);
     if (m.pvtState > 0) add("Private Forwarding on");
     if (m.threeWayState > 0) add("three-way call");

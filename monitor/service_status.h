@@ -5,7 +5,8 @@
 
 #include <string>
 
-// "monitoring COM1", then what is going on: forwarding on to a number,
+// "monitoring COM1", then what is going on: a modem that never answered OK,
+// forwarding on to a number,
 // Private Forwarding, a three-way call, a notify call pending,
 // answer-beep-hangup answering, each after "; ".
 std::string monitorStatusLine();

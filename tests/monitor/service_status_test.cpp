@@ -68,4 +68,31 @@ TEST_F(ServiceStatus, AMissingPortIsSaidAndWaitedForAsMonitoring) {
     EXPECT_EQ(sim->service().notesAtEnd.size(), 1u);  // no TOLVERN.CFG
 }
 
+// A modem that never answered OK when reset is monitored all the same, and
+// said on the screen's last row, at the end and in the status.
+TEST_F(ServiceStatus, AModemThatNeverAnsweredIsSaid) {
+    LineSetup setup;
+    setup.modems[1] = ModemSetup{true, 0};  // silent
+    startLine(setup, 9);
+    std::string row25;
+    atSeconds(10, [&] { row25 = sim->screenRow(25); });
+    atSeconds(12, [&] { sim->typeKey(keys::alt('Q'), "Alt+Q"); });
+    atSeconds(20, [&] { sim->typeKey('D', "D"); });
+    EXPECT_EQ(programMain("/G:M"), 0);
+    const std::string said = "The modem on COM1 never answered OK: check it with korvel --ports --probe";
+    EXPECT_NE(row25.find(said), std::string::npos) << row25;
+    const auto& notes = sim->service().notesAtEnd;
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "korvel: " + said), notes.end());
+    EXPECT_TRUE(statusSeen("monitoring COM1; the modem never answered OK"));
+
+    TearDown();
+    SetUp();
+    startLine(modemsOn({1}), 9);
+    atSeconds(10, [&] { row25 = sim->screenRow(25); });
+    atSeconds(12, [&] { sim->typeKey(keys::alt('Q'), "Alt+Q"); });
+    atSeconds(20, [&] { sim->typeKey('D', "D"); });
+    EXPECT_EQ(programMain("/G:M"), 0);
+    EXPECT_EQ(row25.find("never answered"), std::string::npos) << row25;
+}
+
 }  // namespace
