@@ -24,8 +24,10 @@ void channelStep(const std::function<void()>& step) {
     }
 }
 
-// How often a watched missing port is looked for while the banner waits.
+// How often a watched missing port is looked for while the banner waits,
+// and how long a modem found there has to answer AT.
 constexpr double PORT_CHECK_SECONDS = 2;
+constexpr double PORT_PROBE_SECONDS = 2;
 
 // Keeps text within `limit` bytes by dropping its oldest bytes.
 void keepNewest(std::string& text, size_t limit) {
@@ -129,6 +131,24 @@ std::string portNotFoundLine(int port) {
     return line;
 }
 
+namespace {
+// A port that is back is a modem again only when it answers AT with OK: a
+// different device that took the same name is sent nothing more. The port
+// is let go again after the look, so nothing of it is held between looks.
+bool modemAnswersOn(int port) {
+    bool answered = false;
+    try {
+        OpenModemPort(port);
+        SendModemLine("AT");
+        answered = CollectModemReply("OK", PORT_PROBE_SECONDS, true).find("OK") != std::string::npos;
+    } catch (const RuntimeError& error) {
+        if (error.number != ERR_DEVICE_UNAVAILABLE && error.number != ERR_DEVICE_IO) throw;
+    }
+    CloseModemPort();
+    return answered;
+}
+}  // namespace
+
 bool PortNotFoundBanner(int port, bool watchPort) {
     int row = dos::cursorRow(), col = dos::cursorCol();
     std::string line = portNotFoundLine(port);
@@ -165,7 +185,7 @@ bool PortNotFoundBanner(int port, bool watchPort) {
     while (!dos::keyWaiting()) {
         dos::serviceAlive();
         if (ElapsedClock() >= nextCheck) {
-            if (dos::comPresent(port)) return true;
+            if (modemAnswersOn(port)) return true;
             nextCheck = ElapsedClock() + PORT_CHECK_SECONDS;
         }
         dos::waitTick();

@@ -294,8 +294,9 @@ TEST_F(BannerTest, BlinksForOneAndAHalfSecondsThenStaysUntilAKey) {
 }  // namespace
 
 // Watched, the banner looks for the port every two seconds of its key wait;
-// a look that finds it opens and closes it at once, and ends the wait. A key
-// still ends the wait first; unwatched, the port is never looked for.
+// a look that finds it asks AT, closes it again, and ends the wait when OK
+// came. A key still ends the wait first; unwatched, the port is never looked
+// for.
 TEST_F(BannerTest, AWatchedPortIsLookedForEveryTwoSecondsUntilItIsBackOrAKeyComes) {
     struct Case {
         const char* what;
@@ -313,6 +314,7 @@ TEST_F(BannerTest, AWatchedPortIsLookedForEveryTwoSecondsUntilItIsBackOrAKeyCome
         startLine(modemsOn({}));
         setDefaultSettings();
         auto script = std::make_shared<PortScript>();
+        script->thenEachRead = "\r\nOK\r\n";
         std::vector<double> looks;
         sim->setComFactory([&](int port) -> std::unique_ptr<ComPort> {
             EXPECT_EQ(port, 2);
@@ -329,7 +331,24 @@ TEST_F(BannerTest, AWatchedPortIsLookedForEveryTwoSecondsUntilItIsBackOrAKeyCome
         for (size_t i = 0; i < looks.size(); ++i)
             EXPECT_NEAR(looks[i] - (i == 0 ? 1.5 : looks[i - 1]), 2.03, 0.03) << c.what << ", look " << i + 1;
         EXPECT_EQ(script->closed, c.back) << c.what;  // the look that found it let it go again
+        EXPECT_EQ(script->written, c.back ? "AT\r" : "") << c.what;
         EXPECT_EQ(dos::comPort(), 0) << c.what;
         EXPECT_EQ(sim->keysWaiting(), 0) << c.what;
     }
+}
+
+// A device that took the port's name and does not answer AT is not taken for
+// the modem: the banner goes on looking, and sends it nothing but AT.
+TEST_F(BannerTest, ABackPortThatDoesNotAnswerIsNotTakenUp) {
+    startLine(modemsOn({}));
+    setDefaultSettings();
+    auto script = std::make_shared<PortScript>();
+    sim->setComFactory([&](int) -> std::unique_ptr<ComPort> { return std::make_unique<ScriptedPort>(script); });
+    atSeconds(12, [this] { sim->typeKey(13, "Enter"); });
+    EXPECT_FALSE(PortNotFoundBanner(2, true));
+    EXPECT_GE(secondsNow(), 12);
+    EXPECT_EQ(script->written.substr(0, 6), "AT\rAT\r");
+    EXPECT_EQ(script->written.find_first_not_of("AT\r"), std::string::npos);
+    EXPECT_TRUE(script->closed);
+    EXPECT_EQ(dos::comPort(), 0);
 }
