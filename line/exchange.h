@@ -24,3 +24,26 @@ struct CallReading {
     std::string tail;
 };
 CallReading readCall(const std::string& dialled);
+
+// Who is calling, as the exchange knows it and sends it to the called line.
+struct SimCaller {
+    std::string number;    // "" when withheld
+    std::string name;      // "" when none
+    enum Withheld { SHOWN, PRIVATE, OUT_OF_AREA, ANONYMOUS } withheld = SHOWN;
+    bool garbled = false;  // the message reaches the line with a wrong checksum
+    std::string date;      // MMDD of the call
+    std::string time;      // HHMM of the call
+};
+
+// The caller-ID message of a call as the exchange sends it: a multiple-data
+// message (type 80h, its length, the parameters date and time, number or
+// the reason it is absent, name; then the checksum that makes all its bytes
+// add up to 0 modulo 256). A garbled caller's checksum is one off.
+std::string callerIdMessage(const SimCaller& caller);
+// The letter a withheld caller's number stands as: P private, O out of
+// area, A anonymous; 0 for a number that is shown.
+char withheldLetter(SimCaller::Withheld withheld);
+// Its word in a scenario and a transcript: "private", "out-of-area",
+// "anonymous"; "" for a number that is shown.
+const char* withheldWord(SimCaller::Withheld withheld);
+bool withheldFromWord(const std::string& word, SimCaller::Withheld& withheld);

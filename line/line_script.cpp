@@ -116,14 +116,25 @@ std::vector<double> parseSeconds(const std::vector<std::string>& words, size_t f
 // A line directive; false when the directive is not the line's.
 bool lineDirective(LineScript& line, const std::string& directive, const std::vector<std::string>& words, int lineNo) {
     if (directive == "modem") {
-        bool silent = words.size() == 2 && words[1] == "silent";
-        bool late = words.size() == 3 && words[1] == "late";
-        if (words.empty() || (words.size() > 1 && !silent && !late))
-            throw ScenarioError(lineNo, "modem wants COMn [silent | late SECONDS]");
+        const char* usage = "modem wants COMn [silent | late SECONDS] [no-ri] [compact-caller-id]";
+        if (words.empty()) throw ScenarioError(lineNo, usage);
         int port = parseComPort(words[0], lineNo);
+        bool silent = false;
+        ModemSetup& kind = line.modemKinds[port];
+        kind = ModemSetup{};
+        for (size_t i = 1; i < words.size(); ++i) {
+            if (words[i] == "silent" && i == 1) silent = true;
+            else if (words[i] == "late" && i == 1 && i + 1 < words.size()) line.modemLateness[port] = parseSecond(words[++i], lineNo);
+            else if (words[i] == "no-ri") kind.noRingIndicator = true;
+            else if (words[i] == "compact-caller-id") kind.compactCallerId = true;
+            else throw ScenarioError(lineNo, usage);
+        }
         line.modems[port] = silent;
         line.modemsGiven = true;
-        if (late) line.modemLateness[port] = parseSecond(words[2], lineNo);
+    } else if (directive == "caller-id") {
+        if (words.size() != 1 || (words[0] != "before-first-ring" && words[0] != "between-rings"))
+            throw ScenarioError(lineNo, "caller-id wants before-first-ring or between-rings");
+        line.callerIdFirst = words[0] == "before-first-ring";
     } else if (directive == "port") {
         if (words.size() != 1) throw ScenarioError(lineNo, "port wants COMn");
         line.ports.push_back(parseComPort(words[0], lineNo));
@@ -143,9 +154,12 @@ bool lineDirective(LineScript& line, const std::string& directive, const std::ve
 bool lineEvent(const ScenarioEvent& ev) {
     const std::string& k = ev.kind;
     if (k == "call") {
-        if (ev.words.size() != 2) throw ScenarioError(ev.line, "call wants NAME RINGS");
+        if (ev.words.size() < 2) throw ScenarioError(ev.line, "call wants NAME RINGS [from NUMBER [\"NAME\"] | withheld KIND]");
         int rings = scriptInteger(ev.words[1], ev.line, "ring count");
         if (rings < 1 || rings > 1000) throw ScenarioError(ev.line, "ring count wants 1..1000");
+        if (ev.words.size() > 2) scriptCaller(ev.words, 2, ev.line);
+    } else if (k == "caller") {
+        scriptCaller(ev.words, 0, ev.line);
     } else if (k == "bursts") {
         parseSeconds(ev.words, 0, ev.line);
     } else if (k == "unplug" || k == "plug") {
@@ -160,7 +174,42 @@ bool lineEvent(const ScenarioEvent& ev) {
     return true;
 }
 
+// The longest caller's number and name a message carries.
+constexpr size_t LONGEST_CALLER_NUMBER = 20;
+constexpr size_t LONGEST_CALLER_NAME = 50;
+
+std::string twoDigitText(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
+
 }  // namespace
+
+SimCaller scriptCaller(const std::vector<std::string>& words, size_t from, int line) {
+    const char* usage = "a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or nothing";
+    SimCaller caller;
+    size_t i = from;
+    if (i + 1 < words.size() && words[i] == "from") {
+        caller.number = words[i + 1];
+        bool digits = !caller.number.empty() && caller.number.size() <= LONGEST_CALLER_NUMBER;
+        for (char c : caller.number) digits = digits && ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '*' || c == '#');
+        if (!digits) throw ScenarioError(line, "bad caller number \"" + caller.number + "\" (want up to 20 digits, - + * #)");
+        i += 2;
+        if (i < words.size() && words[i].size() >= 2 && words[i].front() == '"') {
+            caller.name = words[i].substr(1, words[i].size() - 2);
+            if (caller.name.size() > LONGEST_CALLER_NAME) throw ScenarioError(line, "a caller's name has at most 50 bytes");
+            ++i;
+        }
+    } else if (i + 1 < words.size() && words[i] == "withheld") {
+        if (!withheldFromWord(words[i + 1], caller.withheld)) throw ScenarioError(line, usage);
+        i += 2;
+    } else {
+        throw ScenarioError(line, usage);
+    }
+    if (i < words.size() && words[i] == "garbled") {
+        caller.garbled = true;
+        ++i;
+    }
+    if (i != words.size()) throw ScenarioError(line, usage);
+    return caller;
+}
 
 SimDateTime scriptDateTime(const std::string& date, const std::string& time, int line) {
     SimDateTime t;
@@ -296,6 +345,7 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
             throw ScenarioError(ev.line, "no cadence named \"" + ev.words[0] + "\"");
     if (!untilText.empty()) sf.until = parseTime(untilText, untilPrevious, sf.start, untilLine);
     if (sf.line.modems.empty()) sf.line.modems[1] = false;
+    sf.line.start = sf.start;
     return sf;
 }
 
@@ -320,6 +370,7 @@ LineSetup lineSetup(const LineScript& script) {
     LineSetup setup;
     for (const auto& [port, silent] : script.modems) {
         ModemSetup modem;
+        if (auto kind = script.modemKinds.find(port); kind != script.modemKinds.end()) modem = kind->second;
         modem.silent = silent;
         if (auto it = script.modemLateness.find(port); it != script.modemLateness.end()) modem.replyDelay = it->second;
         setup.modems[port] = modem;
@@ -340,11 +391,32 @@ LineSetup lineSetupForPort(const LineScript& script, int port) {
 
 void scheduleLineEvents(const LineScript& script, LineClock& clock, SimComPorts& ports) {
     SimLine* line = &ports.line();
+    // The caller's date and time are those of the call, as the exchange's clock has them.
+    auto callerAt = [&script](const ScenarioEvent& ev, size_t from) {
+        SimCaller caller = scriptCaller(ev.words, from, ev.line);
+        const SimDateTime& s = script.start;
+        long long seconds = ((daysFromCivil(s.year, s.month, s.day) * 24 + s.hour) * 60 + s.minute) * 60 + s.second +
+                            ev.at / 1000000;
+        int year, month, day;
+        civilFromDays(seconds / 86400, year, month, day);
+        caller.date = twoDigitText(month) + twoDigitText(day);
+        caller.time = twoDigitText(static_cast<int>(seconds / 3600 % 24)) + twoDigitText(static_cast<int>(seconds / 60 % 60));
+        return caller;
+    };
     for (const auto& ev : script.events) {
         if (ev.kind == "call") {
             std::vector<double> cadence = script.cadences.at(ev.words[0]);
             int rings = std::stoi(ev.words[1]);
-            clock.at(ev.at, [line, cadence, rings] { line->ring(cadence, rings); });
+            if (ev.words.size() > 2) {
+                SimCaller caller = callerAt(ev, 2);
+                bool first = script.callerIdFirst;
+                clock.at(ev.at, [line, cadence, rings, caller, first] { line->ring(cadence, rings, caller, first); });
+            } else {
+                clock.at(ev.at, [line, cadence, rings] { line->ring(cadence, rings); });
+            }
+        } else if (ev.kind == "caller") {
+            SimCaller caller = callerAt(ev, 0);
+            clock.at(ev.at, [line, caller] { line->sendCallerId(caller); });
         } else if (ev.kind == "bursts") {
             std::vector<double> onOff;
             for (const auto& w : ev.words) onOff.push_back(std::stod(w));

@@ -26,7 +26,7 @@ struct ScenarioError : std::runtime_error {
 
 struct ScenarioEvent {
     long long at;                    // microseconds after the start
-    std::string kind;                // key, click, move, show, screen, attrs; call, bursts, dialtone, unplug, plug
+    std::string kind;                // key, click, move, show, screen, attrs; call, bursts, caller, dialtone, unplug, plug
     std::vector<std::string> words;  // the event's arguments
     int line;                        // where it stands in the scenario file
 };
@@ -38,7 +38,10 @@ struct LineScript {
     std::vector<int> ports;      // ports that exist with nothing on them
     std::map<std::string, std::vector<double>> cadences;
     std::vector<std::string> busyNumbers;
-    std::vector<ScenarioEvent> events;  // call, bursts, dialtone, unplug, plug
+    std::vector<ScenarioEvent> events;  // call, bursts, caller, dialtone, unplug, plug
+    std::map<int, ModemSetup> modemKinds;  // COM port -> what kind of modem (RI, caller-ID form)
+    bool callerIdFirst = false;  // caller ID comes before the first ring, not between the rings
+    SimDateTime start;           // the date and time the events count from (for caller ID)
 };
 
 // A directive or an event that is not the line's: for `at`, the event; for
@@ -75,6 +78,11 @@ std::vector<std::string> splitWords(const std::string& text, int line);
 SimDateTime scriptDateTime(const std::string& date, const std::string& time, int line);
 // A whole number of the file, or a ScenarioError naming `what`.
 int scriptInteger(const std::string& text, int line, const char* what);
+
+// The caller of a `call` event's words from `from` (from NUMBER ["NAME"],
+// or withheld KIND; then garbled, or nothing), or of a `caller` event's
+// words; a ScenarioError for bad words.
+SimCaller scriptCaller(const std::vector<std::string>& words, size_t from, int line);
 
 // What is on the COM ports of the line.
 LineSetup lineSetup(const LineScript& script);

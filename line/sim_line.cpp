@@ -1,5 +1,6 @@
 #include "line/sim_line.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "line/exchange.h"
@@ -25,6 +26,7 @@ void SimLine::ring(const std::vector<double>& onOff, int rings) {
     long long generation = ringGeneration_;
     long long t = clock_.now();
     ++callsRinging_;
+    cadence_ = onOff;
     for (int r = 0; r < rings; ++r) {
         for (size_t i = 0; i + 1 < onOff.size(); i += 2) {
             clock_.at(t, [this, generation] { burst(generation, true); });
@@ -37,6 +39,33 @@ void SimLine::ring(const std::vector<double>& onOff, int rings) {
     clock_.at(t, [this, generation] {
         if (generation == ringGeneration_ && callsRinging_ > 0) --callsRinging_;
     });
+}
+
+void SimLine::ring(const std::vector<double>& onOff, int rings, const SimCaller& caller, bool callerFirst) {
+    if (offHook_ || rings <= 0 || onOff.size() < 2) return;
+    long long generation = ringGeneration_;
+    auto send = [this, caller, generation] {
+        if (generation == ringGeneration_ && !offHook_) sendCallerId(caller);
+    };
+    if (callerFirst) {
+        send();
+        clock_.at(clock_.now() + micros(CALLER_ID_LEAD), [this, onOff, rings, generation] {
+            if (generation == ringGeneration_) ring(onOff, rings);
+        });
+        return;
+    }
+    // Half a second into the pause after the first ring, or half of a shorter pause.
+    double into = std::min(0.5, onOff[1] / 2);
+    ring(onOff, rings);
+    clock_.at(clock_.now() + micros(onOff[0] + into), send);
+}
+
+void SimLine::sendCallerId(const SimCaller& caller) {
+    std::string who = caller.withheld == SimCaller::SHOWN ? caller.number : std::string("withheld ") + withheldWord(caller.withheld);
+    if (!caller.name.empty()) who += " \"" + caller.name + "\"";
+    if (caller.garbled) who += " garbled";
+    clock_.note("CALLERID", who);
+    for (auto& listener : callerListeners_) listener(caller);
 }
 
 void SimLine::burst(long long generation, bool on) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "line/exchange.h"
 #include "line/line_clock.h"
 
 class SimLine {
@@ -17,6 +18,13 @@ public:
     // A call that comes while the line is off hook never rings (the caller
     // hears busy).
     void ring(const std::vector<double>& onOff, int rings);
+    // The same with the caller's identity, which the exchange sends in the
+    // first long pause (between the first ring and the second), or, with
+    // callerFirst, before the first ring, which then comes CALLER_ID_LEAD
+    // seconds later.
+    void ring(const std::vector<double>& onOff, int rings, const SimCaller& caller, bool callerFirst);
+    // Caller ID with no ring after it (a waiting call, a stray message).
+    void sendCallerId(const SimCaller& caller);
     void setDialTone(bool on) { dialTone_ = on; }
 
     // ---- what a modem on the line sees and does --------------------------
@@ -24,6 +32,11 @@ public:
     bool dialTone() const { return dialTone_; }
     // Told of every change of the ring indicator.
     void onRingChange(std::function<void(bool)> listener) { listeners_.push_back(std::move(listener)); }
+    // Told of every caller ID the exchange sends.
+    void onCallerId(std::function<void(const SimCaller&)> listener) { callerListeners_.push_back(std::move(listener)); }
+    // The on and off seconds of the call that rang last, as a modem that
+    // tells cadences apart hears them; empty before the first.
+    const std::vector<double>& cadence() const { return cadence_; }
     void seize();    // off hook: a ringing call is taken and stops ringing
     void release();  // on hook: the exchange reads what was dialled
     // A hook flash: a taken caller goes on hold; with a caller on hold, a
@@ -45,6 +58,9 @@ public:
     // The exchange's forwarding state: the number calls go to, "" when off.
     const std::string& forwarding() const { return forwarding_; }
 
+    // Seconds from the caller ID sent before the first ring to that ring.
+    static constexpr double CALLER_ID_LEAD = 2.0;
+
 private:
     void burst(long long call, bool on);
     void stopRinging();
@@ -54,6 +70,8 @@ private:
     LineClock& clock_;
     std::vector<std::string> busyDigits_;
     std::vector<std::function<void(bool)>> listeners_;
+    std::vector<std::function<void(const SimCaller&)>> callerListeners_;
+    std::vector<double> cadence_;
     bool dialTone_ = true;
     bool offHook_ = false;
     int onBursts_ = 0;            // bursts sounding now (calls may overlap)

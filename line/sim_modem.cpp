@@ -20,6 +20,7 @@ constexpr size_t MAX_COMMAND_LINE = 255;
 
 
 long long micros(double seconds) { return std::llround(seconds * 1e6); }
+int tenthsSince(long long from, long long to) { return static_cast<int>((to - from + 50000) / 100000); }
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -40,6 +41,7 @@ int readNumber(const std::string& text, size_t& i, int fallback) {
 SimModem::SimModem(LineClock& clock, SimLine& line, ModemSetup setup)
     : clock_(clock), line_(line), setup_(setup) {
     line_.onRingChange([this](bool on) { ringChanged(on); });
+    line_.onCallerId([this](const SimCaller& caller) { callerId(caller); });
     reset();
 }
 
@@ -99,7 +101,10 @@ std::string SimModem::take() {
     return out;
 }
 
-int SimModem::status() const { return dos::MODEM_CTS | dos::MODEM_DSR | (line_.ringIndicator() ? dos::MODEM_RI : 0); }
+int SimModem::status() const {
+    bool ri = line_.ringIndicator() && !setup_.noRingIndicator;
+    return dos::MODEM_CTS | dos::MODEM_DSR | (ri ? dos::MODEM_RI : 0);
+}
 
 void SimModem::emit(const std::string& bytes) {
     if (!dtr_) return;
@@ -126,6 +131,10 @@ void SimModem::reset() {
     s_[9] = 6, s_[10] = 14, s_[11] = 95, s_[12] = 50;
     lastMethod_ = 'T';
     ringCount_ = 0;
+    callerIdMode_ = 0;
+    ringReportMask_ = 0;
+    ringTimings_ = false;
+    ringOffAt_ = -1;
 }
 
 void SimModem::execute(const std::string& line) {
@@ -206,11 +215,51 @@ void SimModem::execute(const std::string& line) {
             }
             break;
         }
+        case '+':
+        case '#':
+        case '-':
+            if (!extended(cmd, --i)) return result("ERROR");
+            break;
         default:
             return result("ERROR");
         }
     }
     result("OK");
+}
+
+// The extended commands of caller ID and of the cadence reports, at
+// cmd[i] (moving i past it and past a ";" that ends it); false for any
+// other, or a value out of range.
+bool SimModem::extended(const std::string& cmd, size_t& i) {
+    struct Form {
+        const char* name;
+        int most;  // the largest value
+    };
+    static constexpr Form FORMS[] = {{"+VCID=", 2}, {"#CID=", 2}, {"-SDR=", 7}, {"+VDR=", 1}};
+    for (const auto& form : FORMS) {
+        std::string name = form.name;
+        std::string given = cmd.substr(i, name.size());
+        std::transform(given.begin(), given.end(), given.begin(), upper);
+        if (given != name) continue;
+        i += name.size();
+        int n = readNumber(cmd, i, -1);
+        if (n < 0 || n > form.most) return false;
+        if (name == "+VDR=") {
+            // +VDR=1,n: the second value (the least pause reported, in tenths) is taken and not used.
+            if (i < cmd.size() && cmd[i] == ',') {
+                ++i;
+                if (readNumber(cmd, i, -1) < 0) return false;
+            }
+            ringTimings_ = n == 1;
+        } else if (name == "-SDR=") {
+            ringReportMask_ = n;
+        } else {
+            callerIdMode_ = n;
+        }
+        if (i < cmd.size() && cmd[i] == ';') ++i;
+        return true;
+    }
+    return false;
 }
 
 void SimModem::answer() {
@@ -368,14 +417,63 @@ void SimModem::hookOn() {
 }
 
 void SimModem::ringChanged(bool on) {
-    if (!on || setup_.silent || offHook_) return;
+    if (setup_.silent || offHook_) return;
     long long now = clock_.now();
-    if (now - lastRing_ > micros(RING_COUNT_RESET)) ringCount_ = 0;
+    if (!on) {
+        if (dtr_ && ringTimings_ && ringCount_ > 0) result("DRON=" + std::to_string(tenthsSince(lastRing_, now)));
+        ringOffAt_ = now;
+        return;
+    }
+    bool newCall = now - lastRing_ > micros(RING_COUNT_RESET);
+    if (newCall) ringCount_ = 0;
     lastRing_ = now;
     ++ringCount_;
     if (!dtr_) return;  // with DTR low the modem neither reports nor answers
-    result("RING");
+    if (ringTimings_ && !newCall && ringOffAt_ >= 0) result("DROF=" + std::to_string(tenthsSince(ringOffAt_, now)));
+    result(ringWord());
     if (s_[0] > 0 && ringCount_ >= s_[0] && !calling_) answer();
+}
+
+// What the modem says for a burst: RING, or the cadence it tells apart as
+// S41 (RING A..D) or -SDR (RING 1..3, for the cadences of its mask) asks.
+// The cadence is told by the bursts of one ring: one long (A, 1), two
+// short (B, 2), a short and a long (C, 3), anything else (D, no digit).
+std::string SimModem::ringWord() const {
+    const std::vector<double>& onOff = line_.cadence();
+    constexpr double SHORT_BURST = 1.0;
+    int kind = 3;
+    if (onOff.size() == 2) kind = 0;
+    else if (onOff.size() == 4) kind = onOff[2] < SHORT_BURST ? 1 : 2;
+    if (s_[41] != 0) return std::string("RING ") + "ABCD"[kind];
+    if (kind < 3 && (ringReportMask_ & (1 << kind))) return "RING " + std::to_string(kind + 1);
+    return "RING";
+}
+
+// The caller ID of a call, in the form enabled, as unsolicited words; a
+// formatted report is given only of a message whose checksum is right.
+void SimModem::callerId(const SimCaller& caller) {
+    if (setup_.silent || !dtr_ || offHook_ || quiet_ || callerIdMode_ == 0) return;
+    if (callerIdMode_ == 2) {
+        static constexpr char HEX[] = "0123456789ABCDEF";
+        std::string hex;
+        for (char c : callerIdMessage(caller)) {
+            auto b = static_cast<unsigned char>(c);
+            hex += HEX[b >> 4];
+            hex += HEX[b & 15];
+        }
+        send("\r\n" + hex + "\r\n");
+        return;
+    }
+    if (caller.garbled) return;
+    const char* equals = setup_.compactCallerId ? "=" : " = ";
+    std::string text = "\r\n";
+    auto field = [&](const char* tag, const std::string& value) { text += tag + (equals + value) + "\r\n"; };
+    field("DATE", caller.date);
+    field("TIME", caller.time);
+    if (caller.withheld != SimCaller::SHOWN) field("NMBR", std::string(1, withheldLetter(caller.withheld)));
+    else field("NMBR", caller.number);
+    if (!caller.name.empty()) field("NAME", caller.name);
+    send(text + "\r\n");
 }
 
 void SimModem::later(double seconds, long long generation, std::function<void()> fn) {

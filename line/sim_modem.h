@@ -1,7 +1,10 @@
 // A simulated Hayes-compatible modem on the simulated telephone line. It
 // takes the AT commands the program sends, answers in verbal result words
 // following its echo (E) and quiet (Q) settings, dials with realistic timing
-// and reports the line's ring indicator.
+// and reports the line's ring indicator. With result words on it says RING
+// for each burst, in the form of the cadence report it was told to give
+// (S41=1, -SDR=n, +VDR=1,n), and passes on the caller ID of a call in the
+// form it was told (+VCID=n or #CID=n: 1 formatted, 2 the message in hex).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,8 @@
 struct ModemSetup {
     bool silent = false;     // takes no command and never answers
     double replyDelay = 0;   // seconds by which every result word comes late
+    bool noRingIndicator = false;  // its RI never reaches the computer (many USB modems)
+    bool compactCallerId = false;  // formatted caller ID as NMBR=5551234, with no blanks around "="
 };
 
 class SimModem {
@@ -55,6 +60,9 @@ private:
     void hookOff();
     void hookOn();
     void ringChanged(bool on);
+    void callerId(const SimCaller& caller);
+    bool extended(const std::string& cmd, size_t& i);
+    std::string ringWord() const;
     // Runs fn after `seconds`, unless the call has been given up meanwhile.
     void later(double seconds, long long generation, std::function<void()> fn);
 
@@ -81,6 +89,9 @@ private:
     int x_ = 4;
     uint8_t s_[256];
     char lastMethod_ = 'T';
+    int callerIdMode_ = 0;       // 0 off, 1 formatted, 2 the message in hex
+    int ringReportMask_ = 0;     // -SDR=n: the cadences reported as RING 1..3
+    bool ringTimings_ = false;   // +VDR=1: DRON and DROF
 
     // Hook and call state.
     bool offHook_ = false;
@@ -92,4 +103,5 @@ private:
     char method_ = 'T';
     int ringCount_ = 0;
     long long lastRing_ = 0;
+    long long ringOffAt_ = -1;   // when the last burst ended, -1 before the first of a call
 };

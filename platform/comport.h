@@ -13,6 +13,10 @@ public:
     virtual std::string read() = 0;
     // The modem-status byte: dos::MODEM_CTS, MODEM_DSR, MODEM_RI, MODEM_DCD.
     virtual int modemStatus() = 0;
+    // False once the device has shown it has no modem-status lines (a
+    // pseudo-terminal, some USB adapters): modemStatus then reads as no
+    // signal at all, whatever the modem does.
+    virtual bool reportsModemStatus() { return true; }
     // Lowers DTR and RTS and releases the device.
     virtual void close() = 0;
 };

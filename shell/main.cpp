@@ -3,11 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "modem/line_check.h"
 #include "platform/dos.h"
+#include "platform/linux/com_mapping.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/modem_probe.h"
 #include "platform/linux/port_survey.h"
 #include "shell/errors.h"
 #include "shell/linux_options.h"
+#include "shell/listen_option.h"
 #include "shell/ports_option.h"
 #include "shell/startup.h"
 
@@ -36,10 +40,83 @@ int portsMain(int argc, char** argv) {
     linuxPlatform.shutdown();
     return code;
 }
+
+// The device text of the check's first line: "/dev/ttyACM0", "sim:FILE".
+std::string deviceText(int port) {
+    ComTarget target = comTarget(port);
+    if (target.kind == ComTarget::SIM) return "sim:" + target.path;
+    if (target.kind == ComTarget::DEVICE) return target.path;
+    return "no device";
+}
+
+// The line check on the configured port, opened as the program opens it.
+// Like --ports it never touches the terminal; the platform's signal layer
+// hangs up and unlocks the port should a signal end the process.
+int listenMain(int argc, char** argv) {
+    int seconds = LINE_CHECK_DEFAULT;
+    std::string error;
+    if (!parseListenWords(std::vector<std::string>(argv + 2, argv + argc), seconds, error)) {
+        std::fprintf(stderr, "korvel: %s\n", error.c_str());
+        return 2;
+    }
+    LinuxPlatform linuxPlatform;
+    installPlatform(&linuxPlatform);
+    int code = 1;
+    auto print = [](const std::string& line) {
+        std::fputs((line + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    };
+    try {
+        ConfiguredPort configured = configuredComPort();
+        if (!configured.problem.empty()) std::fprintf(stderr, "korvel: %s\n", configured.problem.c_str());
+        int port = configured.port;
+        print("korvel --listen: COM" + std::to_string(port) + " (" + configured.from + "), " + deviceText(port));
+        std::string reason;
+        std::unique_ptr<ComPort> com = openComPortAsProgram(port, reason);
+        if (!com) {
+            std::fprintf(stderr, "korvel: COM%d cannot be opened: %s\n", port, reason.c_str());
+        } else {
+            ProbeClock clock = realProbeClock();
+            LineCheckPort checkPort{[&com](const std::string& bytes) { com->write(bytes); },
+                                    [&com] { return com->read(); },
+                                    [&com] {
+                                        int status = com->modemStatus();
+                                        if (!com->reportsModemStatus()) return -1;
+                                        return (status & dos::MODEM_RI) ? 1 : 0;
+                                    },
+                                    clock.now, clock.waitAtMost};
+            // The place for korvel.conf's [line] caller-id-command and
+            // cadence-report-command, when a file sets them: each set one is
+            // tried alone. Until the settings reach here, the common ones are tried.
+            LineCheckCommands commands = lineCheckCommandsFor("", "");
+            LineCheckOutcome outcome;
+            try {
+                outcome = runLineCheck(checkPort, commands, seconds, print);
+            } catch (const RuntimeError& e) {
+                std::fprintf(stderr, "korvel: COM%d failed: %s\n", port,
+                             e.number == ERR_DEVICE_IO ? "input/output error" : ("error " + std::to_string(e.number)).c_str());
+            }
+            com->close();
+            for (const auto& line : outcome.verdict) print("verdict: " + line);
+            if (!outcome.settings.empty()) {
+                print("for korvel.conf:");
+                for (const auto& line : outcome.settings) print("  " + line);
+            } else if (outcome.callHeard) {
+                print("for korvel.conf: nothing, every default suits this line");
+            }
+            code = lineCheckExitCode(outcome);
+        }
+    } catch (const RuntimeError& e) {
+        std::fprintf(stderr, "korvel: Error #%d\n", e.number);
+    }
+    linuxPlatform.shutdown();
+    return code;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && isPortsOption(argv[1])) return portsMain(argc, argv);
+    if (argc > 1 && isListenOption(argv[1])) return listenMain(argc, argv);
     ProgramArguments arguments = readProgramArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!arguments.problem.empty()) {
         std::fprintf(stderr, "korvel: %s\n\n%s", arguments.problem.c_str(), usageText().c_str());

@@ -57,20 +57,25 @@ ProbeOutcome probeModem(ComPort& com, const ProbeClock& clock) {
     return out;
 }
 
-ProbeOutcome probeComPort(int port, const ProbeClock& clock) {
-    ProbeOutcome out;
+std::unique_ptr<ComPort> openComPortAsProgram(int port, std::string& reason) {
     ComTarget target = comTarget(port);
     std::unique_ptr<ComPort> com;
     if (target.kind == ComTarget::SIM) {
         com = openSimLinePort(target.path, port);  // says why on standard error when it cannot
-        if (!com) out.reason = "the simulated line could not be set up";
+        if (!com) reason = "the simulated line could not be set up";
     } else {
         PortFailure why;
         com = openLinuxComPortWithReason(port, why);
-        // The reason is told here, not again at the end.
+        // The reason is told by the caller, not again at the end.
         clearPortFailure(port);
-        if (!com) out.reason = portStatusText(why);
+        if (!com) reason = portStatusText(why);
     }
+    return com;
+}
+
+ProbeOutcome probeComPort(int port, const ProbeClock& clock) {
+    ProbeOutcome out;
+    std::unique_ptr<ComPort> com = openComPortAsProgram(port, out.reason);
     if (!com) {
         out.result = ProbeOutcome::NOT_OPENED;
         return out;

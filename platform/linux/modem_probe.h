@@ -36,6 +36,11 @@ ProbeClock realProbeClock();
 // The port stays open; a device error is raised as the program's error.
 ProbeOutcome probeModem(ComPort& com, const ProbeClock& clock);
 
+// Opens COMn as the program would (a device with its locks taken and DTR
+// raised, or the simulated line of KORVEL_COMn=sim:FILE); nullptr, and why
+// in a few words in `reason`, when it cannot be had.
+std::unique_ptr<ComPort> openComPortAsProgram(int port, std::string& reason);
+
 // Opens COMn as the program would (a device, or the simulated line of
 // KORVEL_COMn=sim:FILE), probes it and closes it again, whatever happens.
 ProbeOutcome probeComPort(int port, const ProbeClock& clock);

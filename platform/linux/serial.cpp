@@ -183,6 +183,8 @@ public:
         return status;
     }
 
+    bool reportsModemStatus() override { return !noStatusLines_; }
+
     void close() override {
         if (open_) {
             emergencyArmed = 0;
@@ -266,7 +268,10 @@ private:
 
     // A device with no modem-status lines (a pty) reads as ring indicator off.
     int statusError(int error) {
-        if (noStatusLines(error)) return 0;
+        if (noStatusLines(error)) {
+            noStatusLines_ = true;
+            return 0;
+        }
         ioError();
     }
 
@@ -300,6 +305,7 @@ private:
     int lockFd_ = -1;  // holds the flock for as long as the port is open
     UucpLock lock_;
     bool open_ = false;
+    bool noStatusLines_ = false;  // its modem status cannot be read: RI is never seen
     bool gone_ = false;  // the device has hung up (unplugged, or the far end of a pty closed)
 };
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "line/line_script.h"
+#include "tests/support/line_fixture.h"
 
 namespace {
 
@@ -24,8 +25,15 @@ TEST(LineDirectives, ModemsPortsAndLateReplies) {
 
 TEST(LineDirectives, BadLinesNameTheirLine) {
     const std::pair<const char*, const char*> cases[] = {
-        {"modem COM1 loud", "line 1: modem wants COMn [silent | late SECONDS]"},
-        {"modem COM1 late", "line 1: modem wants COMn [silent | late SECONDS]"},
+        {"modem COM1 loud", "line 1: modem wants COMn [silent | late SECONDS] [no-ri] [compact-caller-id]"},
+        {"modem COM1 late", "line 1: modem wants COMn [silent | late SECONDS] [no-ri] [compact-caller-id]"},
+        {"modem COM1 no-ri silent", "line 1: modem wants COMn [silent | late SECONDS] [no-ri] [compact-caller-id]"},
+        {"caller-id sometimes", "line 1: caller-id wants before-first-ring or between-rings"},
+        {"cadence A 1 1\nat +1 call A 2 from", "line 2: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or nothing"},
+        {"cadence A 1 1\nat +1 call A 2 from 555x", "line 2: bad caller number \"555x\" (want up to 20 digits, - + * #)"},
+        {"cadence A 1 1\nat +1 call A 2 withheld secret", "line 2: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or nothing"},
+        {"cadence A 1 1\nat +1 call A 2 from 5551234 \"SMITH\" twice", "line 2: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or nothing"},
+        {"at +1 caller", "line 1: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or nothing"},
         {"modem COM1 late soon", "line 1: bad seconds \"soon\""},
         {"modem COM1 late nan", "line 1: bad seconds \"nan\""},
         {"modem COM5", "line 1: bad port \"COM5\" (want COM1..COM4)"},
@@ -70,6 +78,31 @@ TEST(LineDirectives, TheRunsOwnLinesArePassedByAndUnknownOnesRefused) {
     ASSERT_EQ(sf.line.events.size(), 1u);
     EXPECT_EQ(sf.line.events[0].at, 2000000);
     for (const char* text : {"wobble\n", "at +1 wobble\n"}) EXPECT_THROW(readScript(text), ScenarioError) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// A caller's date and time are those of the moment the exchange sends it,
+// from the scenario's start, across midnight and the end of a month.
+class LineCallerTest : public LineTest {};
+
+TEST_F(LineCallerTest, TheCallersDateAndTimeAreThoseOfTheCall) {
+    ScriptFile sf = readScript(
+        "start 2000-01-31 23:59:50\n"
+        "at +0 caller from 5551234 \"SMITH JOHN\"\n"
+        "at +15 caller withheld out-of-area\n");
+    startLine(lineSetup(sf.line));
+    scheduleLineEvents(sf.line, *clock, *ports);
+    auto port = ports->open(1);
+    port->write("ATE0+VCID=1\r");
+    sim->advanceBy(20000000);
+    EXPECT_EQ(port->read(),
+              "ATE0+VCID=1\r\r\nOK\r\n"
+              "\r\nDATE = 0131\r\nTIME = 2359\r\nNMBR = 5551234\r\nNAME = SMITH JOHN\r\n\r\n"
+              "\r\nDATE = 0201\r\nTIME = 0000\r\nNMBR = O\r\n\r\n");
+    port->close();
 }
 
 }  // namespace

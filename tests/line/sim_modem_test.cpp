@@ -19,6 +19,9 @@ struct Call {
     double at;
     std::vector<double> cadence;
     int rings;
+    bool withCaller = false;
+    SimCaller caller = {};
+    bool callerFirst = false;
 };
 
 // A modem on COM1 of a line starting at midnight: what the computer sends
@@ -46,7 +49,11 @@ protected:
         if (c.dialToneOff) ports->line().setDialTone(false);
         port = ports->open(1);
         for (const auto& s : c.sends) atSeconds(s.at, [this, bytes = s.bytes] { port->write(bytes); });
-        for (const auto& call : c.calls) atSeconds(call.at, [this, call] { ports->line().ring(call.cadence, call.rings); });
+        for (const auto& call : c.calls)
+            atSeconds(call.at, [this, call] {
+                if (call.withCaller) ports->line().ring(call.cadence, call.rings, call.caller, call.callerFirst);
+                else ports->line().ring(call.cadence, call.rings);
+            });
         if (c.closeAt >= 0) atSeconds(c.closeAt, [this] { port->close(); });
         sim->advanceTo(std::llround(c.until * 1e6));
         port.reset();
@@ -359,6 +366,186 @@ TEST_F(SimModemTest, CommandsDialsAndCalls) {
          .closeAt = 5},
     };
     for (const auto& c : cases) EXPECT_EQ(session(c), transcriptLines(c.transcript)) << c.what;
+}
+
+// With result words on, the modem reports rings in the form asked for and
+// passes on the caller ID; with them off (Q1), or with no caller-ID command,
+// it says what it always said.
+TEST_F(SimModemTest, CallerIdAndCadenceReports) {
+    SimCaller smith, withheld;
+    smith.number = "5551234";
+    smith.name = "SMITH JOHN";
+    withheld.withheld = SimCaller::PRIVATE;
+    smith.date = withheld.date = "0103";
+    smith.time = withheld.time = "0000";
+    SimCaller garbled = smith;
+    garbled.garbled = true;
+    const ModemCase cases[] = {
+        {.what = "formatted, between the rings",
+         .sends = {{0, "ATE0Q0V1+VCID=1\r"}},
+         .until = 9,
+         .transcript = R"(
+             00:00:00.000 TX "ATE0Q0V1+VCID=1<CR>"
+             00:00:00.000 RX "ATE0Q0V1+VCID=1<CR>"
+             00:00:00.000 RX "<CR><LF>OK<CR><LF>"
+             00:00:01.000 RI on
+             00:00:01.000 RX "<CR><LF>RING<CR><LF>"
+             00:00:03.000 RI off
+             00:00:03.500 CALLERID 5551234 "SMITH JOHN"
+             00:00:03.500 RX "<CR><LF>DATE = 0103<CR><LF>TIME = 0000<CR><LF>NMBR = 5551234<CR><LF>NAME = SMITH JOHN<CR><LF><CR><LF>"
+             00:00:07.000 RI on
+             00:00:07.000 RX "<CR><LF>RING<CR><LF>"
+             00:00:09.000 RI off)",
+         .calls = {{1, {2, 4}, 2, true, smith}}},
+        {.what = "formatted without blanks, #CID",
+         .sends = {{0, "ATE0#CID=1\r"}},
+         .until = 9,
+         .transcript = R"(
+             00:00:00.000 TX "ATE0#CID=1<CR>"
+             00:00:00.000 RX "ATE0#CID=1<CR>"
+             00:00:00.000 RX "<CR><LF>OK<CR><LF>"
+             00:00:01.000 RI on
+             00:00:01.000 RX "<CR><LF>RING<CR><LF>"
+             00:00:03.000 RI off
+             00:00:03.500 CALLERID 5551234 "SMITH JOHN"
+             00:00:03.500 RX "<CR><LF>DATE=0103<CR><LF>TIME=0000<CR><LF>NMBR=5551234<CR><LF>NAME=SMITH JOHN<CR><LF><CR><LF>")",
+         .modem = {.compactCallerId = true},
+         .calls = {{1, {2, 4}, 1, true, smith}}},
+        {.what = "the message in hex before the first ring, number withheld",
+         .sends = {{0, "ATE0+VCID=2\r"}},
+         .until = 9,
+         .transcript = R"(
+             00:00:00.000 TX "ATE0+VCID=2<CR>"
+             00:00:00.000 RX "ATE0+VCID=2<CR>"
+             00:00:00.000 RX "<CR><LF>OK<CR><LF>"
+             00:00:01.000 CALLERID withheld private
+             00:00:01.000 RX "<CR><LF>800D0108303130333030303004015091<CR><LF>"
+             00:00:03.000 RI on
+             00:00:03.000 RX "<CR><LF>RING<CR><LF>"
+             00:00:05.000 RI off)",
+         .calls = {{1, {2, 4}, 1, true, withheld, true}}},
+        {.what = "a garbled message: in hex with its wrong checksum, formatted not at all",
+         .sends = {{0, "ATE0+VCID=2\r"}, {8, "AT+VCID=1\r"}},
+         .until = 17,
+         .transcript = R"(
+             00:00:00.000 TX "ATE0+VCID=2<CR>"
+             00:00:00.000 RX "ATE0+VCID=2<CR>"
+             00:00:00.000 RX "<CR><LF>OK<CR><LF>"
+             00:00:01.000 RI on
+             00:00:01.000 RX "<CR><LF>RING<CR><LF>"
+             00:00:03.000 RI off
+             00:00:03.500 CALLERID 5551234 "SMITH JOHN" garbled
+             00:00:03.500 RX "<CR><LF>801F01083031303330303030020735353531323334070A534D495448204A4F484E7E<CR><LF>"
+             00:00:08.000 TX "AT+VCID=1<CR>"
+             00:00:08.000 RX "<CR><LF>OK<CR><LF>"
+             00:00:10.000 RI on
+             00:00:10.000 RX "<CR><LF>RING<CR><LF>"
+             00:00:12.000 RI off
+             00:00:12.500 CALLERID 5551234 "SMITH JOHN" garbled)",
+         .calls = {{1, {2, 4}, 1, true, garbled}, {10, {2, 4}, 1, true, garbled}}},
+        {.what = "quiet: neither rings nor caller ID",
+         .sends = {{0, "ATE0Q1+VCID=1\r"}},
+         .until = 9,
+         .transcript = R"(
+             00:00:00.000 TX "ATE0Q1+VCID=1<CR>"
+             00:00:00.000 RX "ATE0Q1+VCID=1<CR>"
+             00:00:01.000 RI on
+             00:00:03.000 RI off
+             00:00:03.500 CALLERID 5551234 "SMITH JOHN")",
+         .calls = {{1, {2, 4}, 1, true, smith}}},
+        {.what = "S41=1 names the cadences by letter",
+         .sends = {{0, "ATE0S41=1\r"}},
+         .until = 20,
+         .transcript = R"(
+             00:00:00.000 TX "ATE0S41=1<CR>"
+             00:00:00.000 RX "ATE0S41=1<CR>"
+             00:00:00.000 RX "<CR><LF>OK<CR><LF>"
+             00:00:01.000 RI on
+             00:00:01.000 RX "<CR><LF>RING A<CR><LF>"
+             00:00:03.000 RI off
+             00:00:10.000 RI on
+             00:00:10.000 RX "<CR><LF>RING B<CR><LF>"
+             00:00:10.400 RI off
+             00:00:10.600 RI on
+             00:00:10.600 RX "<CR><LF>RING B<CR><LF>"
+             00:00:11.000 RI off
+             00:00:15.000 RI on
+             00:00:15.000 RX "<CR><LF>RING C<CR><LF>"
+             00:00:15.500 RI off
+             00:00:16.000 RI on
+             00:00:16.000 RX "<CR><LF>RING C<CR><LF>"
+             00:00:17.500 RI off)",
+         .calls = {{1, {2, 4}, 1}, {10, {0.4, 0.2, 0.4, 2}, 1}, {15, {0.5, 0.5, 1.5, 3.5}, 1}}},
+        {.what = "-SDR names those of its mask by digit",
+         .sends = {{0, "ATE0-SDR=2\r"}},
+         .until = 20,
+         .transcript = R"(
+             00:00:00.000 TX "ATE0-SDR=2<CR>"
+             00:00:00.000 RX "ATE0-SDR=2<CR>"
+             00:00:00.000 RX "<CR><LF>OK<CR><LF>"
+             00:00:01.000 RI on
+             00:00:01.000 RX "<CR><LF>RING<CR><LF>"
+             00:00:03.000 RI off
+             00:00:10.000 RI on
+             00:00:10.000 RX "<CR><LF>RING 2<CR><LF>"
+             00:00:10.400 RI off
+             00:00:10.600 RI on
+             00:00:10.600 RX "<CR><LF>RING 2<CR><LF>"
+             00:00:11.000 RI off)",
+         .calls = {{1, {2, 4}, 1}, {10, {0.4, 0.2, 0.4, 2}, 1}}},
+        {.what = "+VDR gives the length of each burst and pause",
+         .sends = {{0, "ATE0+VDR=1,0\r"}},
+         .until = 20,
+         .transcript = R"(
+             00:00:00.000 TX "ATE0+VDR=1,0<CR>"
+             00:00:00.000 RX "ATE0+VDR=1,0<CR>"
+             00:00:00.000 RX "<CR><LF>OK<CR><LF>"
+             00:00:01.000 RI on
+             00:00:01.000 RX "<CR><LF>RING<CR><LF>"
+             00:00:01.400 RI off
+             00:00:01.400 RX "<CR><LF>DRON=4<CR><LF>"
+             00:00:01.600 RI on
+             00:00:01.600 RX "<CR><LF>DROF=2<CR><LF>"
+             00:00:01.600 RX "<CR><LF>RING<CR><LF>"
+             00:00:02.000 RI off
+             00:00:02.000 RX "<CR><LF>DRON=4<CR><LF>"
+             00:00:04.000 RI on
+             00:00:04.000 RX "<CR><LF>DROF=20<CR><LF>"
+             00:00:04.000 RX "<CR><LF>RING<CR><LF>"
+             00:00:04.400 RI off
+             00:00:04.400 RX "<CR><LF>DRON=4<CR><LF>"
+             00:00:04.600 RI on
+             00:00:04.600 RX "<CR><LF>DROF=2<CR><LF>"
+             00:00:04.600 RX "<CR><LF>RING<CR><LF>"
+             00:00:05.000 RI off
+             00:00:05.000 RX "<CR><LF>DRON=4<CR><LF>")",
+         .calls = {{1, {0.4, 0.2, 0.4, 2}, 2}}},
+        {.what = "values out of range, two commands chained, an unknown one",
+         .sends = {{0, "ATE0+VCID=3\r"}, {1, "AT-SDR=8\r"}, {2, "AT+VCID=1;+VDR=1,0\r"}, {3, "AT+FOO=1\r"}},
+         .until = 4,
+         .transcript = R"(
+             00:00:00.000 TX "ATE0+VCID=3<CR>"
+             00:00:00.000 RX "ATE0+VCID=3<CR>"
+             00:00:00.000 RX "<CR><LF>ERROR<CR><LF>"
+             00:00:01.000 TX "AT-SDR=8<CR>"
+             00:00:01.000 RX "<CR><LF>ERROR<CR><LF>"
+             00:00:02.000 TX "AT+VCID=1;+VDR=1,0<CR>"
+             00:00:02.000 RX "<CR><LF>OK<CR><LF>"
+             00:00:03.000 TX "AT+FOO=1<CR>"
+             00:00:03.000 RX "<CR><LF>ERROR<CR><LF>")"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(session(c), transcriptLines(c.transcript)) << c.what;
+}
+
+TEST_F(SimModemTest, RingIndicatorThatNeverReachesTheComputer) {
+    LineSetup setup;
+    setup.modems[1] = ModemSetup{.noRingIndicator = true};
+    startLine(setup);
+    port = ports->open(1);
+    ports->line().ring({1, 1}, 1);
+    sim->pollWait();
+    EXPECT_TRUE(ports->line().ringIndicator());
+    EXPECT_EQ(port->modemStatus() & dos::MODEM_RI, 0);
 }
 
 TEST_F(SimModemTest, ReplyWaitsInTheReceiveQueueUntilRead) {

@@ -128,7 +128,7 @@ TEST(LinuxOptions, TheUsageFitsATerminalAndNamesTheManualPages) {
 
 TEST(LinuxOptions, TheManualPageListsTheSwitchesOfTheUsage) {
     std::vector<std::string> usage = usageSwitches();
-    EXPECT_EQ(usage.size(), 16u);
+    EXPECT_EQ(usage.size(), 17u);
     EXPECT_EQ(manPageSwitches(), usage);
 }
 

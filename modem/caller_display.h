@@ -1,0 +1,14 @@
+// A caller's name or number made safe to show: it is data from outside, in
+// whatever encoding the exchange and the modem chose.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The text as character codes of the screen's code page: read as UTF-8
+// when it is valid UTF-8, as Latin-1 otherwise; a character the code page
+// lacks becomes '?', and no control code ever comes out. At most `cells`
+// characters.
+std::string callerTextForScreen(const std::string& bytes, size_t cells);
+// The same characters as UTF-8, for a terminal's line of text.
+std::string callerTextForTerminal(const std::string& bytes, size_t cells);
