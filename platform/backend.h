@@ -82,6 +82,9 @@ public:
     virtual void serviceStatus(const std::string& line) = 0;
     virtual void serviceAlive() = 0;
 
+    // ---- The machine's settings ----------------------------------------------------
+    virtual const dos::MachineSettings& machineSettings() = 0;
+
     // Called on every way out of the program (exit, error, signal), before
     // the process or the simulated run ends.
     virtual void shutdown() {}

@@ -207,6 +207,7 @@ void screenNotice(NoticeLevel level, const std::string& line) { platform().scree
 void serviceReady() { platform().serviceReady(); }
 void serviceStatus(const std::string& line) { platform().serviceStatus(line); }
 void serviceAlive() { platform().serviceAlive(); }
+const MachineSettings& machineSettings() { return platform().machineSettings(); }
 
 void exitProgram(int code) { throw ProgramExit{code}; }
 

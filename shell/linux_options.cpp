@@ -19,6 +19,7 @@ constexpr const char* USAGE =
     "       korvel --help | --version\n"
     "       korvel --ports [--probe]\n"
     "       korvel --listen [SECONDS]\n"
+    "       korvel --settings\n"
     "\n"
     "Ringwarden keeps watch on one telephone line through a Hayes-compatible\n"
     "modem: it tells the distinctive-ring cadences LL, SS and SL apart, logs\n"
@@ -54,6 +55,8 @@ constexpr const char* USAGE =
     "                    every RI change and every line the modem sends until a\n"
     "                    call has ended or SECONDS (120) have passed, and say\n"
     "                    which settings suit it; exit 0 when a call was heard\n"
+    "  --settings        print every setting of korvel.conf with its value and\n"
+    "                    where it came from, as TOML that reads back as the file\n"
     "  --headless        monitor as a service, with no terminal at all (implies\n"
     "                    /G:M): nothing is drawn and no key is read; what the\n"
     "                    screen would say that matters goes to standard error;\n"
@@ -64,17 +67,22 @@ constexpr const char* USAGE =
     "  0                 Return to DOS, or a help text; --ports: the configured\n"
     "                    port is usable; --listen: a call was heard\n"
     "  1                 a run-time error (the \"Error #\" line is on standard error),\n"
-    "                    or a terminal that cannot be used; --ports: the\n"
-    "                    configured port is not usable; --listen: no call\n"
+    "                    a terminal that cannot be used, or a korvel.conf that\n"
+    "                    cannot be used; --ports: the configured port is not\n"
+    "                    usable; --listen: no call\n"
     "  2                 an argument beginning with - that is no option, --ports\n"
-    "                    with a word other than --probe, or --listen with\n"
-    "                    anything but a number of seconds (1-3600)\n"
+    "                    with a word other than --probe, --listen with anything\n"
+    "                    but a number of seconds (1-3600), or --settings with\n"
+    "                    any word after it\n"
     "  11-13, 21-23      the /S: abort on 1-3 normal or U.K. double rings\n"
     "  11-33             the /R: abort: 10 x cadence (LL 1, SS 2, SL 3) + rings\n"
     "  251-253           the /AA: abort on an LL, SS or SL call\n"
     "  255               the configured abort time was reached (or had passed, /G:M)\n"
     "\n"
-    "Environment:\n"
+    "Environment (the variables win over korvel.conf):\n"
+    "  KORVEL_CONF       the settings file to read instead of the first found of\n"
+    "                    ./korvel.conf, ~/.config/korvel/korvel.conf and\n"
+    "                    /etc/korvel/korvel.conf\n"
     "  KORVEL_COM1 .. KORVEL_COM4\n"
     "                    the device of COMn, or sim:FILE for a simulated line;\n"
     "                    without it COMn is the n-th serial port (ttyS*, ttyACM*,\n"
@@ -91,9 +99,12 @@ constexpr const char* USAGE =
     "Files (in the current directory):\n"
     "  TOLVERN.CFG       the configuration, or the /C: file\n"
     "  TOLVERN.LOG       the call log, or the name the configuration gives\n"
+    "  korvel.conf       the Linux settings: ports, call command, modem words,\n"
+    "                    service, MQTT (also in ~/.config/korvel, /etc/korvel)\n"
     "\n"
-    "Manual pages: korvel(1), korvel-sim(1), tolvern.cfg(5), installed in\n"
-    "share/man (\"man korvel\"); in a build tree, \"MANPATH=build/man man korvel\".\n";
+    "Manual pages: korvel(1), korvel-sim(1), tolvern.cfg(5), korvel.conf(5),\n"
+    "installed in share/man (\"man korvel\"); in a build tree,\n"
+    "\"MANPATH=build/man man korvel\".\n";
 }  // namespace
 
 bool isLinuxOption(const std::string& argument) {
@@ -102,7 +113,6 @@ bool isLinuxOption(const std::string& argument) {
 
 ProgramArguments readProgramArguments(const std::vector<std::string>& arguments) {
     ProgramArguments read;
-    bool directMonitoring = false;
     for (const std::string& argument : arguments) {
         if (argument == HEADLESS_OPTION) {
             read.headless = true;
@@ -117,19 +127,24 @@ ProgramArguments readProgramArguments(const std::vector<std::string>& arguments)
         // a word to ignore.
         if (!argument.empty() && argument[0] == '-') {
             if (read.problem.empty())
-                read.problem = argument == "--ports" || argument == "--probe" || argument == "--listen"
+                read.problem = argument == "--ports" || argument == "--probe" || argument == "--listen" ||
+                                           argument == "--settings"
                                    ? "\"" + argument + "\" is taken only as the first argument"
                                    : "unknown option \"" + argument + "\"";
             continue;
         }
         read.tail += (read.tail.empty() ? "" : " ") + argument;
-        std::string upper = argument;
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (upper.find("/G:M") != std::string::npos) directMonitoring = true;
     }
-    // Without a terminal there is no menu to choose from: monitoring it is.
-    if (read.headless && !directMonitoring) read.tail += (read.tail.empty() ? "" : " ") + std::string("/G:M");
+    if (read.headless) read.tail = headlessTail(read.tail);
     return read;
+}
+
+std::string headlessTail(const std::string& tail) {
+    // Without a terminal there is no menu to choose from: monitoring it is.
+    std::string upper = tail;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.find("/G:M") != std::string::npos) return tail;
+    return tail + (tail.empty() ? "" : " ") + "/G:M";
 }
 
 std::string usageText() { return USAGE; }

@@ -16,6 +16,8 @@ struct ProgramArguments {
     std::string problem;      // the first argument that is no option, said with the usage
 };
 ProgramArguments readProgramArguments(const std::vector<std::string>& arguments);
+// The tail with /G:M, which a start without a terminal needs, added when missing.
+std::string headlessTail(const std::string& tail);
 // The text the option prints: the usage for --help, the name and version for --version.
 std::string linuxOptionText(const std::string& option);
 // Prints that text on standard output; the exit code is 1 when it could not be written.

@@ -97,8 +97,8 @@ void threeWaySwitch(const std::string& tail) {
     startupOptions.threeWayMinutes = std::clamp(minutes, 1, 9);
 }
 
-void configFileSwitch(const std::string& tail) {
-    startupOptions.configFileName = "TOLVERN.CFG";
+void configFileSwitch(const std::string& tail, const std::string& defaultName) {
+    startupOptions.configFileName = defaultName;
     auto at = tail.find("/C:");
     if (at == std::string::npos) return;
     std::string name = tail.substr(at + 3);
@@ -178,7 +178,7 @@ bool helpRequested(const std::string& tail) {
            tail.find('?') != std::string::npos;
 }
 
-void parseCommandTail(const std::string& tail) {
+void parseCommandTail(const std::string& tail, const std::string& defaultConfigFile) {
     splitTailWords(tail);
     if (tail.find(WAKE_ALARM_SWITCH) != std::string::npos) startupOptions.localWakeAlarm = true;
     cadenceCountSwitch(tail);
@@ -186,7 +186,7 @@ void parseCommandTail(const std::string& tail) {
     switchAbortSwitch(tail);
     threeWaySwitch(tail);
     if (tail.find("/G:M") != std::string::npos) startupOptions.directMonitoring = true;
-    configFileSwitch(tail);
+    configFileSwitch(tail, defaultConfigFile);
 }
 
 std::string readOwnPath() { return dos::ownPath(); }
@@ -234,7 +234,9 @@ int programMain(const std::string& commandTail) {
             printHelp();
             dos::exitProgram(EXIT_OK);
         }
-        parseCommandTail(tail);
+        // The machine may name another file (korvel.conf's [files]), so that a
+        // service need not depend on its working directory; /C: still wins.
+        parseCommandTail(tail, dos::machineSettings().files.configuration);
         startupOptions.todayIndex = TodayDayNumber();
         if (FileExists(startupOptions.configFileName)) readConfigFile(startupOptions.configFileName);
         else noteMissingConfigFile(startupOptions.configFileName);

@@ -23,6 +23,7 @@
 #include "platform/linux/port_reason.h"
 #include "platform/linux/serial.h"
 #include "platform/linux/terminal_style.h"
+#include "platform/settings/korvel_conf.h"
 
 namespace {
 double toSeconds(const timespec& t) { return t.tv_sec + t.tv_nsec / 1e9; }
@@ -320,11 +321,17 @@ bool LinuxPlatform::keepProgramArchiveBit(bool set) {
 
 std::unique_ptr<ComPort> openMachineComPort(int port) {
     ComTarget target = comTarget(port);
-    if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port);
+    if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port, korvelConf().simLineLog);
     return openLinuxComPort(port);
 }
 
-std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) { return openMachineComPort(port); }
+std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) {
+    std::unique_ptr<ComPort> opened = openMachineComPort(port);
+    const std::string& log = korvelConf().wordsLog;
+    if (!opened || log.empty()) return opened;
+    if (!wordsLog_) wordsLog_ = std::make_shared<WordsLog>(log);
+    return loggedComPort(std::move(opened), wordsLog_, port);
+}
 
 std::string LinuxPlatform::comTrouble(int port) { return portTroubleLine(port); }
 
@@ -343,6 +350,8 @@ void LinuxPlatform::screenNotice(dos::NoticeLevel level, const std::string& line
     if (headless_) errorWrite(service_.errorLine(level, line));
 }
 
+const dos::MachineSettings& LinuxPlatform::machineSettings() { return korvelConf().machine; }
+
 void LinuxPlatform::shutdown() {
     service_.stopping();
     files_->closeAll();
@@ -351,7 +360,8 @@ void LinuxPlatform::shutdown() {
     callCommand_.reap();
     // Why a COM port could not be had or hung up, or the call command not
     // started, now that the screen is the shell's again.
-    std::string report = portFailureReport() + callCommand_.failureReport() + notesAtEnd_;
+    std::string report = portFailureReport() + callCommand_.failureReport() +
+                         (wordsLog_ ? wordsLog_->failureReport() : "") + notesAtEnd_;
     notesAtEnd_.clear();
     if (!report.empty()) errorWrite(report);
 }

@@ -16,6 +16,7 @@
 #include "platform/linux/service_manager.h"
 #include "platform/linux/sound_linux.h"
 #include "platform/linux/terminal.h"
+#include "platform/linux/words_log.h"
 
 class LinuxPlatform : public PlatformBackend {
 public:
@@ -54,6 +55,7 @@ public:
     std::unique_ptr<ComPort> openComPort(int port) override;
     std::string comTrouble(int port) override;
     void runCallCommand(const dos::CallVariables& variables) override;
+    const dos::MachineSettings& machineSettings() override;
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override;
     void noteAtEnd(dos::NoticeLevel level, const std::string& line) override;
@@ -88,7 +90,8 @@ private:
     KeyDecoder decoder_;
     bool inputEnded_ = false;
     std::unique_ptr<LinuxSpeaker> speaker_;
-    CallCommand callCommand_{callCommandFromEnvironment()};
+    CallCommand callCommand_{configuredCallCommand(), callCommandSetBy()};
+    std::shared_ptr<WordsLog> wordsLog_;  // while korvel.conf names one
 };
 
 // COMn of this machine: the simulated line in real time for

@@ -17,7 +17,7 @@ namespace {
 PortSurvey device(const std::string& path, bool named) {
     PortSurvey s;
     s.port = 1;
-    s.target = {ComTarget::DEVICE, path, named};
+    s.target = {ComTarget::DEVICE, path, named, ""};
     s.exists = s.characterDevice = s.mayOpen = true;
     s.canonical = path;
     return s;
@@ -58,7 +58,7 @@ TEST(PortSurvey, OneLinePerPortWithTheDeviceTheReasonAndTheState) {
     none.port = 3;
     PortSurvey sim;
     sim.port = 4;
-    sim.target = {ComTarget::SIM, "docs/demo-line.scn", true};
+    sim.target = {ComTarget::SIM, "docs/demo-line.scn", true, ""};
     sim.exists = sim.mayOpen = true;
     PortSurvey simMissing = sim;
     simMissing.exists = simMissing.mayOpen = false;
@@ -145,7 +145,7 @@ TEST(PortSurvey, APortIsUsableWhenNothingKeepsTheProgramOffItAndAProbeWasAnswere
     locked.holder = 4321;
     PortSurvey none;
     PortSurvey sim;
-    sim.target = {ComTarget::SIM, "line.scn", true};
+    sim.target = {ComTarget::SIM, "line.scn", true, ""};
     sim.exists = sim.mayOpen = true;
     PortSurvey simMissing = sim;
     simMissing.exists = false;
