@@ -9,6 +9,9 @@
 #include <map>
 #include <vector>
 
+#include "platform/linux/emergency.h"
+#include "platform/linux/terminal_style.h"
+
 namespace {
 std::map<int, std::string> openFailures;  // by COM port number
 std::map<int, std::string> openTroubles;  // those of ports that were there but could not be had
@@ -94,6 +97,12 @@ std::string deviceGroup(const std::string& path) {
     return g ? g->gr_name : "";
 }
 
+namespace {
+// A signal's way out writes the same lines as the normal end; they are
+// prepared whenever they change, since a signal handler cannot build them.
+void prepareForSignal() { setEmergencyReport(consoleText(portFailureReport())); }
+}  // namespace
+
 void notePortFailure(int port, const PortFailure& failure) {
     if (failure.status == PortStatus::OK) {
         clearPortFailure(port);
@@ -102,11 +111,13 @@ void notePortFailure(int port, const PortFailure& failure) {
     openFailures[port] = portFailureText(port, failure);
     if (failure.status == PortStatus::NO_DEVICE) openTroubles.erase(port);
     else openTroubles[port] = openFailures[port];
+    prepareForSignal();
 }
 
 void clearPortFailure(int port) {
     openFailures.erase(port);
     openTroubles.erase(port);
+    prepareForSignal();
 }
 
 std::string portTroubleLine(int port) {
@@ -119,6 +130,7 @@ void noteHangUpFailure(int port, const std::string& device, int error) {
     for (const auto& l : hangUpFailures)
         if (l == line) return;
     hangUpFailures.push_back(line);
+    prepareForSignal();
 }
 
 std::string portFailureReport() {
@@ -132,4 +144,5 @@ void clearPortFailureReport() {
     openFailures.clear();
     openTroubles.clear();
     hangUpFailures.clear();
+    prepareForSignal();
 }
