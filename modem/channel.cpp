@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "clock/clock.h"
-#include "config/configfile.h"
 #include "config/settings.h"
 #include "platform/dos.h"
-#include "shell/errors.h"
+#include "platform/runtime_error.h"
 
 std::string modemOpenText(int port) { return "COM" + std::to_string(port) + ":1200,n,8,1,DS,CS,CD"; }
 
@@ -24,15 +24,12 @@ void channelStep(const std::function<void()>& step) {
     }
 }
 
-// How often a watched missing port is looked for while the banner waits,
-// and how long a modem found there has to answer AT.
-constexpr double PORT_CHECK_SECONDS = 2;
-constexpr double PORT_PROBE_SECONDS = 2;
-
 // Keeps text within `limit` bytes by dropping its oldest bytes.
 void keepNewest(std::string& text, size_t limit) {
     if (text.size() > limit) text.erase(0, text.size() - limit);
 }
+// How long a modem on a port that came back has to answer AT.
+constexpr double PORT_PROBE_SECONDS = 2;
 }  // namespace
 
 void OpenModemPort(int port) {
@@ -112,29 +109,6 @@ bool ResetModem() {
     return ReadModemInput().find("OK") != std::string::npos;
 }
 
-bool RingIndicator(int port) {
-    int status = 0;
-    channelStep([&] { status = dos::comModemStatus(port); });
-    return (status & dos::MODEM_RI) != 0;
-}
-
-void CloseModemPort() { dos::comClose(); }
-
-std::string portNotFoundLine(int port) {
-    std::string number = numberText(port);
-    number.pop_back();  // the port as printed: leading blank, no trailing one
-    std::string text = " COM" + number + " not found - [KEY] (Hint:Run Configuration #1) ";
-    int l = static_cast<int>(text.size()) - 2;
-    int run = (78 - l - (l % 2)) / 2;
-    std::string line = std::string(static_cast<size_t>(run), '*') + text + std::string(static_cast<size_t>(run), '*');
-    if (l % 2) line += '*';
-    return line;
-}
-
-namespace {
-// A port that is back is a modem again only when it answers AT with OK: a
-// different device that took the same name is sent nothing more. The port
-// is let go again after the look, so nothing of it is held between looks.
 bool modemAnswersOn(int port) {
     bool answered = false;
     try {
@@ -147,49 +121,21 @@ bool modemAnswersOn(int port) {
     CloseModemPort();
     return answered;
 }
-}  // namespace
 
-bool PortNotFoundBanner(int port, bool watchPort) {
-    int row = dos::cursorRow(), col = dos::cursorCol();
-    std::string line = portNotFoundLine(port);
-    std::string missing = "COM " + std::to_string(port) + " not found";
-    // A port that is there but cannot be had says why, on the row below the
-    // banner: "not found" alone would send the user to the configuration.
-    std::string trouble = dos::comTrouble(port);
-    dos::screenNotice(dos::NoticeLevel::WARNING, "korvel: " + missing + (trouble.empty() ? "" : " (" + trouble + ")") +
-                                                     (watchPort ? "; looking for it every 2 seconds" : ""));
-    auto draw = [&](int attribute) {
-        for (size_t i = 0; i < line.size() && i < 80; ++i)
-            dos::cell(24, static_cast<int>(i) + 1) = {static_cast<uint8_t>(line[i]), static_cast<uint8_t>(attribute)};
-    };
-    int background = (settings.backgroundColor & 7) << 4;
-    draw(0x80 | background | 15);
-    TickDelay(1.5);
-    draw(background | 15);
-    if (!trouble.empty()) {
-        std::string shown = trouble.substr(0, 80);
-        shown.resize(80, ' ');
-        for (size_t i = 0; i < shown.size(); ++i)
-            dos::cell(25, static_cast<int>(i) + 1) = {static_cast<uint8_t>(shown[i]), static_cast<uint8_t>(background | 15)};
+bool RingIndicator(int port) {
+    int status = 0;
+    channelStep([&] { status = dos::comModemStatus(port); });
+    return (status & dos::MODEM_RI) != 0;
+}
+
+void CloseModemPort() { dos::comClose(); }
+
+LostPort runHoldingChannel(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const RuntimeError& error) {
+        if (error.number != ERR_DEVICE_UNAVAILABLE) throw;
+        return {true, error.port};
     }
-    dos::setCursor(row, col);
-    if (!watchPort) {
-        dos::readKey();
-        return false;
-    }
-    // Waiting for the port is monitoring too, as far as a service manager
-    // can tell: it is up, and it says what it waits for.
-    dos::serviceReady();
-    dos::serviceStatus(missing + ": waiting for it");
-    double nextCheck = ElapsedClock() + PORT_CHECK_SECONDS;
-    while (!dos::keyWaiting()) {
-        dos::serviceAlive();
-        if (ElapsedClock() >= nextCheck) {
-            if (modemAnswersOn(port)) return true;
-            nextCheck = ElapsedClock() + PORT_CHECK_SECONDS;
-        }
-        dos::waitTick();
-    }
-    dos::readKey();
-    return false;
+    return {};
 }

@@ -2,6 +2,7 @@
 
 #include "clock/clock.h"
 #include "config/settings.h"
+#include "config/startup_options.h"
 #include "modem/channel.h"
 #include "modem/dialling.h"
 #include "monitor/calllog.h"
@@ -9,14 +10,13 @@
 #include "monitor/monitor.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
-#include "shell/errors.h"
-#include "shell/startup.h"
+#include "ui/screen.h"
 #include "ui/sound.h"
 
 namespace {
 constexpr int WAKE_ALARM = 230;  // the speaker alarm for 30 seconds, or until a key
 
-const DayEntry& today(const WeeklySchedule& schedule) { return schedule.day[startupOptions.todayIndex]; }
+const DayEntry& today(const WeeklySchedule& schedule) { return schedule.day[todayIndex()]; }
 
 // Polls the elapsed clock until it is past `when`.
 void waitUntilPast(double when) {

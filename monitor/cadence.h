@@ -15,7 +15,7 @@ struct BurstTiming {
 };
 
 // The code the classifier returned last; kept for the whole run of the program.
-extern int& lastCadence;
+extern int& lastCadence;  // in monitorRecord (monitor/monitor_record.h)
 
 // The cadence nearest to the measured lengths by the learned table;
 // FALLBACK wins ties, and when no rule applies the previous result stands.

@@ -2,19 +2,19 @@
 
 #include "clock/clock.h"
 #include "config/settings.h"
+#include "config/startup_options.h"
 #include "modem/channel.h"
 #include "modem/dialling.h"
 #include "monitor/monitor.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
-#include "shell/startup.h"
 
 
 namespace {
 constexpr double PRIVATE_FORWARDING_SECONDS = 300;
 constexpr double THREE_WAY_STEP_WAIT = 4;  // each warning and the hang-up
 
-const DayEntry& todaysForwarding() { return settings.forwardSchedule.day[startupOptions.todayIndex]; }
+const DayEntry& todaysForwarding() { return settings.forwardSchedule.day[todayIndex()]; }
 
 std::string forwardingLeftOnLine() {
     if (!exchangeForwarding.on) return "";
@@ -127,8 +127,9 @@ void privateForwardingTrigger(int burstCount, int cadence) {
 
 void privateForwardingEndPass() {
     MonitorState& m = monitorState;
-    if (m.pvtWindowOpen && m.pvtState == 1 && ElapsedClock() > m.pvtDeadline) endPrivateForwarding();
-    else if (m.pvtState == 2 && DialToneCheck()) endPrivateForwarding();
+    if ((m.pvtWindowOpen && m.pvtState == 1 && ElapsedClock() > m.pvtDeadline) ||
+        (m.pvtState == 2 && DialToneCheck()))
+        endPrivateForwarding();
 }
 
 void privateForwardingWindowPass() {

@@ -11,7 +11,7 @@ struct ExchangeForwarding {
     bool on = false;
     std::string number;
 };
-extern ExchangeForwarding& exchangeForwarding;
+extern ExchangeForwarding& exchangeForwarding;  // in monitorRecord (monitor/monitor_record.h)
 
 // Always cancels first; with `on`, then sets forwarding to today's number.
 // Panel lines 3 and 4 of `panel` show the progress.

@@ -1,9 +1,8 @@
 // The monitoring loop: the program's main mode.
 #pragma once
 
+#include "modem/channel.h"
 #include "platform/keys.h"
-
-struct DayEntry;
 
 // Lives only while monitoring runs. Times are seconds of ElapsedClock, so no
 // deadline needs correcting at midnight or after the wall clock is set.
@@ -28,18 +27,18 @@ struct MonitorState {
     bool modemSilent = false;  // the modem never answered OK when it was reset
 };
 
-extern MonitorState& monitorState;  // in programState (shell/program_state.h)
+extern MonitorState& monitorState;  // in monitorRecord (monitor/monitor_record.h)
 
 // Entered from the main menu after it has drawn the monitoring frame.
-// Returns when monitoring is left; the abort exits end the program.
-void runMonitoring();
+// Returns when monitoring is left, or with the port it lost when its modem
+// was missing or went away; either way the caller then calls
+// leaveMonitoring, after showing the loss. The abort exits end the program.
+LostPort runMonitoring();
+// Closes the call log and every file, and hides the pointer.
+void leaveMonitoring();
 
 // Brings the periodic pass forward to the next pass of the loop.
 void forcePeriodicPass();
-
-// A day's schedule window: on-time <= minute <= off-time, both ends
-// included; a window never wraps past midnight.
-bool inWindow(const DayEntry& day, int minute);
 
 // The command codes the monitor acts on: its keys.
 constexpr int CMD_ABORT = keys::ALT_A, CMD_ABH = keys::ALT_H, CMD_FORWARD = keys::ALT_F, CMD_WAKE = keys::ALT_W,

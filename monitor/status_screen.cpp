@@ -2,9 +2,9 @@
 
 #include "clock/clock.h"
 #include "config/settings.h"
+#include "config/startup_options.h"
 #include "monitor/cadence.h"
 #include "monitor/monitor.h"
-#include "shell/startup.h"
 #include "ui/buttons.h"
 #include "ui/screen.h"
 
@@ -23,7 +23,7 @@ int panelAt(int row, int col) {
 void buildPanels() {
     MonitorState& m = monitorState;
     const Settings& s = settings;
-    int today = startupOptions.todayIndex;
+    int today = todayIndex();
 
     m.wakeArmed = s.wakeUp != 0;
     if (s.wakeUp) {

@@ -1,11 +1,11 @@
 #include "shell/ports_option.h"
 
 #include "config/configfile.h"
+#include "config/fileexists.h"
 #include "config/settings.h"
 #include "platform/dos.h"
 #include "platform/runtime_error.h"
-#include "shell/fileexists.h"
-#include "shell/program_state.h"
+#include "shell/shell_record.h"
 
 
 bool isPortsOption(const std::string& firstArgument) { return firstArgument == PORTS_OPTION; }

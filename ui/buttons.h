@@ -16,7 +16,7 @@ struct ButtonTable {
     Button entry[MAX_BUTTONS + 1];  // 1..20
 };
 
-extern ButtonTable& buttonTable;  // in programState (shell/program_state.h)
+extern ButtonTable& buttonTable;  // in uiRecord (ui/ui_record.h)
 extern bool& mousePresent;
 
 // placement 1: col is the left edge; 2: centred on column 40; 3: ends one column left of col.

@@ -8,6 +8,7 @@
 
 #include "config/configfile.h"
 #include "config/settings.h"
+#include "monitor/actions.h"
 #include "platform/keys.h"
 #include "shell/errors.h"
 #include "shell/startup.h"

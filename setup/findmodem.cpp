@@ -1,13 +1,13 @@
-#include "modem/findmodem.h"
+#include "setup/findmodem.h"
 
 #include <string>
 
 #include "clock/clock.h"
-#include "config/screen_colours.h"
 #include "config/settings.h"
 #include "modem/channel.h"
 #include "platform/dos.h"
-#include "shell/errors.h"
+#include "setup/lost_port.h"
+#include "setup/screen_colours.h"
 #include "ui/screen.h"
 
 namespace {
@@ -36,16 +36,16 @@ bool modemAnswers(int port) {
 }  // namespace
 
 void FindModem() {
-    ErrorContext = "configure";
     int found = 0;
     for (int port = FIRST_PORT; port <= LAST_PORT && found == 0; ++port) {
         showSearch("Find Modem: trying COM" + std::to_string(port) + " ...");
-        try {
+        LostPort lost = runHoldingChannel([&] {
             if (modemAnswers(port)) found = port;
             else CloseModemPort();
-        } catch (const RuntimeError& error) {
+        });
+        if (lost.lost) {
             // A missing port: the banner, a key, then the next port.
-            continueAfterError(error, "configure");
+            showLostPort(lost.port);
             CloseModemPort();
         }
     }

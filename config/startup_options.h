@@ -1,0 +1,27 @@
+// What the command tail set, as parsed at start-up (shell/startup.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SwitchAbortEntry {
+    int rings = 0;
+    int cadence = 0;
+};
+
+struct StartupOptions {
+    std::vector<std::string> tailWords;  // index 0 unused; words 1..count
+    int tailWordCount = 0;
+    bool directMonitoring = false;  // /G:M: monitoring begins without the main menu's question
+    std::string configFileName = "TOLVERN.CFG";
+    // Entry 0's ring count holds the count; entries 1..7.
+    SwitchAbortEntry switchAbortTable[8];
+    bool autoAbortSet[4] = {false, false, false, false};  // any, LL, SS, SL
+    // Three-way forwarding; the configuration menu switches it off again
+    // when scheduled forwarding is switched on.
+    bool threeWayMode = false;
+    bool localWakeAlarm = false;
+    int threeWayMinutes = 0;
+};
+
+extern StartupOptions& startupOptions;  // in configRecord (config/config_record.h)
