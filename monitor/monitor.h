@@ -15,6 +15,7 @@ struct MonitorState {
     int nowMinute = 0;           // the time of day at the last periodic pass
     bool pointerShown = false;
     float maxPause = 0;  // the longest wait for a call's next burst, less its margins
+    bool modemSilent = false;  // the modem never answered OK when it was reset
 };
 
 extern MonitorState& monitorState;  // in monitorRecord (monitor/monitor_record.h)
