@@ -122,9 +122,9 @@ bool modemAnswersOn(int port) {
     return answered;
 }
 
-bool RingIndicator(int port) {
+bool RingIndicator() {
     int status = 0;
-    channelStep([&] { status = dos::comModemStatus(port); });
+    channelStep([&] { status = dos::comModemStatus(); });
     return (status & dos::MODEM_RI) != 0;
 }
 

@@ -32,7 +32,8 @@ std::string modemInitLine(const std::string& initString);
 // reply. True when the modem answered OK meanwhile (a silent modem, or none,
 // is not told apart from a working one otherwise).
 bool ResetModem();
-bool RingIndicator(int port);
+// The ring indicator of the port the channel is open on.
+bool RingIndicator();
 void CloseModemPort();
 // Whether a modem on the port answers AT with OK within 2 s; the port is
 // opened for the look and let go again, so nothing of it is held after it.
