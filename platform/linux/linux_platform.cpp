@@ -252,14 +252,17 @@ void LinuxPlatform::idleUntil(uint64_t tick) {
     pace_.restart();
 }
 
-bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick) {
+bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) {
     callCommand_.reap();
     refresh();
     for (;;) {
         // Whatever the program polls next is answered at once.
         pace_.restart();
-        if (((port.modemStatus() & dos::MODEM_RI) != 0) != ringOn) return true;
+        bool changed = ((port.modemStatus() & dos::MODEM_RI) != 0) != ringOn;
+        // The clock is read after the status, as the tick the change came in.
         double now = tickNow();
+        if (clockRead) *clockRead = static_cast<uint64_t>(now);
+        if (changed) return true;
         if (static_cast<uint64_t>(now) >= untilTick) return false;
         ComPort::RingWatch watch = port.watchRing(ringOn);
         // Where the device cannot tell, the status is read at each tick.
