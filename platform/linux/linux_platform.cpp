@@ -40,6 +40,10 @@ double localSecondsOfDay() {
 constexpr double LONGEST_BLOCK_SECONDS = 86400;
 // An idle loop whose input has ended looks at the time this often.
 constexpr double IDLE_WITHOUT_INPUT_SECONDS = 1;
+// A change of the ring indicator that comes between two of the driver's
+// waits is not told; the status is read again this often while the driver
+// is waited on, so such a change is seen late instead of never.
+constexpr double DRIVER_WATCH_RECHECK_SECONDS = 0.5;
 
 void sleepSeconds(double seconds) {
     if (seconds <= 0) return;
@@ -269,6 +273,7 @@ bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uin
         double limit = watch.known ? static_cast<double>(untilTick) : std::floor(now) + 1;
         double seconds = (std::min(limit, static_cast<double>(untilTick)) - now) / dos::TICKS_PER_SECOND;
         if (watch.known && watch.dueMicros >= 0) seconds = std::min(seconds, watch.dueMicros / 1e6);
+        if (watch.fd >= 0) seconds = std::min(seconds, DRIVER_WATCH_RECHECK_SECONDS);
         seconds = std::min(seconds, LONGEST_BLOCK_SECONDS);
         pollfd fds[2];
         int count = 0, terminal = -1, device = -1;
