@@ -17,15 +17,15 @@ const char* kindName(CallKind kind) {
 }
 }  // namespace
 
-dos::CallVariables callVariables(CallKind kind, int cadence, int rings, const std::string& isoTime) {
-    return {
-        {"KORVEL_CALL_KIND", kindName(kind)},
-        {"KORVEL_CALL_CADENCE", cadenceLabel(cadence)},
-        {"KORVEL_CALL_RINGS", std::to_string(rings)},
-        {"KORVEL_CALL_TIME", isoTime},
-    };
+dos::CallReport callReport(CallKind kind, int cadence, int rings, const std::string& isoTime) {
+    dos::CallReport call;
+    call.kind = kindName(kind);
+    call.cadence = cadenceLabel(cadence);
+    call.rings = rings;
+    call.time = isoTime;
+    return call;
 }
 
 void announceCall(CallKind kind, int cadence, int rings) {
-    dos::runCallCommand(callVariables(kind, cadence, rings, IsoDateTime()));
+    dos::reportCall(callReport(kind, cadence, rings, IsoDateTime()));
 }

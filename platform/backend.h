@@ -69,9 +69,12 @@ public:
     // The port, or nullptr when COMn does not exist.
     virtual std::unique_ptr<ComPort> openComPort(int port) = 0;
 
-    // ---- The call command -------------------------------------------------------
-    // Starts the machine's call command, if it has one, without waiting for it.
-    virtual void runCallCommand(const dos::CallVariables& variables) = 0;
+    // ---- The call service -------------------------------------------------------
+    // Each passes on what it is told without waiting for anything outside:
+    // the call command, if the machine has one, is started and left to run.
+    virtual void reportCall(const dos::CallReport& call) = 0;
+    virtual void reportRinging(bool ringing) = 0;
+    virtual void reportLineState(const dos::LineState& state) = 0;
 
     // Called on every way out of the program (exit, error, signal), before
     // the process or the simulated run ends.
