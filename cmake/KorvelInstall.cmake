@@ -2,7 +2,7 @@
 # `cpack -G DEB` makes of the same files.
 #
 #   bin/korvel, bin/korvel-sim
-#   share/man/man1/korvel.1.gz, korvel-sim.1.gz; share/man/man5/tolvern.cfg.5.gz
+#   share/man/man1/korvel.1.gz, korvel-sim.1.gz; share/man/man5/tolvern.cfg.5.gz, korvel.conf.5.gz
 #   share/doc/korvel/  README.md, copyright (the licence), docs/, examples/
 #
 # The tests, the benchmarks, korvel-cadence-table and the build helpers are
@@ -47,7 +47,7 @@ endif()
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 file(GLOB KORVEL_DOCS CONFIGURE_DEPENDS docs/*.md)
-install(FILES ${KORVEL_DOCS} docs/example.cfg docs/demo-line.scn DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${KORVEL_DOCS} docs/example.cfg docs/korvel.conf docs/demo-line.scn DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 file(GLOB KORVEL_SCREENS CONFIGURE_DEPENDS docs/screens/*.svg)
 install(FILES ${KORVEL_SCREENS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/screens)
 file(GLOB KORVEL_EXAMPLE_SCRIPTS CONFIGURE_DEPENDS examples/*.sh)

@@ -22,7 +22,7 @@ constexpr size_t LARGEST_SCENARIO = 16u << 20;
 
 // The directives and events of a whole simulated run (the program's side):
 // the line passes them by, so that one file can drive both.
-constexpr const char* RUN_DIRECTIVES[] = {"args", "on-call", "file", "mouse", "first-run", "final-screen"};
+constexpr const char* RUN_DIRECTIVES[] = {"args", "on-call", "file", "settings", "mouse", "first-run", "final-screen"};
 constexpr const char* RUN_EVENTS[] = {"key", "click", "move", "show", "screen", "attrs"};
 
 template <size_t N>
@@ -331,7 +331,7 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
             if (lineEvent(entry.event)) sf.line.events.push_back(entry.event);
             else if (among(RUN_EVENTS, entry.event.kind)) hand(entry);
             else throw ScenarioError(lineNo, "unknown event \"" + entry.event.kind + "\"");
-        } else if (directive == "file") {
+        } else if (directive == "file" || directive == "settings") {
             inFile = true;
             file = entry;
         } else if (!lineDirective(sf.line, directive, words, lineNo)) {
@@ -339,6 +339,7 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
             hand(entry);
         }
     }
+    if (inFile && file.directive == "settings") throw ScenarioError(lineNo, "settings has no end line");
     if (inFile) throw ScenarioError(lineNo, "file " + (file.words.empty() ? "" : file.words[0]) + " has no end line");
     for (const auto& ev : sf.line.events)
         if (ev.kind == "call" && !sf.line.cadences.count(ev.words[0]))

@@ -89,7 +89,7 @@ void RealTimeLineClock::catchUp() {
     }
 }
 
-std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port) {
+std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port, const std::string& eventLog) {
     char resolved[PATH_MAX];
     std::string key = ::realpath(file.c_str(), resolved) ? resolved : file;
     auto& all = lines();
@@ -104,8 +104,7 @@ std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port) {
             return nullptr;
         }
         auto line = std::make_unique<RealTimeLine>();
-        const char* log = std::getenv("KORVEL_LINE_LOG");
-        if (log && *log) line->clock.logTo(log);
+        if (!eventLog.empty()) line->clock.logTo(eventLog);
         line->ports = std::make_unique<SimComPorts>(line->clock, lineSetupForPort(script, port));
         scheduleLineEvents(script, line->clock, *line->ports);
         it = all.emplace(key, std::move(line)).first;

@@ -40,9 +40,9 @@ private:
 // COMn on the line of the scenario file: its modem, a port with nothing on
 // it, or nullptr when the scenario puts nothing there or cannot be read
 // (then a message says why). All ports naming one file share its line,
-// whose times count from the first opening. With KORVEL_LINE_LOG naming a
-// file, the line's events are added to it as they happen.
-std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port);
+// whose times count from the first opening. With eventLog naming a file,
+// the line's events are added to it as they happen.
+std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port, const std::string& eventLog = "");
 
 // Why the scenario file cannot be the line of COMn, as the message the
 // program writes on its error output; empty when it can. The program asks

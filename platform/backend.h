@@ -76,6 +76,9 @@ public:
     virtual void reportRinging(bool ringing) = 0;
     virtual void reportLineState(const dos::LineState& state) = 0;
 
+    // ---- The machine's settings ----------------------------------------------------
+    virtual const dos::MachineSettings& machineSettings() = 0;
+
     // Called on every way out of the program (exit, error, signal), before
     // the process or the simulated run ends.
     virtual void shutdown() {}

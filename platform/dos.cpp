@@ -204,6 +204,8 @@ void reportRinging(bool ringing) { platform().reportRinging(ringing); }
 
 void reportLineState(const LineState& state) { platform().reportLineState(state); }
 
+const MachineSettings& machineSettings() { return platform().machineSettings(); }
+
 void exitProgram(int code) { throw ProgramExit{code}; }
 
 void setSignalExitNote(const std::string& text) { platform().setSignalExitNote(text); }

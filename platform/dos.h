@@ -200,6 +200,53 @@ void reportLineState(const LineState& state);
 using CallVariables = std::vector<std::pair<std::string, std::string>>;
 CallVariables callVariables(const CallReport& call);
 
+// ---- The machine's settings --------------------------------------------------
+// What the machine's own settings give the program: how monitoring hears the
+// line and the modem's words, and where the program's files are. A machine
+// without settings gives every default, and with every default the program
+// works the line as it always has.
+
+// How a call is heard: by the ring-indicator line; by the modem's RING words;
+// or by the ring indicator where the device reports it and by words otherwise.
+enum class RingSource { INDICATOR, WORDS, AUTO };
+
+// A distinctive ring the modem names itself after RING ("RING A", "RING 2"),
+// and the cadence it stands for ("LL", "SS" or "SL").
+struct CadenceReport {
+    std::string report;
+    std::string cadence;
+};
+
+struct LineSettings {
+    RingSource ringSource = RingSource::INDICATOR;
+    bool callerId = false;
+    std::string callerIdCommand = "AT+VCID=1";
+    std::string cadenceReportCommand;  // "" sends none
+    int ringingEndsAfter = 8;          // seconds without a ring word after which a call has ended
+    std::vector<CadenceReport> cadenceReports = {{"A", "LL"}, {"B", "SS"}, {"C", "SL"},
+                                                 {"1", "LL"}, {"2", "SS"}, {"3", "SL"}};
+    // Monitoring needs the modem's result words on: for caller ID, or to hear rings in words.
+    bool wordsWanted() const { return callerId || ringSource != RingSource::INDICATOR; }
+};
+
+struct FileSettings {
+    std::string configuration = "TOLVERN.CFG";  // the configuration when no /C: switch names one
+    std::string callLogDirectory;               // where the call log is written; "" for the current directory
+};
+
+struct ServiceSettings {
+    bool headless = false;  // monitoring with no terminal: the screen is kept in memory only
+};
+
+struct MachineSettings {
+    LineSettings line;
+    FileSettings files;
+    ServiceSettings service;
+};
+
+// The settings in force for this run; they do not change while it runs.
+const MachineSettings& machineSettings();
+
 // ---- Program exit ------------------------------------------------------------------
 [[noreturn]] void exitProgram(int code);
 // The line for the error output should a signal end the program, prepared

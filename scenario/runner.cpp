@@ -137,7 +137,7 @@ int runScenario(const Scenario& scenario, const std::string& dir, std::ostream& 
     config.untilMicros = scenario.until;
     config.transcript = &out;
     config.tail = scenario.args;
-    config.callCommand = scenario.callCommand;
+    config.conf = scenario.conf;
     SimPlatform sim(config);
     sim.transcript()->line("START", dateTimeText(scenario.start) + " args \"" + Transcript::escape(scenario.args) +
                                         "\" dir \"" + dir + "\"");

@@ -108,6 +108,34 @@ ScenarioFile fileDirective(const ScriptEntry& entry) {
     return f;
 }
 
+// The settings directive: its block is korvel.conf's text, read as the real
+// program reads the file, with the environment left out, so that a run
+// depends on nothing but its scenario. A message names the scenario's own
+// line; a warning is an error here, since nobody would see it.
+void settingsDirective(Scenario& sc, const ScriptEntry& entry) {
+    if (!entry.words.empty()) throw ScenarioError(entry.line, "settings takes nothing on its line");
+    std::string text;
+    std::vector<int> lineOf;
+    for (size_t i = 0; i < entry.block.size(); ++i) {
+        text += entry.block[i] + "\n";
+        lineOf.push_back(entry.line + 1 + static_cast<int>(i));
+    }
+    LoadedConf loaded;
+    try {
+        loaded = readKorvelConf(text, "settings", nullptr, lineOf);
+    } catch (const ConfProblem& e) {
+        throw ScenarioError(e.line, "settings: column " + std::to_string(e.column) + ": " + e.what);
+    }
+    if (!loaded.warnings.empty()) {
+        const ConfProblem& w = loaded.warnings.front();
+        throw ScenarioError(w.line, "settings: column " + std::to_string(w.column) + ": " + w.what);
+    }
+    // A call command given by `on-call` before stays unless the block names one.
+    std::string callCommand = sc.conf.callCommand;
+    sc.conf = loaded.conf;
+    if (loaded.origin("call-command", "command").kind == SettingOrigin::DEFAULT) sc.conf.callCommand = callCommand;
+}
+
 // The directives and events of the run, each checked as it comes.
 void runEntry(Scenario& sc, const ScriptEntry& entry) {
     const auto& words = entry.words;
@@ -118,9 +146,11 @@ void runEntry(Scenario& sc, const ScriptEntry& entry) {
     } else if (directive == "on-call") {
         // A program's name or path, never a shell line: one word.
         if (words.size() != 1 || words[0].front() == '"') throw ScenarioError(lineNo, "on-call wants COMMAND (one word)");
-        sc.callCommand = words[0];
+        sc.conf.callCommand = words[0];
     } else if (directive == "file") {
         sc.files.push_back(fileDirective(entry));
+    } else if (directive == "settings") {
+        settingsDirective(sc, entry);
     } else if (directive == "mouse" && words.empty()) {
         sc.mouse = true;
     } else if (directive == "first-run" && words.empty()) {

@@ -10,6 +10,7 @@
 
 #include "line/line_script.h"
 #include "line/sim_date_time.h"
+#include "platform/settings/korvel_conf.h"
 
 struct ScenarioFile {
     std::string name;  // inside the working directory: no drive, no root, no ".."
@@ -22,7 +23,7 @@ struct ScenarioFile {
 struct Scenario {
     SimDateTime start;
     std::string args;
-    std::string callCommand;  // the machine's KORVEL_ON_CALL; "" for none
+    KorvelConf conf;  // the machine's settings: `settings` and `on-call`
     std::vector<ScenarioFile> files;
     bool mouse = false;
     bool firstRun = false;

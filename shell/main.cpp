@@ -1,5 +1,6 @@
 // korvel: the program on the real Linux platform.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/modem_probe.h"
 #include "platform/linux/port_survey.h"
+#include "platform/settings/korvel_conf.h"
 #include "shell/errors.h"
 #include "shell/linux_options.h"
 #include "shell/listen_option.h"
@@ -39,6 +41,35 @@ int portsMain(int argc, char** argv) {
     // Says if a probed port's DTR could not be lowered.
     linuxPlatform.shutdown();
     return code;
+}
+
+const char* environmentValue(const char* name) { return std::getenv(name); }
+
+// korvel.conf is read, and its warnings said, before any screen or port:
+// a file that cannot be used ends the run here, with its one line.
+bool loadSettings() {
+    try {
+        LoadedConf loaded = loadKorvelConf(environmentValue);
+        for (const ConfProblem& warning : loaded.warnings) std::fprintf(stderr, "%s\n", warning.message.c_str());
+        installConf(loaded);
+        return true;
+    } catch (const ConfProblem& e) {
+        std::fprintf(stderr, "%s\n", e.message.c_str());
+        return false;
+    }
+}
+
+// --settings: every setting, its value and where it came from.
+int settingsMain(int argc) {
+    if (argc > 2) {
+        std::fprintf(stderr, "korvel: --settings takes no further words\n");
+        return 2;
+    }
+    std::string report = settingsReport(installedConf());
+    bool written = std::fputs(report.c_str(), stdout) >= 0;
+    if (std::fflush(stdout) == 0 && written) return 0;
+    std::perror("korvel: standard output");
+    return 1;
 }
 
 // The device text of the check's first line: "/dev/ttyACM0", "sim:FILE".
@@ -85,10 +116,16 @@ int listenMain(int argc, char** argv) {
                                         return (status & dos::MODEM_RI) ? 1 : 0;
                                     },
                                     clock.now, clock.waitAtMost};
-            // The place for korvel.conf's [line] caller-id-command and
-            // cadence-report-command, when a file sets them: each set one is
-            // tried alone. Until the settings reach here, the common ones are tried.
-            LineCheckCommands commands = lineCheckCommandsFor("", "");
+            // A caller-ID or cadence-report command that korvel.conf sets is
+            // tried alone; the default one is not taken for a choice.
+            const LoadedConf& settings = installedConf();
+            auto chosen = [&settings](const char* key, const std::string& value) {
+                return settings.origin("line", key).kind == SettingOrigin::DEFAULT ? std::string() : value;
+            };
+            const dos::LineSettings& lineSettings = settings.conf.machine.line;
+            LineCheckCommands commands =
+                lineCheckCommandsFor(chosen("caller-id-command", lineSettings.callerIdCommand),
+                                     chosen("cadence-report-command", lineSettings.cadenceReportCommand));
             LineCheckOutcome outcome;
             try {
                 outcome = runLineCheck(checkPort, commands, seconds, print);
@@ -116,6 +153,8 @@ int listenMain(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && isLinuxOption(argv[1])) return printLinuxOption(argv[1]);
+    if (!loadSettings()) return 1;
+    if (argc > 1 && std::string(argv[1]) == "--settings") return settingsMain(argc);
     if (argc > 1 && isPortsOption(argv[1])) return portsMain(argc, argv);
     if (argc > 1 && isListenOption(argv[1])) return listenMain(argc, argv);
     // The DOS command tail: the words after the program name.

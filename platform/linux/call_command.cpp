@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/settings/korvel_conf.h"
+
 extern char** environ;
 
 namespace {
@@ -61,7 +63,8 @@ int spawnDetached(const std::string& command, const dos::CallVariables& variable
 
 }  // namespace
 
-CallCommand::CallCommand(std::string command) : command_(std::move(command)) {}
+CallCommand::CallCommand(std::string command, std::string setBy)
+    : command_(std::move(command)), setBy_(std::move(setBy)) {}
 
 void CallCommand::run(const dos::CallVariables& variables) {
     reap();
@@ -91,12 +94,14 @@ void CallCommand::reap() {
 
 std::string CallCommand::failureReport() const {
     if (failures_ == 0) return "";
-    return "korvel: the call command " + command_ + " (KORVEL_ON_CALL) could not be started" +
+    return "korvel: the call command " + command_ + " (" + setBy_ + ") could not be started" +
            (failures_ > 1 ? " for " + std::to_string(failures_) + " calls" : "") + ": " + std::strerror(lastError_) +
            "\n";
 }
 
-std::string callCommandFromEnvironment() {
-    const char* value = std::getenv("KORVEL_ON_CALL");
-    return value ? value : "";
+std::string configuredCallCommand() { return korvelConf().callCommand; }
+
+std::string callCommandSetBy() {
+    SettingOrigin origin = installedConf().origin("call-command", "command");
+    return origin.kind == SettingOrigin::FILE ? origin.where : "KORVEL_ON_CALL";
 }

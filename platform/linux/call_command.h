@@ -18,8 +18,9 @@
 
 class CallCommand {
 public:
-    // An empty command runs nothing.
-    explicit CallCommand(std::string command = "");
+    // An empty command runs nothing. setBy names where the command was set,
+    // for the report of a failed start.
+    explicit CallCommand(std::string command = "", std::string setBy = "KORVEL_ON_CALL");
 
     // Starts the command and returns at once. A command that cannot be
     // started is noted for failureReport and otherwise changes nothing.
@@ -33,10 +34,14 @@ public:
 
 private:
     std::string command_;
+    std::string setBy_;
     std::vector<pid_t> running_;
     int failures_ = 0;
     int lastError_ = 0;
 };
 
-// The command KORVEL_ON_CALL names; "" when it is not set or empty.
-std::string callCommandFromEnvironment();
+// The command the settings name (korvel.conf's [call-command] or
+// KORVEL_ON_CALL, which wins); "" for none.
+std::string configuredCallCommand();
+// Where that command was set: "KORVEL_ON_CALL" or "FILE:LINE".
+std::string callCommandSetBy();

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <tuple>
 
+#include "platform/settings/korvel_conf.h"
+
 namespace {
 const char* const FAMILIES[] = {"ttyS", "ttyACM", "ttyUSB"};
 
@@ -77,18 +79,25 @@ bool ttyHasUart(const std::string& device) {
 }
 
 ComTarget comSetting(int port) {
-    std::string name = "KORVEL_COM" + std::to_string(port);
-    if (const char* value = std::getenv(name.c_str()); value && *value) {
-        std::string v = value;
-        if (v.rfind("sim:", 0) == 0) return {ComTarget::SIM, v.substr(4), true};
-        return {ComTarget::DEVICE, v, true};
+    std::string com = "COM" + std::to_string(port);
+    std::string v, setBy = "KORVEL_" + com;
+    if (port >= 1 && port <= 4) {
+        const LoadedConf& loaded = installedConf();
+        v = loaded.conf.ports[static_cast<size_t>(port - 1)];
+        if (SettingOrigin origin = loaded.origin("ports", com); origin.kind == SettingOrigin::FILE) setBy = origin.where;
+    } else if (const char* value = std::getenv(setBy.c_str())) {
+        // A hand-edited configuration may name a port past COM4, which the
+        // settings file has no key for; its variable still names its device.
+        v = value;
     }
-    return {};
+    if (v.empty()) return {};
+    if (v.rfind("sim:", 0) == 0) return {ComTarget::SIM, v.substr(4), true, setBy};
+    return {ComTarget::DEVICE, v, true, setBy};
 }
 
 ComTarget comTarget(int port) {
     if (ComTarget set = comSetting(port); set.kind != ComTarget::NONE) return set;
     std::vector<std::string> devices = orderComDevices(listedPorts(), ttyHasUart);
-    if (port >= 1 && static_cast<size_t>(port) <= devices.size()) return {ComTarget::DEVICE, devices[port - 1]};
+    if (port >= 1 && static_cast<size_t>(port) <= devices.size()) return {ComTarget::DEVICE, devices[port - 1], false, ""};
     return {};
 }

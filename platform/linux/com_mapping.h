@@ -9,13 +9,15 @@
 struct ComTarget {
     enum Kind { NONE, DEVICE, SIM } kind = NONE;
     std::string path;  // DEVICE: the device path; SIM: the scenario file
-    bool named = false;  // set by KORVEL_COMn rather than found among the machine's ports
+    bool named = false;  // set by a setting rather than found among the machine's ports
+    std::string setBy;   // named: where, as "KORVEL_COMn" or "FILE:LINE"; "" counts as KORVEL_COMn
 };
 
-// KORVEL_COMn when it is set (a device path, or "sim:" + a scenario file),
-// otherwise the n-th serial port of the machine.
+// The setting of COMn when it has one (korvel.conf's [ports] or KORVEL_COMn:
+// a device path, or "sim:" + a scenario file), otherwise the n-th serial
+// port of the machine.
 ComTarget comTarget(int port);
-// What KORVEL_COMn names; NONE when it is not set.
+// What the setting of COMn names; NONE when it has none.
 ComTarget comSetting(int port);
 
 // The serial ports of the machine in COM order: ttyS*, then ttyACM*, then

@@ -23,6 +23,7 @@
 #include "platform/linux/port_reason.h"
 #include "platform/linux/serial.h"
 #include "platform/linux/terminal_style.h"
+#include "platform/settings/korvel_conf.h"
 
 namespace {
 double toSeconds(const timespec& t) { return t.tv_sec + t.tv_nsec / 1e9; }
@@ -303,15 +304,23 @@ bool LinuxPlatform::keepProgramArchiveBit(bool set) {
 
 std::unique_ptr<ComPort> openMachineComPort(int port) {
     ComTarget target = comTarget(port);
-    if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port);
+    if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port, korvelConf().simLineLog);
     return openLinuxComPort(port);
 }
 
-std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) { return openMachineComPort(port); }
+std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) {
+    std::unique_ptr<ComPort> opened = openMachineComPort(port);
+    const std::string& log = korvelConf().wordsLog;
+    if (!opened || log.empty()) return opened;
+    if (!wordsLog_) wordsLog_ = std::make_shared<WordsLog>(log);
+    return loggedComPort(std::move(opened), wordsLog_, port);
+}
 
 void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
 
 void LinuxPlatform::runCallCommand(const dos::CallVariables& variables) { callCommand_.run(variables); }
+
+const dos::MachineSettings& LinuxPlatform::machineSettings() { return korvelConf().machine; }
 
 void LinuxPlatform::shutdown() {
     files_->closeAll();
@@ -320,6 +329,6 @@ void LinuxPlatform::shutdown() {
     callCommand_.reap();
     // Why a COM port could not be had or hung up, or the call command not
     // started, now that the screen is the shell's again.
-    std::string report = portFailureReport() + callCommand_.failureReport();
+    std::string report = portFailureReport() + callCommand_.failureReport() + (wordsLog_ ? wordsLog_->failureReport() : "");
     if (!report.empty()) errorWrite(report);
 }

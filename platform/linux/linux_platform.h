@@ -14,6 +14,7 @@
 #include "platform/linux/poll_pace.h"
 #include "platform/linux/sound_linux.h"
 #include "platform/linux/terminal.h"
+#include "platform/linux/words_log.h"
 
 class LinuxPlatform : public PlatformBackend {
 public:
@@ -46,6 +47,7 @@ public:
     bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
     void runCallCommand(const dos::CallVariables& variables) override;
+    const dos::MachineSettings& machineSettings() override;
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override;
 
@@ -71,7 +73,8 @@ private:
     KeyDecoder decoder_;
     bool inputEnded_ = false;
     std::unique_ptr<LinuxSpeaker> speaker_;
-    CallCommand callCommand_{callCommandFromEnvironment()};
+    CallCommand callCommand_{configuredCallCommand(), callCommandSetBy()};
+    std::shared_ptr<WordsLog> wordsLog_;  // while korvel.conf names one
 };
 
 // COMn of this machine: the simulated line in real time for

@@ -11,6 +11,7 @@
 #include "platform/linux/port_reason.h"
 #include "platform/linux/serial.h"
 #include "platform/runtime_error.h"
+#include "platform/settings/korvel_conf.h"
 
 namespace {
 // A simulated line answers only when its port is read, so a wait that no
@@ -61,7 +62,7 @@ std::unique_ptr<ComPort> openComPortAsProgram(int port, std::string& reason) {
     ComTarget target = comTarget(port);
     std::unique_ptr<ComPort> com;
     if (target.kind == ComTarget::SIM) {
-        com = openSimLinePort(target.path, port);  // says why on standard error when it cannot
+        com = openSimLinePort(target.path, port, korvelConf().simLineLog);  // says why on standard error when it cannot
         if (!com) reason = "the simulated line could not be set up";
     } else {
         PortFailure why;

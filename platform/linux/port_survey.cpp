@@ -47,7 +47,7 @@ std::string shownReply(const std::string& reply) {
 std::string comName(int port) { return "COM" + std::to_string(port); }
 
 std::string reasonText(const PortSurvey& s) {
-    if (s.target.named) return "KORVEL_" + comName(s.port);
+    if (s.target.named) return s.target.setBy.empty() ? "KORVEL_" + comName(s.port) : s.target.setBy;
     if (s.target.kind == ComTarget::NONE)
         return s.port >= 1 ? "no " + ordinal(s.port) + " serial port found" : "no such port";
     return "the " + ordinal(s.port) + " serial port found";

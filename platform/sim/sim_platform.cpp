@@ -264,8 +264,8 @@ std::unique_ptr<ComPort> SimPlatform::openComPort(int port) {
 // Nothing is started: the run of the call command is written down, with
 // what its environment would get.
 void SimPlatform::runCallCommand(const dos::CallVariables& variables) {
-    if (config_.callCommand.empty() || !transcript_) return;
-    std::string details = "\"" + Transcript::escape(config_.callCommand) + "\"";
+    if (config_.conf.callCommand.empty() || !transcript_) return;
+    std::string details = "\"" + Transcript::escape(config_.conf.callCommand) + "\"";
     for (const auto& [name, value] : variables) details += " " + name + "=\"" + Transcript::escape(value) + "\"";
     transcript_->line("RUN", details);
 }

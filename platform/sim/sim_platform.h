@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/settings/korvel_conf.h"
 #include "line/sim_date_time.h"
 #include "line/transcript.h"
 
@@ -28,7 +29,7 @@ public:
         long long untilMicros = 24LL * 3600 * 1000000;  // after the start
         std::ostream* transcript = nullptr;             // nullptr: no transcript
         std::string tail;                               // shown on the simulated DOS screen
-        std::string callCommand;                        // the machine's call command; "" for none
+        KorvelConf conf;                                // the machine's settings, as korvel.conf gives them
     };
     explicit SimPlatform(const Config& config);
     ~SimPlatform() override;
@@ -92,6 +93,7 @@ public:
     }
     std::unique_ptr<ComPort> openComPort(int port) override;
     void runCallCommand(const dos::CallVariables& variables) override;
+    const dos::MachineSettings& machineSettings() override { return config_.conf.machine; }
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override { signalExitNote_ = text; }
 

@@ -29,6 +29,8 @@ holds_bytes() {
 holds scenario_run "$source_dir/tests/scenarios/first_run_intro.scn"
 holds scenario_parse "$source_dir/docs/demo-line.scn"
 holds config_read "$source_dir/docs/example.cfg"
+holds settings_file "$source_dir/docs/korvel.conf"
+holds_bytes settings_file '[line]\nring-source = "word"\n'   # a case of the settings file's tests
 holds config_round_trip "$source_dir/tests/scenario/week/weekdays.cfg"
 # a configuration a scenario writes, with the line ends the runner gives it
 mkdir "$out/files"

@@ -49,6 +49,15 @@ grep -q '^verdict: RI did not change while the modem said RING 2 times: use ring
 grep -q 'modem: caller number "5551234"$' sim.out || fail "the caller's number was not shown: $(cat sim.out)"
 grep -q '^  caller-id-command = "AT+VCID=1"$' sim.out || fail "no caller-ID command to use: $(cat sim.out)"
 
+# korvel.conf names the port and a cadence-report command: that one is tried alone.
+printf '[ports]\nCOM1 = "sim:%s/line.scn"\n[line]\ncadence-report-command = "AT-SDR=0"\n' "$work" > korvel.conf
+set +e
+"$korvel" --listen 2 > conf.out 2> conf.err
+set -e
+grep -q '^\[ *[0-9.]* s\] AT-SDR=0: OK$' conf.out || fail "the command of korvel.conf was not tried: $(cat conf.out conf.err)"
+if grep -q 'ATS41=1' conf.out; then fail "the common cadence-report commands were tried too: $(cat conf.out)"; fi
+rm korvel.conf
+
 python3 - "$korvel" <<'PY'
 import os, pty, select, signal, subprocess, sys
 

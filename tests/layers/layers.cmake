@@ -26,6 +26,9 @@ korvel_layer_probe(program_includes_the_simulated_backend platform/sim/sim_platf
 korvel_layer_probe(program_includes_the_backend_interface platform/backend.h
   SEES korvel_program korvel_platform
   EXPECT "platform/backend.h is the backends' side of the platform layer")
+korvel_layer_probe(program_includes_the_settings_file platform/settings/korvel_conf.h
+  SEES korvel_program korvel_platform
+  EXPECT "platform/settings/korvel_conf.h is the settings file korvel.conf \\(korvel_settings\\)")
 korvel_layer_probe(line_includes_a_backend platform/sim/sim_platform.h
   SEES korvel_line korvel_platform korvel_device_api
   EXPECT "platform/sim/sim_platform.h is the simulated backend \\(korvel_sim\\)")

@@ -225,7 +225,7 @@ TEST_F(CallLog, AnArchiveNamingTheConfigurationFileIsRefused) {
 TEST_F(CallLog, EveryCallGoesToTheCallCommand) {
     SimPlatform::Config c;
     c.start = {1993, 5, 7, 9, 5, 0};
-    c.callCommand = "notify-call";
+    c.conf.callCommand = "notify-call";
     start(c);
     struct Case {
         int logAll, logMachine;

@@ -230,11 +230,11 @@ TEST(CallCommand, TheCommandIsKorvelOnCallWhenSetAndNotEmpty) {
     const char* saved = std::getenv("KORVEL_ON_CALL");
     std::string keep = saved ? saved : "";
     ::setenv("KORVEL_ON_CALL", "/usr/local/bin/notify-call", 1);
-    EXPECT_EQ(callCommandFromEnvironment(), "/usr/local/bin/notify-call");
+    EXPECT_EQ(configuredCallCommand(), "/usr/local/bin/notify-call");
     ::setenv("KORVEL_ON_CALL", "", 1);
-    EXPECT_EQ(callCommandFromEnvironment(), "");
+    EXPECT_EQ(configuredCallCommand(), "");
     ::unsetenv("KORVEL_ON_CALL");
-    EXPECT_EQ(callCommandFromEnvironment(), "");
+    EXPECT_EQ(configuredCallCommand(), "");
     if (saved) ::setenv("KORVEL_ON_CALL", keep.c_str(), 1);
 }
 

@@ -14,6 +14,16 @@ namespace {
 
 class DosTest : public SimTest {};
 
+TEST_F(DosTest, TheProgramGetsTheMachinesSettingsFromTheBackend) {
+    SimPlatform::Config config;
+    config.conf.machine.line.callerId = true;
+    config.conf.machine.files.callLogDirectory = "logs";
+    start(config);
+    EXPECT_TRUE(dos::machineSettings().line.callerId);
+    EXPECT_TRUE(dos::machineSettings().line.wordsWanted());
+    EXPECT_EQ(dos::machineSettings().files.callLogDirectory, "logs");
+}
+
 TEST_F(DosTest, EveryPollLetsOnePollsTimePassAndNothingElseDoes) {
     SimPlatform::Config config;
     config.mouse = true;

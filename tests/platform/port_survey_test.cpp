@@ -9,7 +9,7 @@ namespace {
 PortSurvey device(const std::string& path, bool named) {
     PortSurvey s;
     s.port = 1;
-    s.target = {ComTarget::DEVICE, path, named};
+    s.target = {ComTarget::DEVICE, path, named, ""};
     s.exists = s.characterDevice = s.mayOpen = true;
     s.canonical = path;
     return s;
@@ -48,7 +48,7 @@ TEST(PortSurvey, OneLinePerPortWithTheDeviceTheReasonAndTheState) {
     none.port = 3;
     PortSurvey sim;
     sim.port = 4;
-    sim.target = {ComTarget::SIM, "docs/demo-line.scn", true};
+    sim.target = {ComTarget::SIM, "docs/demo-line.scn", true, ""};
     sim.exists = sim.mayOpen = true;
     PortSurvey simMissing = sim;
     simMissing.exists = simMissing.mayOpen = false;
@@ -118,7 +118,7 @@ TEST(PortSurvey, APortIsUsableWhenNothingKeepsTheProgramOffItAndAProbeWasAnswere
     locked.holder = 4321;
     PortSurvey none;
     PortSurvey sim;
-    sim.target = {ComTarget::SIM, "line.scn", true};
+    sim.target = {ComTarget::SIM, "line.scn", true, ""};
     sim.exists = sim.mayOpen = true;
     PortSurvey simMissing = sim;
     simMissing.exists = false;

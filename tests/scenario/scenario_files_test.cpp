@@ -73,6 +73,12 @@ TEST(ScenarioParser, ErrorsNameTheLine) {
         {"on-call\n", 1},
         {"# a program, not a shell line\non-call notify --all\n", 2},
         {"on-call \"my notify\"\n", 1},
+        {"settings\n[line]\ncaller-id = 1\nend\n", 3},
+        // Nobody would see a warning in a simulated run: an unknown key is an error.
+        {"# the line's words\nsettings\n[line]\n\ncaller-idd = true\nend\n", 5},
+        {"settings\n[line\nend\n", 2},
+        {"settings extra\nend\n", 1},
+        {"settings\n[line]\n", 2},
     };
     for (auto [text, line] : cases) {
         try {
@@ -85,8 +91,28 @@ TEST(ScenarioParser, ErrorsNameTheLine) {
 }
 
 TEST(ScenarioParser, OnCallNamesTheMachinesCallCommand) {
-    EXPECT_EQ(parseScenario("").callCommand, "");
-    EXPECT_EQ(parseScenario("on-call /usr/local/bin/notify-call\n").callCommand, "/usr/local/bin/notify-call");
+    EXPECT_EQ(parseScenario("").conf.callCommand, "");
+    EXPECT_EQ(parseScenario("on-call /usr/local/bin/notify-call\n").conf.callCommand, "/usr/local/bin/notify-call");
+}
+
+TEST(ScenarioParser, ASettingsBlockIsTheMachinesKorvelConf) {
+    Scenario sc = parseScenario(
+        "on-call notify-call\n"
+        "settings\n"
+        "[line]\n"
+        "ring-source = \"words\"\n"
+        "caller-id = true\n"
+        "[mqtt]\n"
+        "host = \"broker\"\n"
+        "end\n");
+    EXPECT_EQ(sc.conf.machine.line.ringSource, dos::RingSource::WORDS);
+    EXPECT_TRUE(sc.conf.machine.line.callerId);
+    EXPECT_EQ(sc.conf.mqtt.host, "broker");
+    EXPECT_EQ(sc.conf.callCommand, "notify-call");
+    // The environment has no part in a simulated run.
+    ::setenv("KORVEL_ON_CALL", "from-the-environment", 1);
+    EXPECT_EQ(parseScenario("settings\nend\n").conf.callCommand, "");
+    ::unsetenv("KORVEL_ON_CALL");
 }
 
 TEST(ScenarioParser, TimesCountFromThePreviousAt) {

@@ -1,0 +1,259 @@
+#include "platform/settings/korvel_conf.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/linux/com_mapping.h"
+#include "platform/linux/call_command.h"
+#include "platform/settings/settings_registry.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// The environment a test gives the loader.
+std::map<std::string, std::string>& fakeEnvironment() {
+    static std::map<std::string, std::string> values;
+    return values;
+}
+const char* fakeLookup(const char* name) {
+    auto it = fakeEnvironment().find(name);
+    return it == fakeEnvironment().end() ? nullptr : it->second.c_str();
+}
+
+std::string problemOf(const std::string& text) {
+    try {
+        readKorvelConf(text, "k.conf", nullptr);
+    } catch (const ConfProblem& p) {
+        return p.message;
+    }
+    return "";
+}
+
+TEST(KorvelConf, EveryDefaultWithoutAFile) {
+    LoadedConf loaded = defaultKorvelConf(nullptr);
+    const KorvelConf& c = loaded.conf;
+    EXPECT_EQ(c.ports, (std::array<std::string, 4>{}));
+    EXPECT_EQ(c.callCommand, "");
+    EXPECT_EQ(c.machine.line.ringSource, dos::RingSource::INDICATOR);
+    EXPECT_FALSE(c.machine.line.wordsWanted());
+    EXPECT_EQ(c.machine.line.callerIdCommand, "AT+VCID=1");
+    EXPECT_EQ(c.machine.line.ringingEndsAfter, 8);
+    EXPECT_EQ(c.machine.files.configuration, "TOLVERN.CFG");
+    EXPECT_FALSE(c.machine.service.headless);
+    EXPECT_EQ(c.mqtt.host, "");
+    EXPECT_EQ(c.mqtt.port, 1883);
+    EXPECT_EQ(c.mqtt.topic, "korvel");
+    EXPECT_EQ(c.mqtt.keepalive, 60);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    EXPECT_EQ(c.mqtt.clientId, std::string("korvel-") + host);
+    EXPECT_TRUE(loaded.origins.empty());
+}
+
+TEST(KorvelConf, ValuesOfEveryKindAreTakenWithTheirLines) {
+    LoadedConf loaded = readKorvelConf(
+        "[ports]\nCOM1 = \"/dev/ttyACM0\"\nCOM2 = \"sim:line.scn\"\n"
+        "[line]\nring-source = \"auto\"\ncaller-id = true\nringing-ends-after = 12\n"
+        "cadence-report-command = \"AT-SDR=7\"\nwords-log = \"words.log\"\n"
+        "[cadence-reports]\n1 = \"SL\"\n"
+        "[service]\nheadless = true\n"
+        "[mqtt]\nhost = \"broker.lan\"\nport = 8883\nhome-assistant = true\n",
+        "/etc/korvel/korvel.conf", nullptr);
+    const KorvelConf& c = loaded.conf;
+    EXPECT_EQ(c.ports[0], "/dev/ttyACM0");
+    EXPECT_EQ(c.ports[1], "sim:line.scn");
+    EXPECT_EQ(c.machine.line.ringSource, dos::RingSource::AUTO);
+    EXPECT_TRUE(c.machine.line.callerId);
+    EXPECT_EQ(c.machine.line.ringingEndsAfter, 12);
+    EXPECT_EQ(c.machine.line.cadenceReportCommand, "AT-SDR=7");
+    EXPECT_EQ(c.wordsLog, "words.log");
+    EXPECT_EQ(c.machine.line.cadenceReports[3].report, "1");
+    EXPECT_EQ(c.machine.line.cadenceReports[3].cadence, "SL");
+    EXPECT_EQ(c.machine.line.cadenceReports[0].cadence, "LL");
+    EXPECT_TRUE(c.machine.service.headless);
+    EXPECT_EQ(c.mqtt.host, "broker.lan");
+    EXPECT_EQ(c.mqtt.port, 8883);
+    EXPECT_TRUE(c.mqtt.homeAssistant);
+    EXPECT_EQ(loaded.origin("ports", "COM2").text(), "/etc/korvel/korvel.conf:3");
+    EXPECT_EQ(loaded.origin("mqtt", "port").text(), "/etc/korvel/korvel.conf:16");
+    EXPECT_EQ(loaded.origin("mqtt", "topic").text(), "default");
+    EXPECT_TRUE(loaded.warnings.empty());
+}
+
+TEST(KorvelConf, AValueThatCannotBeUsedIsOneLineWithItsPlace) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"[line\n", "korvel: k.conf:1:6: not TOML: Error while parsing table header: expected ']', saw '\\n'"},
+        {"[line]\ncaller-id = \"yes\"\n", "korvel: k.conf:2:13: [line] caller-id must be true or false, not a string"},
+        {"[line]\nring-source = \"word\"\n",
+         "korvel: k.conf:2:15: [line] ring-source must be \"indicator\", \"words\" or \"auto\", not \"word\""},
+        {"[line]\nring-source = 1\n",
+         "korvel: k.conf:2:15: [line] ring-source must be \"indicator\", \"words\" or \"auto\", not an integer"},
+        {"[line]\nringing-ends-after = 0\n",
+         "korvel: k.conf:2:22: [line] ringing-ends-after must be a whole number from 1 to 300, not 0"},
+        {"[mqtt]\nport = 1883.0\n",
+         "korvel: k.conf:2:8: [mqtt] port must be a whole number from 1 to 65535, not a floating-point number"},
+        {"[mqtt]\nport = 65536\n", "korvel: k.conf:2:8: [mqtt] port must be a whole number from 1 to 65535, not 65536"},
+        {"[mqtt]\ntopic = \"home/#\"\n", "korvel: k.conf:2:9: [mqtt] topic must hold neither + nor #"},
+        {"[mqtt]\nclient-id = \"\"\n", "korvel: k.conf:2:13: [mqtt] client-id must not be empty"},
+        {"[ports]\nCOM1 = [\"/dev/ttyS0\"]\n", "korvel: k.conf:2:8: [ports] COM1 must be a string, not an array"},
+        {"[ports]\nCOM1 = \"sim:\"\n", "korvel: k.conf:2:8: [ports] COM1 names no scenario file after sim:"},
+        {"[call-command]\ncommand = \"notify\\ncall\"\n",
+         "korvel: k.conf:2:11: [call-command] command must not hold control characters"},
+        {"[line]\ncaller-id-command = \"+VCID=1\"\n",
+         "korvel: k.conf:2:21: [line] caller-id-command must be a modem command beginning with AT"},
+        {"[cadence-reports]\nA = \"ll\"\n",
+         "korvel: k.conf:2:5: [cadence-reports] A must be \"LL\", \"SS\" or \"SL\", not \"ll\""},
+        {"line = 3\n", "korvel: k.conf:1:8: [line] must be a table of settings, not an integer"},
+        // The first problem in the file is the one said.
+        {"[mqtt]\nport = 0\n[line]\ncaller-id = 1\n",
+         "korvel: k.conf:2:8: [mqtt] port must be a whole number from 1 to 65535, not 0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(problemOf(c.text), c.message) << c.text;
+}
+
+TEST(KorvelConf, AnUnknownKeyOrSectionIsAWarningAndTheRestIsRead) {
+    LoadedConf loaded = readKorvelConf("[line]\ncaller-id = true\nring-sorce = \"words\"\n[modem]\nspeed = 9600\n",
+                                       "k.conf", nullptr);
+    EXPECT_TRUE(loaded.conf.machine.line.callerId);
+    ASSERT_EQ(loaded.warnings.size(), 2u);
+    EXPECT_EQ(loaded.warnings[0].message, "korvel: k.conf:3:1: warning: unknown key \"ring-sorce\" in [line], ignored");
+    EXPECT_EQ(loaded.warnings[1].message, "korvel: k.conf:4:2: warning: unknown section [modem], ignored");
+}
+
+TEST(KorvelConf, TheEnvironmentWinsOverTheFileWhenSetAndNotEmpty) {
+    const std::string text = "[ports]\nCOM1 = \"/dev/ttyS0\"\nCOM2 = \"/dev/ttyS1\"\n[call-command]\ncommand = \"from-file\"\n";
+    fakeEnvironment() = {{"KORVEL_COM1", "/dev/ttyACM0"}, {"KORVEL_COM2", ""}, {"KORVEL_ON_CALL", "notify-call"}};
+    LoadedConf loaded = readKorvelConf(text, "k.conf", fakeLookup);
+    EXPECT_EQ(loaded.conf.ports[0], "/dev/ttyACM0");
+    EXPECT_EQ(loaded.origin("ports", "COM1").text(), "environment KORVEL_COM1");
+    EXPECT_EQ(loaded.conf.ports[1], "/dev/ttyS1");
+    EXPECT_EQ(loaded.origin("ports", "COM2").text(), "k.conf:3");
+    EXPECT_EQ(loaded.conf.callCommand, "notify-call");
+    // A variable is checked as the file's value would be.
+    fakeEnvironment() = {{"KORVEL_COM3", "sim:"}};
+    try {
+        readKorvelConf("", "k.conf", fakeLookup);
+        ADD_FAILURE() << "KORVEL_COM3=sim: was taken";
+    } catch (const ConfProblem& p) {
+        EXPECT_EQ(p.message, "korvel: KORVEL_COM3: names no scenario file after sim:");
+    }
+    fakeEnvironment().clear();
+}
+
+class KorvelConfLookup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(KORVEL_BINARY_DIR) / "test-scratch" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "work");
+        previous_ = fs::current_path();
+        fs::current_path(dir_ / "work");
+        fakeEnvironment() = {{"HOME", (dir_ / "home").string()}};
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fakeEnvironment().clear();
+    }
+    // A korvel.conf at PATH whose call command is WHO, so that a run tells which file it read.
+    void write(const fs::path& path, const std::string& who) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "[call-command]\ncommand = \"" << who << "\"\n";
+    }
+    std::string chosen() { return loadKorvelConf(fakeLookup).conf.callCommand; }
+    fs::path dir_, previous_;
+};
+
+TEST_F(KorvelConfLookup, TheFirstFoundWins) {
+    EXPECT_EQ(confPlaces(fakeLookup), (std::vector<std::string>{"korvel.conf", (dir_ / "home/.config/korvel/korvel.conf").string(),
+                                                                "/etc/korvel/korvel.conf"}));
+    write(dir_ / "home/.config/korvel/korvel.conf", "home");
+    EXPECT_EQ(chosen(), "home");
+    write(dir_ / "xdg/korvel/korvel.conf", "xdg");
+    fakeEnvironment()["XDG_CONFIG_HOME"] = (dir_ / "xdg").string();
+    EXPECT_EQ(chosen(), "xdg");
+    write(dir_ / "work/korvel.conf", "here");
+    EXPECT_EQ(chosen(), "here");
+    EXPECT_EQ(loadKorvelConf(fakeLookup).file, "korvel.conf");
+    write(dir_ / "named.conf", "named");
+    fakeEnvironment()["KORVEL_CONF"] = (dir_ / "named.conf").string();
+    EXPECT_EQ(chosen(), "named");
+}
+
+TEST_F(KorvelConfLookup, NoneFoundGivesTheDefaultsAndSaysWhereItLooked) {
+    LoadedConf loaded = loadKorvelConf(fakeLookup);
+    EXPECT_EQ(loaded.file, "");
+    EXPECT_EQ(loaded.lookedAt, confPlaces(fakeLookup));
+    EXPECT_EQ(loaded.conf.callCommand, "");
+}
+
+TEST_F(KorvelConfLookup, AFileThatIsThereButCannotBeReadIsAnError) {
+    fakeEnvironment()["KORVEL_CONF"] = (dir_ / "missing.conf").string();
+    EXPECT_THROW(chosen(), ConfProblem);
+    fakeEnvironment().erase("KORVEL_CONF");
+    fs::create_directories(dir_ / "work/korvel.conf");
+    try {
+        chosen();
+        ADD_FAILURE() << "a directory was read as korvel.conf";
+    } catch (const ConfProblem& p) {
+        EXPECT_EQ(p.message, "korvel: korvel.conf: cannot be read: it is a directory");
+    }
+}
+
+TEST(KorvelConf, TheReportReadsBackAsTheSameSettings) {
+    LoadedConf loaded = readKorvelConf(
+        "[ports]\nCOM4 = \"/dev/serial/by-id/usb-Modem \\\"A\\\" \\\\ é-if00\"\n"
+        "[line]\nring-source = \"words\"\nringing-ends-after = 20\n[cadence-reports]\nB = \"SL\"\n"
+        "[mqtt]\nusername = \"house\"\nkeepalive = 30\n",
+        "k.conf", nullptr);
+    std::string report = settingsReport(loaded);
+    LoadedConf again = readKorvelConf(report, "report", nullptr);
+    EXPECT_TRUE(again.warnings.empty());
+    for (const SettingEntry& e : settingEntries()) EXPECT_EQ(e.get(again.conf), e.get(loaded.conf)) << e.name();
+    EXPECT_NE(report.find("COM4 = \"/dev/serial/by-id/usb-Modem \\\"A\\\" \\\\ é-if00\"  # k.conf:2\n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\nkeepalive = 30  # k.conf:10\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\ntopic = \"korvel\"  # default\n"), std::string::npos) << report;
+}
+
+// The documented example reads back with no warning, and the example, the
+// guide and the manual page each name every setting.
+TEST(KorvelConf, TheDocumentsNameEverySettingAndTheExampleReadsBack) {
+    auto slurp = [](const std::string& name) {
+        std::ifstream in(std::string(KORVEL_SOURCE_DIR) + "/" + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    std::string example = slurp("docs/korvel.conf");
+    ASSERT_FALSE(example.empty());
+    LoadedConf loaded = readKorvelConf(example, "docs/korvel.conf", nullptr);
+    EXPECT_TRUE(loaded.warnings.empty()) << loaded.warnings.front().message;
+    for (const char* name : {"docs/korvel.conf", "docs/korvel-conf.md", "docs/man/korvel.conf.5.scd"}) {
+        std::string text = slurp(name);
+        for (const SettingEntry& e : settingEntries())
+            EXPECT_NE(text.find(e.key), std::string::npos) << name << " does not name " << e.name();
+    }
+}
+
+TEST(KorvelConf, APortAndTheCallCommandSayWhereTheyWereSet) {
+    installConf(readKorvelConf("[ports]\nCOM2 = \"/dev/ttyUSB0\"\n[call-command]\ncommand = \"notify\"\n",
+                               "/etc/korvel/korvel.conf", nullptr));
+    ComTarget t = comSetting(2);
+    EXPECT_EQ(t.path, "/dev/ttyUSB0");
+    EXPECT_EQ(t.setBy, "/etc/korvel/korvel.conf:2");
+    EXPECT_EQ(configuredCallCommand(), "notify");
+    EXPECT_EQ(callCommandSetBy(), "/etc/korvel/korvel.conf:4");
+    removeInstalledConf();
+    EXPECT_EQ(comSetting(2).kind, ComTarget::NONE);
+}
+
+}  // namespace
