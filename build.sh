@@ -43,7 +43,8 @@ case "$what" in
 esac
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev libserialport-dev libasound2-dev libtomlplusplus-dev tmux scdoc dpkg-dev)
+          libncurses-dev libserialport-dev libasound2-dev libtomlplusplus-dev tmux scdoc dpkg-dev
+          libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients)
 # The fuzz targets need clang and its fuzzer runtime; the seeds are written
 # by a Python script.
 if [ "$what" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev python3); fi

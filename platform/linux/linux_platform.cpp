@@ -36,6 +36,10 @@ double localSecondsOfDay() {
     return tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + now.tv_nsec / 1e9;
 }
 
+// How long the end of the program waits at most for the broker to take its
+// last messages.
+constexpr double MQTT_GRACE_SECONDS = 2.0;
+
 void sleepSeconds(double seconds) {
     if (seconds <= 0) return;
     timespec t{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
@@ -80,6 +84,7 @@ void LinuxPlatform::pollWait() {
     TickPace::Step step = pace_.step();
     if (step == TickPace::Step::GO_ON) return;
     callCommand_.reap();
+    sayMqttNotice();
     refresh();
     if (step == TickPace::Step::LOOK || pace_.wait(inputEnded_ ? -1 : inputFd(), serialReplyFd)) pumpInput();
     else expireInput();  // the wait watched the terminal: nothing came
@@ -200,6 +205,7 @@ void LinuxPlatform::apply(const InputEvent& event) {
 
 void LinuxPlatform::waitForInput() {
     callCommand_.reap();
+    sayMqttNotice();
     refresh();
     pumpInput();
     if (!machine().typeAhead.empty()) return;
@@ -258,6 +264,7 @@ double LinuxPlatform::tickNow() const { return (startSecondsOfDay_ + monotonicNo
 
 void LinuxPlatform::waitTick() {
     callCommand_.reap();
+    sayMqttNotice();
     refresh();
     // The wait watches the terminal, so what is typed meanwhile is taken as it comes.
     auto start = static_cast<uint64_t>(tickNow());
@@ -318,7 +325,36 @@ std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) {
 
 void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
 
-void LinuxPlatform::runCallCommand(const dos::CallVariables& variables) { callCommand_.run(variables); }
+void LinuxPlatform::reportCall(const dos::CallReport& call) {
+    callCommand_.run(dos::callVariables(call));
+    if (MqttLink* link = mqtt()) link->call(call);
+}
+
+void LinuxPlatform::reportRinging(bool ringing) {
+    if (MqttLink* link = mqtt()) link->ringing(ringing);
+}
+
+void LinuxPlatform::reportLineState(const dos::LineState& state) {
+    if (MqttLink* link = mqtt()) link->lineState(state);
+}
+
+MqttLink* LinuxPlatform::mqtt() {
+    if (!mqttOpened_) {
+        mqttOpened_ = true;
+        mqtt_ = openMqttLink(korvelConf().mqtt, mqttProblem_);
+        if (!mqttProblem_.empty() && (!displayOn_ || !isatty(STDERR_FILENO))) errorWrite(mqttProblem_);
+    }
+    return mqtt_.get();
+}
+
+// Standard error written over the screen would spoil it: while the screen
+// is on the terminal that standard error goes to, the notice waits for the
+// end of the run, where it is said again in any case.
+void LinuxPlatform::sayMqttNotice() {
+    if (!mqtt_) return;
+    std::string notice = mqtt_->takeNotice();
+    if (!notice.empty() && (!displayOn_ || !isatty(STDERR_FILENO))) errorWrite(notice);
+}
 
 const dos::MachineSettings& LinuxPlatform::machineSettings() { return korvelConf().machine; }
 
@@ -330,5 +366,13 @@ void LinuxPlatform::shutdown() {
     // Why a COM port could not be had or hung up, or the call command not
     // started, now that the screen is the shell's again.
     std::string report = portFailureReport() + callCommand_.failureReport() + (wordsLog_ ? wordsLog_->failureReport() : "");
+    // The broker is given a moment to take the last messages (status offline).
+    report += mqttProblem_;
+    if (mqtt_) {
+        mqtt_->finish(MQTT_GRACE_SECONDS);
+        report += mqtt_->endReport();
+        // A thread still held in a connection attempt keeps the link to the process's end.
+        if (!mqtt_->ended()) (void)mqtt_.release();
+    }
     if (!report.empty()) errorWrite(report);
 }

@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/linux/call_command.h"
 #include "platform/linux/key_decoder.h"
+#include "platform/linux/mqtt_link.h"
 #include "platform/linux/poll_pace.h"
 #include "platform/linux/sound_linux.h"
 #include "platform/linux/terminal.h"
@@ -46,7 +47,9 @@ public:
     int programArchiveBit() override;
     bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
-    void runCallCommand(const dos::CallVariables& variables) override;
+    void reportCall(const dos::CallReport& call) override;
+    void reportRinging(bool ringing) override;
+    void reportLineState(const dos::LineState& state) override;
     const dos::MachineSettings& machineSettings() override;
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override;
@@ -62,6 +65,10 @@ private:
     void expireInput();
     void apply(const InputEvent& event);
     LinuxSpeaker& speaker();
+    // The broker's link, started at the first report when korvel.conf names a broker.
+    MqttLink* mqtt();
+    // What the link has to say now, said when it cannot spoil the screen.
+    void sayMqttNotice();
 
     std::unique_ptr<DosFiles> files_;
     struct timespec start_;
@@ -75,6 +82,9 @@ private:
     std::unique_ptr<LinuxSpeaker> speaker_;
     CallCommand callCommand_{configuredCallCommand(), callCommandSetBy()};
     std::shared_ptr<WordsLog> wordsLog_;  // while korvel.conf names one
+    std::unique_ptr<MqttLink> mqtt_;
+    bool mqttOpened_ = false;
+    std::string mqttProblem_;  // the link could not be started, for the end
 };
 
 // COMn of this machine: the simulated line in real time for

@@ -6,10 +6,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/settings/korvel_conf.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 namespace {
@@ -25,7 +28,7 @@ std::once_flag libraryReady;
 }  // namespace
 
 MqttLink::MqttLink(const Options& options)
-    : options_(options), feed_(options.topic, options.homeAssistant, options.version), pause_(options.firstPause) {
+    : options_(options), feed_(options.topic, options.homeAssistant), pause_(options.firstPause) {
     std::call_once(libraryReady, [] { mosquitto_lib_init(); });
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread_ = std::thread([this] { run(); });
@@ -105,6 +108,7 @@ void MqttLink::noteProblem(const std::string& what) {
     if (!problem_.empty()) return;
     problem_ = "korvel: MQTT: " + what + "\n";
     problemToSay_ = true;
+    changed_.notify_all();
 }
 
 // A broker that is down or unreachable is only waited for; an unknown host
@@ -146,6 +150,25 @@ std::string MqttLink::endReport() const {
     return report;
 }
 
+std::string MqttLink::waitForNotice(double seconds) {
+    {
+        std::unique_lock lock(m_);
+        changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return problemToSay_; });
+    }
+    return takeNotice();
+}
+
+bool MqttLink::waitConnected(double seconds) {
+    std::unique_lock lock(m_);
+    return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return connected_; });
+}
+
+void MqttLink::retryNow() {
+    std::lock_guard lock(m_);
+    retryNow_ = true;
+    changed_.notify_all();
+}
+
 size_t MqttLink::dropped() const {
     std::lock_guard lock(m_);
     return dropped_;
@@ -162,9 +185,20 @@ void MqttLink::onConnect(mosquitto*, void* self, int rc) {
     }
     link->connected_ = link->everConnected_ = true;
     link->pause_ = link->options_.firstPause;
+    link->changed_.notify_all();
     // The broker may have lost what it kept (a restart without
-    // persistence): what stands now goes after whatever waited.
-    link->enqueue(link->feed_.connected());
+    // persistence): what stands now goes first, in place of every retained
+    // message still waiting for it, and the events (calls) follow in order.
+    MqttMessages now = link->feed_.connected();
+    std::deque<MqttMessage>& queue = link->queue_;
+    std::erase_if(queue, [&](const MqttMessage& waiting) {
+        return waiting.retain && std::any_of(now.begin(), now.end(), [&](const MqttMessage& m) { return m.topic == waiting.topic; });
+    });
+    queue.insert(queue.begin(), now.begin(), now.end());
+    while (queue.size() > QUEUE_LIMIT) {
+        queue.pop_back();
+        ++link->dropped_;
+    }
 }
 
 void MqttLink::onDisconnect(mosquitto*, void* self, int) {
@@ -225,9 +259,10 @@ void MqttLink::run() {
     if (setUp()) {
         bool first = true;
         for (;;) {
+            // A run that ends at once still gets its one attempt.
             {
                 std::lock_guard lock(m_);
-                if (finishing_) break;
+                if (finishing_ && !first) break;
             }
             int rc = first ? mosquitto_connect(mosq_, options_.host.c_str(), options_.port, options_.keepalive)
                            : mosquitto_reconnect(mosq_);
@@ -241,7 +276,8 @@ void MqttLink::run() {
             // Back off: the first pause, doubled after each failure up to the longest.
             double pause = pause_;
             pause_ = std::min(pause_ * 2, options_.longestPause);
-            changed_.wait_for(lock, std::chrono::duration<double>(pause), [&] { return finishing_; });
+            changed_.wait_for(lock, std::chrono::duration<double>(pause), [&] { return finishing_ || retryNow_; });
+            retryNow_ = false;
         }
         if (mosq_) mosquitto_destroy(mosq_);
         mosq_ = nullptr;
@@ -265,7 +301,9 @@ void MqttLink::session() {
             finishing = finishing_;
             if (finishing && !disconnecting) {
                 bool delivered = queue_.empty() && due.empty() && unacknowledged_.empty();
-                done = delivered || !connected_ || monotonicSeconds() >= finishDeadline_;
+                // A connection still waiting for the broker's acceptance is
+                // given the grace too.
+                done = delivered || monotonicSeconds() >= finishDeadline_;
             }
         }
         while (!due.empty()) {
@@ -317,4 +355,30 @@ void MqttLink::session() {
         }
         if (disconnecting && mosquitto_socket(mosq_) < 0) return;
     }
+}
+
+std::unique_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string& problem) {
+    problem.clear();
+    if (settings.host.empty()) return nullptr;
+    MqttLink::Options options;
+    options.host = settings.host;
+    options.port = settings.port;
+    options.topic = settings.topic;
+    options.clientId = settings.clientId;
+    options.username = settings.username;
+    options.tlsCaFile = settings.tlsCaFile;
+    options.homeAssistant = settings.homeAssistant;
+    options.keepalive = settings.keepalive;
+    if (!settings.passwordFile.empty()) {
+        // The password is the file's first line, without its line end.
+        std::ifstream in(settings.passwordFile);
+        if (!in) {
+            problem = "korvel: MQTT: the password file " + settings.passwordFile + " cannot be read: " +
+                      std::strerror(errno) + "\n";
+            return nullptr;
+        }
+        std::getline(in, options.password);
+        if (!options.password.empty() && options.password.back() == '\r') options.password.pop_back();
+    }
+    return std::make_unique<MqttLink>(options);
 }

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -30,7 +31,6 @@ public:
         std::string tlsCaFile;  // "" : no TLS
         bool homeAssistant = false;
         int keepalive = 60;
-        std::string version;
         // The pauses between attempts to connect: the first, doubling up to the last.
         double firstPause = 1, longestPause = 60;
     };
@@ -53,7 +53,7 @@ public:
     // The end of the program: the last messages (ringing OFF, status
     // offline) are sent, and the broker is given up to `graceSeconds` to
     // take what is still on its way before the link disconnects. A link
-    // that is not connected ends at once.
+    // waiting out a pause between attempts ends at once.
     void finish(double graceSeconds);
 
     // A problem to say now, once: "korvel: MQTT: ...\n"; "" when there is
@@ -66,8 +66,13 @@ public:
     // The network thread has ended; until then (a finish whose grace ran
     // out) the link must outlive the thread, to the end of the process.
     bool ended() const;
-    // For the tests: the messages dropped from the queue so far.
+    // For the tests: the messages dropped from the queue so far, and the
+    // wait (at most `seconds`) for a notice or for the broker's acceptance.
     size_t dropped() const;
+    std::string waitForNotice(double seconds);
+    bool waitConnected(double seconds);
+    // Also for the tests: the pause between attempts cut short once.
+    void retryNow();
 
 private:
     static void onConnect(mosquitto*, void* self, int rc);
@@ -101,8 +106,16 @@ private:
     std::string problem_;
     bool problemToSay_ = false;
     bool finishing_ = false;
+    bool retryNow_ = false;
     double finishDeadline_ = 0;      // monotonic seconds
     bool stopped_ = false;           // the thread has ended
     double pause_ = 1;
     std::thread thread_;
 };
+
+struct MqttSettings;
+
+// The link korvel.conf's [mqtt] asks for, started; nullptr when it names no
+// host, or when its password file cannot be read, which `problem` then
+// says ("korvel: MQTT: ...\n") without the password.
+std::unique_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string& problem);

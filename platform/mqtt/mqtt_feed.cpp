@@ -45,8 +45,7 @@ std::string dump(const Json& json) { return json.dump(-1, ' ', false, Json::erro
 
 }  // namespace
 
-MqttFeed::MqttFeed(std::string prefix, bool homeAssistant, std::string version)
-    : prefix_(std::move(prefix)), homeAssistant_(homeAssistant), version_(std::move(version)) {}
+MqttFeed::MqttFeed(std::string prefix, bool homeAssistant) : prefix_(std::move(prefix)), homeAssistant_(homeAssistant) {}
 
 MqttMessage MqttFeed::retained(const std::string& leaf, const std::string& payload) const {
     return {prefix_ + "/" + leaf, payload, true, 1};
@@ -124,7 +123,7 @@ MqttMessages MqttFeed::discovery() const {
     Json device{{"identifiers", Json::array({node})},
                 {"name", "korvel"},
                 {"model", "korvel telephone line monitor"},
-                {"sw_version", version_}};
+                {"sw_version", KORVEL_VERSION}};
     auto entity = [&](const std::string& object, const std::string& name) {
         return Json{{"name", name},
                     {"unique_id", node + "_" + object},

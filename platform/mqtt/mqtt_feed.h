@@ -22,8 +22,8 @@ using MqttMessages = std::vector<MqttMessage>;
 class MqttFeed {
 public:
     // `prefix` begins every topic; with `homeAssistant`, connecting also
-    // announces the device for discovery, with the program's `version`.
-    MqttFeed(std::string prefix, bool homeAssistant, std::string version);
+    // announces the device for discovery, with the program's version.
+    MqttFeed(std::string prefix, bool homeAssistant);
 
     // PREFIX/status: "online" while monitoring can go on, "offline" once
     // the program ends and, as the broker's will, when the connection is lost.
@@ -54,7 +54,6 @@ private:
 
     std::string prefix_;
     bool homeAssistant_;
-    std::string version_;
     bool online_ = false;      // the status "online" has been told
     bool ended_ = false;       // the status "offline" has been told
     bool ringTold_ = false;    // ringing has been told at least once

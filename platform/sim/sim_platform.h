@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/mqtt/mqtt_feed.h"
 #include "platform/settings/korvel_conf.h"
 #include "line/sim_date_time.h"
 #include "line/transcript.h"
@@ -92,7 +93,9 @@ public:
         return true;
     }
     std::unique_ptr<ComPort> openComPort(int port) override;
-    void runCallCommand(const dos::CallVariables& variables) override;
+    void reportCall(const dos::CallReport& call) override;
+    void reportRinging(bool ringing) override;
+    void reportLineState(const dos::LineState& state) override;
     const dos::MachineSettings& machineSettings() override { return config_.conf.machine; }
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override { signalExitNote_ = text; }
@@ -108,6 +111,11 @@ private:
     long long wallOffset_ = 0;
     long long startOfDayMicros_ = 0;
     std::unique_ptr<Transcript> transcript_;
+    // What would be published, while the settings name a broker; made at the
+    // first report, as the real link connects then.
+    std::unique_ptr<MqttFeed> mqtt_;
+    void publish(const MqttMessages& messages);
+    MqttFeed* mqtt();
     std::unique_ptr<DosFiles> files_;
     std::multimap<std::pair<long long, long long>, std::function<void()>> events_;
     long long eventSeq_ = 0;
