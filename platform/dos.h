@@ -189,6 +189,7 @@ struct ForwardingState {
     bool on = false;
     std::string number;  // the number the line is forwarded to; "" when off
     ForwardingKind kind = ForwardingKind::SCHEDULED;
+    std::string shows;  // the forwarding panel's status line, "" when no panel is shown
     bool operator==(const ForwardingState&) const = default;
 };
 // The line's state as monitoring sees it, told whenever any part of it may

@@ -58,7 +58,10 @@ std::string MqttFeed::stateJson() const {
     Json state{
         {"monitoring", s.monitoring},
         {"forwarding",
-         Json{{"on", s.forwarding.on}, {"number", s.forwarding.number}, {"kind", forwardingKindName(s.forwarding.kind)}}},
+         Json{{"on", s.forwarding.on},
+              {"number", s.forwarding.number},
+              {"kind", forwardingKindName(s.forwarding.kind)},
+              {"shows", s.forwarding.shows}}},
         {"notify", actionObject(s.notify)},
         {"answer-beep-hangup", actionObject(s.answerBeepHangup)},
         {"wake-up", actionObject(s.wakeUp)},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+#include <fstream>
 #include <set>
 
 namespace {
@@ -23,7 +25,7 @@ dos::CallReport smithCall() {
 dos::LineState forwardedState() {
     dos::LineState s;
     s.monitoring = true;
-    s.forwarding = {true, "555-0100", dos::ForwardingKind::PRIVATE};
+    s.forwarding = {true, "555-0100", dos::ForwardingKind::PRIVATE, "A C T I V E"};
     s.notify = {true, "PENDING"};
     s.wakeUp = {false, "O F F"};
     return s;
@@ -64,7 +66,7 @@ TEST(MqttFeed, StateJson) {
     ASSERT_EQ(topics(due), (std::vector<std::string>{"korvel/status", "korvel/state"}));
     EXPECT_EQ(due[0].payload, "online");
     EXPECT_EQ(due[1].payload,
-              R"({"monitoring":true,"forwarding":{"on":true,"number":"555-0100","kind":"private"},)"
+              R"({"monitoring":true,"forwarding":{"on":true,"number":"555-0100","kind":"private","shows":"A C T I V E"},)"
               R"("notify":{"on":true,"shows":"PENDING"},"answer-beep-hangup":{"on":false,"shows":""},)"
               R"("wake-up":{"on":false,"shows":"O F F"},"last-call":null})");
 }
@@ -136,6 +138,34 @@ TEST(MqttFeed, DiscoveryHasTheSchemasRequiredKeys) {
     EXPECT_EQ(ringing["state_topic"], "home/korvel/ringing");
     EXPECT_EQ(ringing["payload_on"], "ON");
     EXPECT_EQ(ringing["payload_off"], "OFF");
+}
+
+}  // namespace
+
+namespace {
+
+// The dashboard card of examples/ names the entities that discovery makes:
+// the component, then the device's name and the entity's, in lower case
+// with '_' for every other character.
+TEST(MqttFeed, TheExampleCardNamesTheDiscoveredEntities) {
+    std::set<std::string> discovered;
+    for (const MqttMessage& m : MqttFeed("korvel", true).discovery()) {
+        Json c = Json::parse(m.payload);
+        std::string component = m.topic.substr(m.topic.find('/') + 1);
+        component = component.substr(0, component.find('/'));
+        std::string slug = c["device"]["name"].get<std::string>() + "_" + c["name"].get<std::string>();
+        for (char& ch : slug)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        discovered.insert(component + "." + slug);
+    }
+    std::ifstream card(std::string(KORVEL_SOURCE_DIR) + "/examples/home-assistant-card.yaml");
+    ASSERT_TRUE(card);
+    std::set<std::string> named;
+    for (std::string line; std::getline(card, line);) {
+        size_t at = line.find("entity: ");
+        if (at != std::string::npos) named.insert(line.substr(at + 8));
+    }
+    EXPECT_EQ(named, discovered);
 }
 
 }  // namespace
