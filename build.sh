@@ -3,7 +3,7 @@
 # builds, then runs the demo or the tests.
 #
 #   ./build.sh run         the demo on a simulated telephone line
-#   ./build.sh test        the whole test suite
+#   ./build.sh test        the whole test suite (--quick: all but the e2e tests)
 #   ./build.sh sanitize    the test suite under AddressSanitizer + UBSan
 #   ./build.sh fuzz [SEC]  each fuzz target for SEC seconds (clang, libFuzzer)
 #   ./build.sh build       only configure and build
@@ -17,8 +17,11 @@ usage: ./build.sh [VERB] [ARGS...]
   run [--keep] [SWITCHES]
                   build, then start the demo on a simulated telephone line
                   (--keep keeps its scratch directory; SWITCHES go to korvel)
-  test [ARGS]     build, then run the whole test suite (ARGS go to ctest)
-  sanitize [ARGS] the test suite under AddressSanitizer + UBSan, in build-sanitize/
+  test [--quick] [ARGS]
+                  build, then run the whole test suite (ARGS go to ctest);
+                  --quick leaves out the end-to-end tests in tmux (ctest -LE e2e)
+  sanitize [--quick] [ARGS]
+                  the test suite under AddressSanitizer + UBSan, in build-sanitize/
   fuzz [SECONDS]  build the fuzz targets with clang in build-fuzz/ and run each
                   for SECONDS (20) on its seeds; fails on any crash
   build           only configure and build (the default)
@@ -81,6 +84,9 @@ cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 case "$what" in
   build) ;;
   test|sanitize)
+    # The loop a developer runs every minute: everything but what waits in
+    # real time on a terminal.
+    if [ "${1:-}" = --quick ]; then shift; set -- -LE '^e2e$' "$@"; fi
     ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" ;;
   run)
     exec tools/demo "$build" "$@" ;;

@@ -108,12 +108,13 @@ struct ScalarLine {
     int* integer;
     float* real;
     std::string* text;
+    bool toModem = false;  // a text that becomes part of a modem command
 };
 
 std::vector<ScalarLine> leadingScalars() {
     Settings& s = settings;
     return {{"COMPORT=", &s.comPort, nullptr, nullptr},
-            {"MODEM INIT STRING=", nullptr, nullptr, &s.modemInitString},
+            {"MODEM INIT STRING=", nullptr, nullptr, &s.modemInitString, true},
             {"ANSWERING MACHINE ANSWERS ON RING COUNT=", &s.machineRings, nullptr, nullptr},
             {"LOG ANSWERING MACHINE CALLS=", &s.logMachineCalls, nullptr, nullptr},
             {"LOG ALL CALLS=", &s.logAllCalls, nullptr, nullptr},
@@ -132,7 +133,7 @@ std::vector<ScalarLine> middleScalars() {
             {"BACKGROUND COLOR=", &s.backgroundColor, nullptr, nullptr},
             {"DELAY ADJUST=", nullptr, &s.delayAdjust, nullptr},
             {"PRIVATE FORWARDING=", &s.privateForwarding, nullptr, nullptr},
-            {"NOTIFY MESSAGE=", nullptr, nullptr, &s.notifyMessage},
+            {"NOTIFY MESSAGE=", nullptr, nullptr, &s.notifyMessage, true},
             {"RING CADENCE=", &s.ringCadence, nullptr, nullptr}};
 }
 
@@ -223,9 +224,11 @@ public:
         if (atEnd()) raiseError(ERR_INPUT_PAST_END);
         std::string s;
         if (peek() == '"') {
+            // A quote left open ends with its line: the next line is the next
+            // item, never part of this one.
             take();
-            while (!atEnd() && peek() != '"') s += take();
-            if (!atEnd()) take();
+            while (!atEnd() && !atLineEnd() && peek() != '"') s += take();
+            if (!atEnd() && peek() == '"') take();
         } else {
             while (!atEnd() && !atLineEnd() && peek() != ',') s += take();
         }
@@ -300,12 +303,25 @@ float delayAdjustInRange(double seconds) {
     return static_cast<float>(std::clamp(seconds, 0.0, DELAY_ADJUST_MAX));
 }
 
+// The texts that go to the modem (the init string, the notify message, the
+// schedules' telephone numbers) are parts of a command line: a control byte
+// in one (a CR, an LF, an Esc, a tab, DEL) would end the command early or
+// start another, so each is dropped as the file is read.
+std::string withoutControlBytes(std::string text) {
+    std::erase_if(text, [](char c) {
+        auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7f;
+    });
+    return text;
+}
+
 void readScalar(ConfigReader& in, const ScalarLine& line) {
     std::string text = in.line();
     auto eq = text.find('=');
     std::string value = eq == std::string::npos ? text : text.substr(eq + 1);
     if (line.integer) *line.integer = roundToInt16(numericValue(value));
     else if (line.real) *line.real = delayAdjustInRange(numericValue(value));
+    else if (line.toModem) *line.text = withoutControlBytes(value);
     else *line.text = value;
 }
 
@@ -317,9 +333,16 @@ void writeConfigFile(const std::string& fileName) {
     // truncated configuration behind. A configuration reached through a
     // link is replaced where the link leads, and the link stays.
     std::string target = dos::trueName(fileName);
-    std::string temp = target + ".$$$";
+    // Only a regular file is replaced, or a name not yet taken: a device
+    // node, pipe, socket or directory of that name is left as it is.
+    int attributes = dos::getFileAttributes(target);
+    if (attributes >= 0 && (attributes & (dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY)) != 0) raiseError(ERR_PATH_FILE_ACCESS);
+    // The temporary file is a new one of a name nobody uses, so that no
+    // other file (a log of a like name, a link planted there) is ever
+    // written through or removed.
+    std::string temp;
     int handle = -1;
-    retryDeviceIo([&] { handle = dos::fileOpen(temp, dos::FileMode::Output); });
+    retryDeviceIo([&] { handle = dos::fileCreateUnique(target, temp); });
     try {
         std::string text = configText();
         retryDeviceIo([&] { dos::fileWrite(handle, text); });
@@ -346,7 +369,7 @@ void readConfigFile(const std::string& fileName) {
             DayEntry& e = section.schedule->day[d];
             e.onTime = roundToInt16(in.numberItem());
             e.offTime = roundToInt16(in.numberItem());
-            if (section.withNumbers) e.number = in.stringItem();
+            if (section.withNumbers) e.number = withoutControlBytes(in.stringItem());
         }
     }
     for (const auto& line : middleScalars()) readScalar(in, line);

@@ -1,12 +1,13 @@
 #include "line/line_script.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 ScenarioError::ScenarioError(int line_, const std::string& message)
@@ -22,7 +23,8 @@ constexpr size_t LARGEST_SCENARIO = 16u << 20;
 
 // The directives and events of a whole simulated run (the program's side):
 // the line passes them by, so that one file can drive both.
-constexpr const char* RUN_DIRECTIVES[] = {"args", "on-call", "file", "settings", "mouse", "first-run", "final-screen"};
+constexpr const char* RUN_DIRECTIVES[] = {"args",  "on-call",   "file",        "config",
+                                           "settings", "mouse", "first-run", "final-screen"};
 constexpr const char* RUN_EVENTS[] = {"key", "click", "move", "show", "screen", "attrs"};
 
 template <size_t N>
@@ -275,7 +277,7 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
     long long previous = 0;
     bool sawAt = false;
     bool inFile = false;
-    ScriptEntry file;  // the `file` whose block is being read
+    ScriptEntry file;  // the `file` or `config` whose block is being read
     std::string untilText;
     int untilLine = 0;
     long long untilPrevious = 0;
@@ -331,7 +333,7 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
             if (lineEvent(entry.event)) sf.line.events.push_back(entry.event);
             else if (among(RUN_EVENTS, entry.event.kind)) hand(entry);
             else throw ScenarioError(lineNo, "unknown event \"" + entry.event.kind + "\"");
-        } else if (directive == "file" || directive == "settings") {
+        } else if (directive == "file" || directive == "config" || directive == "settings") {
             inFile = true;
             file = entry;
         } else if (!lineDirective(sf.line, directive, words, lineNo)) {
@@ -340,7 +342,8 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
         }
     }
     if (inFile && file.directive == "settings") throw ScenarioError(lineNo, "settings has no end line");
-    if (inFile) throw ScenarioError(lineNo, "file " + (file.words.empty() ? "" : file.words[0]) + " has no end line");
+    if (inFile)
+        throw ScenarioError(lineNo, file.directive + " " + (file.words.empty() ? "" : file.words[0]) + " has no end line");
     for (const auto& ev : sf.line.events)
         if (ev.kind == "call" && !sf.line.cadences.count(ev.words[0]))
             throw ScenarioError(ev.line, "no cadence named \"" + ev.words[0] + "\"");
@@ -350,20 +353,55 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
     return sf;
 }
 
-ScriptFile loadScript(const std::string& path, const SimDateTime* startAt, const OtherEntry& other) {
+TextFileRead readTextFile(const std::string& path, size_t limit, std::string& text) {
+    TextFileRead r;
+    auto typeOf = [&r](const struct stat& st) {
+        if (S_ISDIR(st.st_mode)) r.result = TextFileRead::DIRECTORY;
+        else if (!S_ISREG(st.st_mode)) r.result = TextFileRead::NOT_REGULAR;
+        return r.result == TextFileRead::READ;
+    };
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw ScenarioError(0, "a directory, not a scenario file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ScenarioError(0, std::string("cannot be read: ") + std::strerror(errno));
-    std::string text;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<size_t>(in.gcount()));
-        if (text.size() > LARGEST_SCENARIO)
-            throw ScenarioError(0, "larger than " + std::to_string(LARGEST_SCENARIO >> 20) +
-                                       " MiB, too large for a scenario");
+    if (::stat(path.c_str(), &st) != 0) return {TextFileRead::FAILED, errno};
+    if (!typeOf(st)) return r;
+    // Opened without waiting, and looked at again: it may have been swapped meanwhile.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {TextFileRead::FAILED, errno};
+    if (::fstat(fd, &st) != 0 || !typeOf(st)) {
+        int error = errno;
+        ::close(fd);
+        return r.result == TextFileRead::READ ? TextFileRead{TextFileRead::FAILED, error} : r;
     }
-    if (in.bad()) throw ScenarioError(0, std::string("cannot be read: ") + std::strerror(errno));
+    text.clear();
+    char buffer[65536];
+    while (text.size() <= limit) {
+        ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit + 1 - text.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            r = {TextFileRead::FAILED, errno};
+            break;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (r.result == TextFileRead::READ && text.size() > limit) {
+        text.resize(limit);
+        r.result = TextFileRead::CUT;
+    }
+    return r;
+}
+
+ScriptFile loadScript(const std::string& path, const SimDateTime* startAt, const OtherEntry& other) {
+    std::string text;
+    TextFileRead r = readTextFile(path, LARGEST_SCENARIO, text);
+    switch (r.result) {
+    case TextFileRead::READ: break;
+    case TextFileRead::CUT:
+        throw ScenarioError(0, "larger than " + std::to_string(LARGEST_SCENARIO >> 20) + " MiB, too large for a scenario");
+    case TextFileRead::DIRECTORY: throw ScenarioError(0, "a directory, not a scenario file");
+    case TextFileRead::NOT_REGULAR: throw ScenarioError(0, "not a regular file, not a scenario file");
+    case TextFileRead::FAILED: throw ScenarioError(0, std::string("cannot be read: ") + std::strerror(r.error));
+    }
     return readScript(text, startAt, other);
 }
 

@@ -1,9 +1,9 @@
 // The simulated telephone line of a scenario file: what is on each COM port,
 // the cadences and busy numbers, and the line's scripted events. The reader
-// knows the whole shape of the file (comments, `file` ... `end` blocks,
-// `start`, `at TIME`, `until`), so that one file serves a whole simulated
-// run and the line alone: the directives and events that are not the line's
-// go to the caller, or are passed by.
+// knows the whole shape of the file (comments, `file` and `config` ... `end`
+// blocks, `start`, `at TIME`, `until`), so that one file serves a whole
+// simulated run and the line alone: the directives and events that are not
+// the line's go to the caller, or are passed by.
 #pragma once
 
 #include <functional>
@@ -45,14 +45,14 @@ struct LineScript {
 };
 
 // A directive or an event that is not the line's: for `at`, the event; for
-// `file`, the lines of its block.
+// `file` or `config`, the lines of its block.
 struct ScriptEntry {
     std::string directive;
     std::string text;                // the rest of the line exactly as typed (after one blank)
     std::vector<std::string> words;  // the rest split into words
     int line = 0;
     ScenarioEvent event{};           // directive "at"
-    std::vector<std::string> block;  // directive "file"
+    std::vector<std::string> block;  // directives "file" and "config"
 };
 
 struct ScriptFile {
@@ -71,6 +71,16 @@ using OtherEntry = std::function<void(const ScriptEntry&)>;
 // event is an error either way.
 ScriptFile readScript(const std::string& text, const SimDateTime* startAt = nullptr, const OtherEntry& other = {});
 ScriptFile loadScript(const std::string& path, const SimDateTime* startAt = nullptr, const OtherEntry& other = {});
+
+// Reads at most `limit` bytes of a regular file into `text`. Its type is
+// looked at before it is opened, and it is opened without waiting, so a
+// FIFO, a device or a directory given by mistake is refused and never
+// hangs the reader nor wakes a device.
+struct TextFileRead {
+    enum Result { READ, CUT, DIRECTORY, NOT_REGULAR, FAILED } result = READ;  // CUT: more than `limit` bytes
+    int error = 0;                                                             // FAILED: the system's error number
+};
+TextFileRead readTextFile(const std::string& path, size_t limit, std::string& text);
 
 // Splits an event line into words, keeping a double-quoted text as one word (with its quotes).
 std::vector<std::string> splitWords(const std::string& text, int line);

@@ -16,37 +16,95 @@
 namespace {
 int& callLogHandle = programState.callLogHandle;
 
-// Appends every line of `from` to `to`, CR LF after each.
-void appendLines(const std::string& from, const std::string& to) {
-    int in = -1, out = -1;
-    retryDeviceIo([&] { in = dos::fileOpen(from, dos::FileMode::Input); });
-    retryDeviceIo([&] { out = dos::fileOpen(to, dos::FileMode::Append); });
-    std::string pending, chunk(4096, '\0');
-    bool afterCr = false;
-    for (;;) {
-        size_t n = 0;
-        retryDeviceIo([&] { n = dos::fileRead(in, chunk.data(), chunk.size()); });
-        if (n == 0) break;
-        std::string lines;
-        for (size_t i = 0; i < n; ++i) {
-            char c = chunk[i];
-            if (afterCr && c == '\n') {
-                afterCr = false;
-                continue;
-            }
-            afterCr = c == '\r';
-            if (c == '\r') {
-                lines += pending + "\r\n";
-                pending.clear();
-            } else {
-                pending += c;
-            }
-        }
-        if (!lines.empty()) retryDeviceIo([&] { dos::fileWrite(out, lines); });
+// A file closed on the way to an error, which is what is reported.
+void closeQuietly(int handle) {
+    if (handle < 0) return;
+    try {
+        dos::fileClose(handle);
+    } catch (const RuntimeError&) {
     }
-    if (!pending.empty()) retryDeviceIo([&] { dos::fileWrite(out, pending + "\r\n"); });
+}
+
+// Copies a file's bytes to an open output file as they are.
+void copyBytes(const std::string& from, int out, std::string& chunk) {
+    int in = -1;
+    retryDeviceIo([&] { in = dos::fileOpen(from, dos::FileMode::Input); });
+    try {
+        for (;;) {
+            size_t n = 0;
+            retryDeviceIo([&] { n = dos::fileRead(in, chunk.data(), chunk.size()); });
+            if (n == 0) break;
+            std::string bytes(chunk.data(), n);
+            retryDeviceIo([&] { dos::fileWrite(out, bytes); });
+        }
+    } catch (const RuntimeError&) {
+        closeQuietly(in);
+        throw;
+    }
     dos::fileClose(in);
-    dos::fileClose(out);
+}
+
+// Copies every line of a file to an open output file, CR LF after each.
+void copyLines(const std::string& from, int out, std::string& chunk) {
+    int in = -1;
+    retryDeviceIo([&] { in = dos::fileOpen(from, dos::FileMode::Input); });
+    try {
+        std::string pending;
+        bool afterCr = false;
+        for (;;) {
+            size_t n = 0;
+            retryDeviceIo([&] { n = dos::fileRead(in, chunk.data(), chunk.size()); });
+            if (n == 0) break;
+            std::string lines;
+            for (size_t i = 0; i < n; ++i) {
+                char c = chunk[i];
+                if (afterCr && c == '\n') {
+                    afterCr = false;
+                    continue;
+                }
+                afterCr = c == '\r';
+                if (c == '\r') {
+                    lines += pending + "\r\n";
+                    pending.clear();
+                } else {
+                    pending += c;
+                }
+            }
+            if (!lines.empty()) retryDeviceIo([&] { dos::fileWrite(out, lines); });
+        }
+        if (!pending.empty()) retryDeviceIo([&] { dos::fileWrite(out, pending + "\r\n"); });
+    } catch (const RuntimeError&) {
+        closeQuietly(in);
+        throw;
+    }
+    dos::fileClose(in);
+}
+
+// The log's lines go onto the end of the archive by way of a new file that
+// takes the archive's place only once it is whole and on the disk: a
+// failure half way (a full disk) leaves archive and log as they were, so
+// the next start does not add the same lines again.
+void mergeIntoArchive(const std::string& log, const std::string& archive) {
+    std::string target = dos::trueName(archive);
+    std::string temp, chunk(4096, '\0');
+    int out = -1;
+    retryDeviceIo([&] { out = dos::fileCreateUnique(target, temp); });
+    try {
+        copyBytes(archive, out, chunk);
+        copyLines(log, out, chunk);
+        retryDeviceIo([&] { dos::fileCommit(out); });
+        int handle = out;
+        out = -1;
+        dos::fileClose(handle);
+        retryDeviceIo([&] { dos::fileReplace(temp, target); });
+    } catch (const RuntimeError&) {
+        closeQuietly(out);
+        try {
+            dos::fileDelete(temp);
+        } catch (const RuntimeError&) {
+        }
+        throw;
+    }
 }
 }  // namespace
 
@@ -64,11 +122,13 @@ bool sameName(std::string a, std::string b) {
     return a == b;
 }
 
-// A log under the configuration file's name, by any spelling or link, would
-// take the call lines into the configuration, or delete it on a reset: it is
-// refused before either file is touched.
+// A log that is the configuration file, by any spelling, symbolic link or
+// hard link, would take the call lines into the configuration, or delete it
+// on a reset: it is refused before either file is touched. The names are
+// compared too, for a configuration not yet saved.
 void refuseConfigurationFile(const std::string& name) {
-    if (sameName(dos::trueName(name), dos::trueName(startupOptions.configFileName)))
+    const std::string& config = startupOptions.configFileName;
+    if (sameName(dos::trueName(name), dos::trueName(config)) || dos::sameFile(name, config))
         raiseError(ERR_PATH_FILE_ACCESS);
 }
 }  // namespace
@@ -87,7 +147,7 @@ void prepareCallLog() {
         if (!sameName(archive, name)) {
             refuseConfigurationFile(archive);
             if (FileExists(archive)) {
-                appendLines(name, archive);
+                mergeIntoArchive(name, archive);
                 retryDeviceIo([&] { dos::fileDelete(name); });
             } else {
                 retryDeviceIo([&] { dos::fileRename(name, archive); });

@@ -129,6 +129,9 @@ bool findFirst(const std::string& name, int attributeMask, FindData& found) {
     return platform().files().findFirst(name, attributeMask, found);
 }
 int fileOpen(const std::string& name, FileMode mode) { return platform().files().open(name, mode); }
+int fileCreateUnique(const std::string& beside, std::string& created) {
+    return platform().files().createUnique(beside, created);
+}
 size_t fileRead(int handle, char* buffer, size_t count) { return platform().files().read(handle, buffer, count); }
 void fileWrite(int handle, const std::string& bytes) { platform().files().write(handle, bytes); }
 void fileCommit(int handle) { platform().files().commit(handle); }
@@ -138,6 +141,7 @@ void fileRename(const std::string& from, const std::string& to) { platform().fil
 void fileReplace(const std::string& from, const std::string& to) { platform().files().rename(from, to, true); }
 void fileDelete(const std::string& name) { platform().files().remove(name); }
 std::string trueName(const std::string& name) { return platform().files().trueName(name); }
+bool sameFile(const std::string& a, const std::string& b) { return platform().files().sameFile(a, b); }
 std::string ownPath() { return platform().ownPath(); }
 
 int getFileAttributes(const std::string& path) {

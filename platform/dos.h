@@ -109,6 +109,11 @@ struct FindData {
 bool findFirst(const std::string& name, int attributeMask, FindData& found);
 
 int fileOpen(const std::string& name, FileMode mode);   // returns a handle
+// Function 5Ah: creates a new file for output beside the file `beside`
+// names, under a name no file has yet and that no name the program or the
+// user gives can be ("BESIDE.EXT.1A2B3C4D.$$$"); the name goes to `created`.
+// An existing file is never opened, truncated or followed.
+int fileCreateUnique(const std::string& beside, std::string& created);
 size_t fileRead(int handle, char* buffer, size_t count); // 0 at the end of the file
 void fileWrite(int handle, const std::string& bytes);
 void fileCommit(int handle);                             // to the disk now (function 68h)
@@ -122,6 +127,9 @@ void fileDelete(const std::string& name);
 // symbolic link on the way followed, so that two names of one file give one
 // true name. A file that does not exist yet gets the name it would have.
 std::string trueName(const std::string& name);
+// Whether two names lead to one existing file: by any spelling, symbolic
+// link or hard link (the file itself, not its name, is compared).
+bool sameFile(const std::string& a, const std::string& b);
 int getFileAttributes(const std::string& path);   // function 4300h; -1 on error
 int setFileAttributes(const std::string& path, int attributes);  // function 4301h; -1 on error
 std::string ownPath();  // the running program's full path, "" when unknown

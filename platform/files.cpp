@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -120,7 +122,46 @@ DosFiles::~DosFiles() {
     for (auto& [handle, f] : open_) ::close(f.fd);
 }
 
-bool DosFiles::hostPath(const std::string& name, std::string& path) const {
+namespace {
+// The host path with the symbolic links on its way followed as far as it
+// exists: a link in its last place is followed (a loop ends the walk), and
+// the deepest directory of it that exists is made canonical.
+std::string followedPath(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::vector<char> target(PATH_MAX + 1);
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) break;
+        std::string to(target.data(), static_cast<size_t>(n));
+        auto slash = path.find_last_of('/');
+        path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    }
+    std::string head = path, tail;
+    for (;;) {
+        if (char* real = ::realpath(head.c_str(), nullptr)) {
+            std::string full = real + tail;
+            std::free(real);
+            return full;
+        }
+        auto slash = head.find_last_of('/');
+        if (slash == std::string::npos || slash == 0) return path;
+        tail = head.substr(slash) + tail;
+        head = head.substr(0, slash);
+    }
+}
+}  // namespace
+
+bool DosFiles::beneathRoot(const std::string& path) const {
+    char* real = ::realpath(baseDir_.c_str(), nullptr);
+    if (!real) return false;
+    std::string root = real;
+    std::free(real);
+    std::string followed = followedPath(path);
+    return followed == root || followed.compare(0, root.size() + 1, root == "/" ? "/" : root + "/") == 0;
+}
+
+bool DosFiles::hostPath(const std::string& name, std::string& path, bool beneath) const {
     std::string s = hostName(name);
     std::vector<std::string> parts = splitPath(s);
     bool absolute = !s.empty() && s[0] == '/';
@@ -142,7 +183,9 @@ bool DosFiles::hostPath(const std::string& name, std::string& path) const {
         std::string dir = path.empty() ? (absolute ? "/" : ".") : path;
         path = (path.empty() && !absolute ? "" : path + "/") + matchEntry(dir, part);
     }
-    return true;
+    // On a rooted disk no link leads out of it either, whether it stands
+    // for a directory on the way or for the file itself.
+    return !rooted_ || !beneath || beneathRoot(path);
 }
 
 std::string DosFiles::resolve(const std::string& name) const {
@@ -202,6 +245,36 @@ int DosFiles::open(const std::string& name, dos::FileMode mode) {
     open_[handle] = OpenFile{fd, path, mode != dos::FileMode::Input && mode != dos::FileMode::Binary,
                              mode == dos::FileMode::Append};
     return handle;
+}
+
+int DosFiles::createUnique(const std::string& beside, std::string& created) {
+    if (hostName(beside).empty()) raiseError(ERR_BAD_FILE_NAME);
+    transientFailure();
+    injectedFailure(FileStep::OPEN);
+    std::string directory = directoryOf(resolve(beside));
+    // The new name keeps the DOS name's directory part as it was given.
+    size_t cut = beside.find_last_of("/\\");
+    if (cut == std::string::npos && beside.size() >= 2 && beside[1] == ':') cut = 1;
+    std::string prefix = cut == std::string::npos ? "" : beside.substr(0, cut + 1);
+    std::string base = beside.substr(prefix.size());
+    // A name taken meanwhile, by chance or on purpose, only costs another try.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint32_t random = 0;
+        if (::getrandom(&random, sizeof random, 0) != sizeof random)
+            random = static_cast<uint32_t>(::getpid()) * 2654435761u + static_cast<uint32_t>(attempt) + static_cast<uint32_t>(nextHandle_);
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%08X", random);
+        std::string name = base + "." + digits + ".$$$";
+        std::string path = directory + "/" + name;
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) raiseError(errorFromErrno(errno));
+        int handle = nextHandle_++;
+        open_[handle] = OpenFile{fd, path, true, false};
+        created = prefix + name;
+        return handle;
+    }
+    raiseError(ERR_FILE_EXISTS);
 }
 
 void DosFiles::transientFailure() {
@@ -324,7 +397,9 @@ void DosFiles::replace(const std::string& src, const std::string& dst) {
     struct stat old;
     bool hadOld = ::stat(dst.c_str(), &old) == 0;
     if (hadOld) {
-        if (S_ISDIR(old.st_mode)) raiseError(ERR_PATH_FILE_ACCESS);
+        // Only a regular file is replaced: a device node, a pipe or a socket
+        // under the name stays what it is, and so does a directory.
+        if (!S_ISREG(old.st_mode)) raiseError(ERR_PATH_FILE_ACCESS);
         // A write-protected file is not replaced behind its protection.
         if ((old.st_mode & 0222) == 0 || ::access(dst.c_str(), W_OK) != 0) raiseError(ERR_PERMISSION_DENIED);
         // Only root may give a file away; its owner may still keep the group.
@@ -381,7 +456,10 @@ int DosFiles::attributes(const std::string& name) {
 }
 
 std::string DosFiles::trueName(const std::string& name) const {
-    std::string path = resolve(name);
+    // A link that leads out of a rooted disk still has a true name: the one
+    // it leads to, which names no file of the disk.
+    std::string path;
+    if (!hostPath(name, path, false)) raiseError(ERR_PATH_NOT_FOUND);
     // A link may lead to another link; a loop ends like the system's own walk.
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
@@ -407,6 +485,14 @@ std::string DosFiles::trueName(const std::string& name) const {
     std::free(real);
     if (!base.empty()) full = (full == "/" ? "" : full) + "/" + base;
     return rooted_ ? nameOnRootedDisk(full) : full;
+}
+
+bool DosFiles::sameFile(const std::string& a, const std::string& b) const {
+    std::string pa, pb;
+    if (hostName(a).empty() || hostName(b).empty() || !hostPath(a, pa) || !hostPath(b, pb)) return false;
+    struct stat sa, sb;
+    if (::stat(pa.c_str(), &sa) != 0 || ::stat(pb.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // A rooted disk's names are absolute from its root. A host path outside

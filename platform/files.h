@@ -20,13 +20,18 @@ public:
     // brokenDown: how a file time becomes local date and time fields.
     // rooted: baseDir is the root of the disk as well, so that no name
     // reaches a file outside it (a simulated machine's disk); a name that
-    // climbs above it is a path not found.
+    // climbs above it, or that a symbolic link inside leads out of it, is
+    // a path not found.
     DosFiles(std::string baseDir, std::function<bool(time_t&)> stampTime,
              std::function<std::tm(time_t)> brokenDown, bool rooted = false);
     ~DosFiles();
 
     bool findFirst(const std::string& name, int attributeMask, dos::FindData& found);
     int open(const std::string& name, dos::FileMode mode);
+    // A new file for output beside `beside`, created exclusively under a
+    // name of random digits that no other file has; its DOS name goes to
+    // `created`.
+    int createUnique(const std::string& beside, std::string& created);
     size_t read(int handle, char* buffer, size_t count);
     // A write at the end of a file that fails (a full disk) takes back the
     // bytes it wrote, so no torn line is left for the next write to join.
@@ -38,14 +43,18 @@ public:
     // With replace, `to` may exist and is replaced in one step: the new file
     // keeps the old one's permissions (and owner, where allowed), and when
     // the step cannot be made durable the old file is put back. A read-only
-    // `to` is refused (70). `to` is replaced as named, so a caller that means
-    // a link's target passes its true name.
+    // `to` is refused (70), and so is one that is not a regular file (75): a
+    // device node, pipe, socket or directory is never replaced. `to` is
+    // replaced as named, so a caller that means a link's target passes its
+    // true name.
     void rename(const std::string& from, const std::string& to, bool replacing);
     void remove(const std::string& name);
     int attributes(const std::string& name);  // -1 on error
     // The absolute host path of the file the name stands for, symbolic links
     // followed; on a rooted disk, the absolute name from its root.
     std::string trueName(const std::string& name) const;
+    // Whether both names lead to one existing file (its device and inode).
+    bool sameFile(const std::string& a, const std::string& b) const;
 
     // The host path a DOS name resolves to: an exact match first, otherwise
     // a directory entry that matches ignoring case, otherwise the name as given.
@@ -74,8 +83,10 @@ private:
     void replace(const std::string& src, const std::string& dst);
     void flushDirectory(const std::string& path);
     void injectedFailure(FileStep step);
-    // False for a name that leaves a rooted disk.
-    bool hostPath(const std::string& name, std::string& path) const;
+    // False for a name that leaves a rooted disk: by climbing above its
+    // root or, with `beneath`, through a symbolic link that leads out.
+    bool hostPath(const std::string& name, std::string& path, bool beneath = true) const;
+    bool beneathRoot(const std::string& path) const;
     std::string nameOnRootedDisk(const std::string& hostPath) const;
     std::string baseDir_;
     bool rooted_;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scenario/runner.h"
+#include "scenario/scratch_cleanup.h"
 #include "scenario/week.h"
 #include "shell/linux_options.h"
 
@@ -28,6 +29,7 @@ struct RunDirectory {
     std::string path;
     bool keep = true;
     ~RunDirectory() {
+        removeOnSignal("");
         std::error_code ignored;
         if (!keep) std::filesystem::remove_all(path, ignored);
     }
@@ -35,6 +37,7 @@ struct RunDirectory {
 }  // namespace
 
 int main(int argc, char** argv) {
+    installScratchCleanup();
     std::string dir, path, week, from;
     bool dirGiven = false, weekGiven = false, fromGiven = false, keep = false;
     for (int i = 1; i < argc; ++i) {
@@ -64,7 +67,13 @@ int main(int argc, char** argv) {
         if (!path.empty() || dirGiven || keep) return usage("--week takes no scenario, no --dir and no --keep");
         SimDateTime start = localToday();
         if (fromGiven && !parseWeekStart(from, start)) return usage("bad date \"" + from + "\" (want YYYY-MM-DD)");
-        return runWeek(week, start, std::cout, std::cerr);
+        // Caught here, so that the dry run's scratch directory goes on this way out too.
+        try {
+            return runWeek(week, start, std::cout, std::cerr);
+        } catch (const std::exception& e) {
+            std::cerr << "korvel-sim: " << week << ": " << e.what() << "\n";
+            return 2;
+        }
     }
     if (fromGiven) return usage("--from goes with --week");
     if (path.empty()) return usage("no scenario file given");
@@ -74,15 +83,20 @@ int main(int argc, char** argv) {
         if (!dirGiven) {
             const char* tmp = std::getenv("TMPDIR");
             std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvel-sim-XXXXXX";
-            if (!mkdtemp(pattern.data())) {
+            dir = own.path = makeScratchDirectory(pattern);
+            if (dir.empty()) {
                 std::perror("korvel-sim: temporary directory");
                 return 2;
             }
-            dir = own.path = pattern;
             own.keep = keep;
+            if (keep) removeOnSignal("");  // kept on every way out
         }
         runScenario(scenario, dir, std::cout);
     } catch (const ScenarioError& e) {
+        std::cerr << "korvel-sim: " << path << ": " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        // Any other failure ends the run with its directory removed as well.
         std::cerr << "korvel-sim: " << path << ": " << e.what() << "\n";
         return 2;
     }

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/dos.h"
+#include "platform/runtime_error.h"
 #include "platform/sim/virtual_line_clock.h"
 #include "line/sim_comports.h"
 #include "platform/sim/sim_platform.h"
@@ -69,10 +70,15 @@ std::string dateTimeText(const SimDateTime& t) {
 
 // SHOW NAME, then each line of the file after "> ", or SHOW NAME missing.
 void showFile(SimPlatform& sim, const std::string& name) {
-    std::string path = sim.files().resolve(name);
+    std::string path;
+    try {
+        path = sim.files().resolve(name);
+    } catch (const RuntimeError&) {  // a link that leads out of the working directory
+    }
     std::ifstream in;
     std::error_code error;
-    if (fs::is_regular_file(path, error) && inside(sim.files().baseDir(), path)) in.open(path, std::ios::binary);
+    if (!path.empty() && fs::is_regular_file(path, error) && inside(sim.files().baseDir(), path))
+        in.open(path, std::ios::binary);
     if (!in.is_open()) {
         sim.transcript()->line("SHOW", name + " missing");
         return;

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/keys.h"
+#include "scenario/config_directive.h"
 
 namespace {
 
@@ -86,7 +87,9 @@ void checkInsideName(const std::string& name, int line) {
     }
 }
 
-// The file directive: NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr].
+// The file and config directives: NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr].
+// A file's block is its lines; a config's block names the lines of a
+// configuration file that differ from the defaults.
 ScenarioFile fileDirective(const ScriptEntry& entry) {
     std::vector<std::string> words = entry.words;
     ScenarioFile f;
@@ -100,11 +103,11 @@ ScenarioFile fileDirective(const ScriptEntry& entry) {
             }
     }
     if (words.size() != 1 && words.size() != 3)
-        throw ScenarioError(entry.line, "file wants NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr]");
+        throw ScenarioError(entry.line, entry.directive + " wants NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr]");
     f.name = words[0];
     checkInsideName(f.name, entry.line);
     if (words.size() == 3) f.written = scriptDateTime(words[1], words[2], entry.line);
-    f.lines = entry.block;
+    f.lines = entry.directive == "config" ? configurationLines(entry.block, entry.line + 1) : entry.block;
     return f;
 }
 
@@ -147,7 +150,7 @@ void runEntry(Scenario& sc, const ScriptEntry& entry) {
         // A program's name or path, never a shell line: one word.
         if (words.size() != 1 || words[0].front() == '"') throw ScenarioError(lineNo, "on-call wants COMMAND (one word)");
         sc.conf.callCommand = words[0];
-    } else if (directive == "file") {
+    } else if (directive == "file" || directive == "config") {
         sc.files.push_back(fileDirective(entry));
     } else if (directive == "settings") {
         settingsDirective(sc, entry);

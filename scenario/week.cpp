@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "scenario/runner.h"
+#include "scenario/scratch_cleanup.h"
 
 namespace fs = std::filesystem;
 
@@ -57,10 +58,10 @@ struct ScratchDirectory {
     std::string path;
     ScratchDirectory() {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvel-week-XXXXXX";
-        if (mkdtemp(pattern.data())) path = pattern;
+        path = makeScratchDirectory(std::string(tmp && *tmp ? tmp : "/tmp") + "/korvel-week-XXXXXX");
     }
     ~ScratchDirectory() {
+        removeOnSignal("");
         std::error_code ignored;
         if (!path.empty()) fs::remove_all(path, ignored);
     }
@@ -230,6 +231,22 @@ std::string dayHeading(const SimDateTime& d) {
     return std::string(DAY_NAMES[((days % 7) + 7 + 4) % 7]) + " " + dateText(d);  // 1970-01-01 was a Thursday
 }
 
+// A configuration's 66 lines, each of at most 64 KiB and its line end.
+constexpr size_t LARGEST_CONFIGURATION = 66 * (65536 + 2);
+
+// Seven days of /G:M in the scratch directory, with no calls.
+void runDryWeek(const std::string& dir, const SimDateTime& from, WeekWatch& watch) {
+    Scenario scenario;
+    scenario.start = from;
+    scenario.args = "/G:M";
+    scenario.until = DAYS * 86400LL * 1000000;
+    for (int port = 1; port <= 4; ++port) scenario.line.modems[port] = false;  // whichever COMPORT it names
+    scenario.line.modemsGiven = true;
+    LineSink sink([&watch](const std::string& l) { watch.line(l); });
+    std::ostream transcript(&sink);
+    runScenario(scenario, dir, transcript, [&watch](SimPlatform& sim) { watch.attach(sim); });
+}
+
 }  // namespace
 
 bool parseWeekStart(const std::string& text, SimDateTime& day) {
@@ -249,32 +266,32 @@ SimDateTime localToday() {
 }
 
 int runWeek(const std::string& configPath, const SimDateTime& from, std::ostream& out, std::ostream& err) {
-    std::ifstream in(configPath, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || fs::is_directory(configPath)) {
+    // Only a regular file is read, and only as much as its 66 lines can
+    // hold (the reader refuses a longer line); a device, a FIFO or a
+    // directory given by mistake is said to be one.
+    std::string text;
+    TextFileRead read = readTextFile(configPath, LARGEST_CONFIGURATION, text);
+    if (read.result == TextFileRead::NOT_REGULAR) {
+        err << "korvel-sim: the configuration " << configPath << " is not a regular file\n";
+        return 2;
+    }
+    if (read.result != TextFileRead::READ && read.result != TextFileRead::CUT) {
         err << "korvel-sim: cannot read the configuration " << configPath << "\n";
         return 2;
     }
-    ScratchDirectory scratch;
-    if (scratch.path.empty()) {
-        err << "korvel-sim: no scratch directory for the dry run\n";
-        return 2;
-    }
-    std::ofstream(scratch.path + "/" + CONFIG_NAME, std::ios::binary) << withLocalLog(text.str());
-
-    Scenario scenario;
-    scenario.start = from;
-    scenario.args = "/G:M";
-    scenario.until = DAYS * 86400LL * 1000000;
-    for (int port = 1; port <= 4; ++port) scenario.line.modems[port] = false;  // whichever COMPORT it names
-    scenario.line.modemsGiven = true;
-
     std::vector<WeekEvent> events;
     WeekWatch watch(events);
-    LineSink sink([&watch](const std::string& l) { watch.line(l); });
-    std::ostream transcript(&sink);
-    runScenario(scenario, scratch.path, transcript, [&watch](SimPlatform& sim) { watch.attach(sim); });
+    {
+        // The scratch directory lasts only as long as the run, so that it
+        // is gone however the run ends and before any report is written.
+        ScratchDirectory scratch;
+        if (scratch.path.empty()) {
+            err << "korvel-sim: no scratch directory for the dry run\n";
+            return 2;
+        }
+        std::ofstream(scratch.path + "/" + CONFIG_NAME, std::ios::binary) << withLocalLog(text);
+        runDryWeek(scratch.path, from, watch);
+    }
 
     out << "Dry run of " << configPath << ": seven days of monitoring from " << dayHeading(from)
         << " 00:00, as /G:M would run it, with no calls.\n";

@@ -41,6 +41,7 @@ struct ProgramState {
     ThreeWayForwarding threeWayForwarding;
     ExchangeForwarding exchangeForwarding;
     int callLogHandle = -1;  // the open call log, -1 while closed
+    bool configurationNotRegular = false;  // its name is a device, pipe, socket or directory: not read
 };
 
 extern ProgramState programState;

@@ -201,9 +201,31 @@ void restoreDosScreen() {
     dos::endDisplay();
 }
 
+namespace {
+// A configuration name that stands for something other than a file (a
+// device, a pipe, a directory) is not read: the defaults stay, and the
+// program says so when it ends, below the shell's screen.
+void readConfiguration() {
+    const std::string& name = startupOptions.configFileName;
+    if (FileExists(name)) {
+        readConfigFile(name);
+        return;
+    }
+    int attributes = dos::getFileAttributes(name);
+    programState.configurationNotRegular =
+        attributes >= 0 && (attributes & (dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY)) != 0;
+}
+
+void noteConfigurationNotRead() {
+    if (!programState.configurationNotRegular) return;
+    dos::endDisplay();
+    dos::errorWrite("korvel: " + startupOptions.configFileName + " is not a regular file; it was not read\n");
+}
+}  // namespace
+
 int programMain(const std::string& commandTail) {
     resetProgramState();
-    return runUnderErrorHandler([&] {
+    int code = runUnderErrorHandler([&] {
         saveDosScreen();
         setTextColours(7, 0);
         clearScreen();
@@ -218,7 +240,7 @@ int programMain(const std::string& commandTail) {
         }
         parseCommandTail(tail);
         startupOptions.todayIndex = TodayDayNumber();
-        if (FileExists(startupOptions.configFileName)) readConfigFile(startupOptions.configFileName);
+        readConfiguration();
         dos::beginDisplay();
         setTextColours(settings.foregroundColor, settings.backgroundColor, settings.backgroundColor);
         clearScreen();
@@ -228,4 +250,6 @@ int programMain(const std::string& commandTail) {
         clearScreen();
         runMainMenu();
     });
+    noteConfigurationNotRead();
+    return code;
 }

@@ -14,8 +14,20 @@ volatile sig_atomic_t terminalResized = 0;
 volatile sig_atomic_t terminalResumed = 0;
 
 namespace {
-constexpr int WAY_OUT[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
-constexpr int OTHERS[] = {SIGWINCH, SIGTSTP, SIGCONT};
+// Every signal whose default action ends the process, but SIGPIPE, which is
+// ignored: a write to a closed pipe is then an error where it happens. The
+// real-time signals end it too; those from SIGRTMIN up are the program's to take.
+constexpr int ENDING[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,
+                          SIGABRT, SIGTRAP, SIGUSR1, SIGUSR2, SIGALRM,   SIGXCPU, SIGXFSZ, SIGPROF,
+                          SIGVTALRM, SIGSYS, SIGPWR, SIGSTKFLT, SIGIO};
+constexpr int OTHERS[] = {SIGWINCH, SIGTSTP, SIGCONT, SIGPIPE};
+
+bool endsTheProcess(int sig) {
+    if (sig >= SIGRTMIN && sig <= SIGRTMAX) return true;
+    for (int s : ENDING)
+        if (s == sig) return true;
+    return false;
+}
 
 EmergencyHooks hooks;
 bool installed = false;
@@ -23,8 +35,22 @@ struct sigaction previous[NSIG];
 bool replaced[NSIG];
 volatile sig_atomic_t restored = 0;
 
-char note[1024];
-volatile sig_atomic_t noteLength = 0;
+// The program's note and the platform's report, each prepared in advance.
+struct PreparedText {
+    char bytes[4096];
+    volatile sig_atomic_t length = 0;
+};
+PreparedText note, report;
+
+void prepare(PreparedText& prepared, const std::string& text) {
+    // Emptied first, so that a signal meanwhile writes nothing rather than half a line.
+    prepared.length = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    size_t n = std::min(text.size(), sizeof prepared.bytes);
+    std::memcpy(prepared.bytes, text.data(), n);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    prepared.length = static_cast<sig_atomic_t>(n);
+}
 
 void writeAll(int fd, const char* bytes, size_t length) {
     for (size_t done = 0; done < length;) {
@@ -39,8 +65,9 @@ void onSignal(int sig, siginfo_t* info, void* context) {
     if (!restored) {
         restored = 1;
         if (hooks.restore) hooks.restore();
-        writeAll(STDERR_FILENO, note, static_cast<size_t>(noteLength));
+        writeAll(STDERR_FILENO, note.bytes, static_cast<size_t>(note.length));
         serialEmergencyClose();
+        writeAll(STDERR_FILENO, report.bytes, static_cast<size_t>(report.length));
     }
     const struct sigaction& old = previous[sig];
     if ((old.sa_flags & SA_SIGINFO) && old.sa_sigaction) {
@@ -107,7 +134,8 @@ void installEmergencyHandlers(const EmergencyHooks& newHooks) {
     wayOut.sa_sigaction = onSignal;
     wayOut.sa_flags = SA_SIGINFO | SA_RESETHAND;
     sigemptyset(&wayOut.sa_mask);
-    for (int sig : WAY_OUT) take(sig, wayOut);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (endsTheProcess(sig)) take(sig, wayOut);
 
     struct sigaction other {};
     sigemptyset(&other.sa_mask);
@@ -119,24 +147,20 @@ void installEmergencyHandlers(const EmergencyHooks& newHooks) {
     other.sa_flags = 0;
     other.sa_handler = onStop;
     take(SIGTSTP, other);
+    other.sa_handler = SIG_IGN;
+    take(SIGPIPE, other);
 }
 
 void removeEmergencyHandlers() {
     if (!installed) return;
-    for (int sig : WAY_OUT)
-        if (replaced[sig]) sigaction(sig, &previous[sig], nullptr), replaced[sig] = false;
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (endsTheProcess(sig) && replaced[sig]) sigaction(sig, &previous[sig], nullptr), replaced[sig] = false;
     for (int sig : OTHERS)
         if (replaced[sig]) sigaction(sig, &previous[sig], nullptr), replaced[sig] = false;
     installed = false;
     hooks = EmergencyHooks{};
 }
 
-void setEmergencyNote(const std::string& text) {
-    // Emptied first, so that a signal meanwhile writes nothing rather than half a line.
-    noteLength = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    size_t n = std::min(text.size(), sizeof note);
-    std::memcpy(note, text.data(), n);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    noteLength = static_cast<sig_atomic_t>(n);
-}
+void setEmergencyNote(const std::string& text) { prepare(note, text); }
+
+void setEmergencyReport(const std::string& text) { prepare(report, text); }

@@ -1,8 +1,11 @@
-// The signal layer. SIGINT, SIGTERM, SIGHUP, SIGQUIT and the fatal signals
-// put the terminal back, write the note prepared for them and close the COM
-// port, then end the process as the signal would have (or pass it on to an
-// earlier handler). SIGTSTP from outside puts the terminal back before the
-// process stops; after SIGCONT the screen is drawn again.
+// The signal layer. Every signal whose default action ends the process
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, the faults, SIGUSR1, SIGALRM, SIGXCPU,
+// SIGXFSZ, the real-time ones, ...) puts the terminal back, writes the note
+// prepared for it, closes the COM port and writes the platform's report,
+// then ends the process as the signal would have (or passes it on to an
+// earlier handler). SIGPIPE is ignored, so that a write to a closed pipe
+// fails where it is made. SIGTSTP from outside puts the terminal back before
+// the process stops; after SIGCONT the screen is drawn again.
 #pragma once
 
 #include <csignal>
@@ -23,6 +26,9 @@ void removeEmergencyHandlers();
 // should a signal end the program: prepared now, because nothing can be
 // built then. "" for nothing.
 void setEmergencyNote(const std::string& text);
+// The same for the platform's own lines (why a port could not be had),
+// written after the COM port is closed, as the normal end writes them.
+void setEmergencyReport(const std::string& text);
 
 // Set by SIGWINCH; the terminal looks at its size again at the next flush.
 extern volatile sig_atomic_t terminalResized;

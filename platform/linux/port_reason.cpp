@@ -9,6 +9,9 @@
 #include <map>
 #include <vector>
 
+#include "platform/linux/emergency.h"
+#include "platform/linux/terminal_style.h"
+
 namespace {
 std::map<int, std::string> openFailures;  // by COM port number
 std::vector<std::string> hangUpFailures;
@@ -93,21 +96,32 @@ std::string deviceGroup(const std::string& path) {
     return g ? g->gr_name : "";
 }
 
+namespace {
+// A signal's way out writes the same lines as the normal end; they are
+// prepared whenever they change, since a signal handler cannot build them.
+void prepareForSignal() { setEmergencyReport(consoleText(portFailureReport())); }
+}  // namespace
+
 void notePortFailure(int port, const PortFailure& failure) {
     if (failure.status == PortStatus::OK) {
         clearPortFailure(port);
         return;
     }
     openFailures[port] = portFailureText(port, failure);
+    prepareForSignal();
 }
 
-void clearPortFailure(int port) { openFailures.erase(port); }
+void clearPortFailure(int port) {
+    openFailures.erase(port);
+    prepareForSignal();
+}
 
 void noteHangUpFailure(int port, const std::string& device, int error) {
     std::string line = hangUpFailureText(port, device, error);
     for (const auto& l : hangUpFailures)
         if (l == line) return;
     hangUpFailures.push_back(line);
+    prepareForSignal();
 }
 
 std::string portFailureReport() {
@@ -120,4 +134,5 @@ std::string portFailureReport() {
 void clearPortFailureReport() {
     openFailures.clear();
     hangUpFailures.clear();
+    prepareForSignal();
 }

@@ -1,10 +1,12 @@
 #include "platform/linux/port_survey.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -46,6 +48,46 @@ std::string shownReply(const std::string& reply) {
 
 std::string comName(int port) { return "COM" + std::to_string(port); }
 
+constexpr unsigned TTY_MAJOR = 5;  // /dev/tty, /dev/console and /dev/ptmx
+constexpr unsigned PTY_SLAVE_FIRST_MAJOR = 136, PTY_SLAVE_LAST_MAJOR = 143;
+
+// Whether a character device is a terminal line: its class in sysfs says
+// so without opening it. Pseudo-terminal slaves have no entry there; a
+// device that has none otherwise (no sysfs) is asked, opened without
+// waiting and without becoming anybody's terminal.
+bool terminalDevice(const std::string& path, const struct stat& st) {
+    unsigned major = ::major(st.st_rdev), minor = ::minor(st.st_rdev);
+    if (major == TTY_MAJOR && minor == 2) return false;  // the pseudo-terminal multiplexer
+    if (major >= PTY_SLAVE_FIRST_MAJOR && major <= PTY_SLAVE_LAST_MAJOR) return true;
+    char entry[64];
+    std::snprintf(entry, sizeof entry, "/sys/dev/char/%u:%u/subsystem", major, minor);
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(entry, target, sizeof target - 1);
+    if (n > 0) {
+        std::string cls(target, static_cast<size_t>(n));
+        return cls.size() >= 4 && cls.compare(cls.size() - 4, 4, "/tty") == 0;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == EACCES || errno == EPERM;  // not to be told; the access line says why
+    bool tty = ::isatty(fd) == 1;
+    ::close(fd);
+    return tty;
+}
+
+std::vector<std::string> procStats() {
+    std::vector<std::string> stats;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return stats;
+    while (dirent* e = ::readdir(proc)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+        std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+        std::string line;
+        if (std::getline(in, line)) stats.push_back(line);
+    }
+    ::closedir(proc);
+    return stats;
+}
+
 std::string reasonText(const PortSurvey& s) {
     if (s.target.named) return s.target.setBy.empty() ? "KORVEL_" + comName(s.port) : s.target.setBy;
     if (s.target.kind == ComTarget::NONE)
@@ -69,12 +111,19 @@ std::string lockText(const PortSurvey& s) {
 
 std::string deviceState(const PortSurvey& s) {
     if (!s.exists) return "does not exist";
-    if (!s.characterDevice) return "exists, not a serial device";
+    if (!s.characterDevice || !s.terminal) return "exists, not a serial device";
+    if (s.controllingTerminal) return "exists, the terminal of whichever process opens it, not a serial line";
+    if (s.session > 0) {
+        std::string t = "exists, the terminal of session " + std::to_string(s.session);
+        if (!s.sessionName.empty()) t += " (" + s.sessionName + ")";
+        return t + ", not a free serial line";
+    }
     return "exists, " + accessText(s) + ", " + lockText(s);
 }
 
 std::string simState(const PortSurvey& s) {
     if (!s.exists) return "simulated line, its file does not exist";
+    if (!s.regularFile) return "simulated line, its file is not a regular file";
     if (!s.mayOpen) return "simulated line, its file cannot be read";
     return "simulated line";
 }
@@ -130,7 +179,9 @@ PortSurvey surveyComPort(int port) {
     s.target = comTarget(port);
     const std::string& path = s.target.path;
     if (s.target.kind == ComTarget::SIM) {
-        s.exists = ::access(path.c_str(), F_OK) == 0;
+        struct stat st;
+        s.exists = ::stat(path.c_str(), &st) == 0;
+        s.regularFile = s.exists && S_ISREG(st.st_mode);
         s.mayOpen = ::access(path.c_str(), R_OK) == 0;
         return s;
     }
@@ -142,6 +193,17 @@ PortSurvey surveyComPort(int port) {
     s.canonical = canonical;
     s.characterDevice = S_ISCHR(st.st_mode);
     if (!s.characterDevice) return s;
+    s.terminal = terminalDevice(canonical, st);
+    if (!s.terminal) return s;
+    s.controllingTerminal = ::major(st.st_rdev) == TTY_MAJOR && ::minor(st.st_rdev) == 0;
+    if (s.controllingTerminal) return s;
+    // A line that is some session's terminal (a login, a shell's pty) is
+    // in use as a terminal, not free for a modem.
+    s.session = sessionOfTerminal(procStats(), ::major(st.st_rdev), ::minor(st.st_rdev));
+    if (s.session > 0) {
+        s.sessionName = processName(s.session);
+        return s;
+    }
     // The rights of the user the program runs as, whatever it was started by.
     s.mayOpen = ::faccessat(AT_FDCWD, canonical, R_OK | W_OK, AT_EACCESS) == 0;
     if (!s.mayOpen) s.group = deviceGroup(canonical);
@@ -154,10 +216,28 @@ PortSurvey surveyComPort(int port) {
     return s;
 }
 
+long sessionOfTerminal(const std::vector<std::string>& stats, unsigned major, unsigned minor) {
+    for (const auto& line : stats) {
+        // The command name may hold blanks and parentheses: the fields go on after its last ")".
+        auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state;
+        long ppid, pgrp, session, tty;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld %ld %ld", &state, &ppid, &pgrp, &session, &tty) != 5)
+            continue;
+        unsigned ttyMajor = static_cast<unsigned>((tty >> 8) & 0xfff);
+        unsigned ttyMinor = static_cast<unsigned>((tty & 0xff) | ((tty >> 12) & 0xfff00));
+        if (tty != 0 && ttyMajor == major && ttyMinor == minor && session > 0) return session;
+    }
+    return 0;
+}
+
 bool surveyClear(const PortSurvey& s) {
     switch (s.target.kind) {
-    case ComTarget::DEVICE: return s.exists && s.characterDevice && s.mayOpen && s.holder <= 0;
-    case ComTarget::SIM: return s.exists && s.mayOpen;
+    case ComTarget::DEVICE:
+        return s.exists && s.characterDevice && s.terminal && !s.controllingTerminal && s.session <= 0 && s.mayOpen &&
+               s.holder <= 0;
+    case ComTarget::SIM: return s.exists && s.regularFile && s.mayOpen;
     case ComTarget::NONE: return false;
     }
     return false;

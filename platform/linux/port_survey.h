@@ -1,12 +1,15 @@
 // What `korvel --ports` says of each COM port: the device it maps to and
 // why, whether that exists, whether this user may open it and which process
 // holds its lock, all found by looking, without opening anything (an open
-// would raise DTR, and could disturb a program using the port); and with
-// --probe, whether a modem answers on it.
+// would raise DTR, and could disturb a program using the port); whether it
+// is a terminal line at all (/dev/null is not), and whether it is some
+// session's terminal (/dev/tty, a shell's pty) rather than a free line;
+// and with --probe, whether a modem answers on it.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/modem_probe.h"
@@ -16,6 +19,11 @@ struct PortSurvey {
     ComTarget target;
     bool exists = false;           // DEVICE: the path leads somewhere; SIM: the scenario file is there
     bool characterDevice = false;  // DEVICE: a device, not a plain file or a folder
+    bool terminal = false;         // DEVICE: a terminal line (a serial port, a pty), not /dev/null or the like
+    bool controllingTerminal = false;  // DEVICE: /dev/tty, the terminal of whoever opens it
+    long session = 0;              // DEVICE: the session whose controlling terminal it is, 0 for none
+    std::string sessionName;       // that session leader's command name, when it can be read
+    bool regularFile = false;      // SIM: the scenario file is a regular file
     std::string canonical;         // DEVICE: where the path leads
     bool mayOpen = false;          // this user may read and write the device (SIM: read the file)
     std::string group;             // the device's group, when the user may not open it
@@ -26,6 +34,11 @@ struct PortSurvey {
 };
 
 PortSurvey surveyComPort(int port);
+
+// The session whose controlling terminal is the device (major, minor), as
+// /proc/PID/stat texts give it ("pid (comm) state ppid pgrp session tty_nr
+// ..."): the session's id, 0 when no process has it as its terminal.
+long sessionOfTerminal(const std::vector<std::string>& procStats, unsigned major, unsigned minor);
 
 // Nothing the survey sees keeps the program off the port; only such a
 // port is probed, so that a port another program holds is left alone.

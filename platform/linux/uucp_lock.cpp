@@ -14,8 +14,22 @@ namespace {
 std::string lockDirectory = "/var/lock";
 std::set<std::string> heldHere;  // lock files this process holds
 
+// The largest process number the system hands out; a lock naming one
+// above it was never written by a live process.
+long pidMax() {
+    std::FILE* f = std::fopen("/proc/sys/kernel/pid_max", "re");
+    long max = 0;
+    if (f) {
+        if (std::fscanf(f, "%ld", &max) != 1) max = 0;
+        std::fclose(f);
+    }
+    return max > 0 ? max : 4194304;  // the kernel's own limit, where /proc does not say
+}
+
 // The PID in a lock file: ten ASCII digits and a newline (HDB), or the
-// older binary form of four bytes; 0 when the file says nothing usable.
+// older binary form of four bytes; 0 when the file says nothing usable:
+// empty, not a number (blanks, then digits ended by a blank or the line
+// end), or a number no process can have.
 long lockOwner(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -23,15 +37,22 @@ long lockOwner(const std::string& path) {
     ssize_t n = ::read(fd, buf, sizeof buf - 1);
     ::close(fd);
     if (n <= 0) return 0;
-    if (n == 4 && (buf[0] < ' ' || buf[1] < ' ' || buf[2] < ' ' || buf[3] < ' ')) {
-        int pid;
-        std::memcpy(&pid, buf, 4);
-        return pid;
-    }
-    buf[n] = '\0';
     long pid = 0;
-    if (std::sscanf(buf, "%ld", &pid) != 1) return 0;
-    return pid;
+    if (n == 4 && (buf[0] < ' ' || buf[1] < ' ' || buf[2] < ' ' || buf[3] < ' ')) {
+        int binary;
+        std::memcpy(&binary, buf, 4);
+        pid = binary;
+    } else {
+        size_t i = 0, end = static_cast<size_t>(n);
+        while (i < end && buf[i] == ' ') ++i;
+        size_t digits = 0;
+        for (; i < end && buf[i] >= '0' && buf[i] <= '9'; ++i, ++digits)
+            if (digits < 12) pid = pid * 10 + (buf[i] - '0');
+        // Some writers add their name and user after a blank ("  4321 minicom root").
+        bool ended = i == end || buf[i] == ' ' || buf[i] == '\t' || buf[i] == '\n' || buf[i] == '\r';
+        if (digits == 0 || digits > 10 || !ended) return 0;
+    }
+    return pid >= 1 && pid <= pidMax() ? pid : 0;
 }
 
 bool ownerAlive(const std::string& path, long pid) {

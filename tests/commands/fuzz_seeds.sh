@@ -32,10 +32,14 @@ holds config_read "$source_dir/docs/example.cfg"
 holds settings_file "$source_dir/docs/korvel.conf"
 holds_bytes settings_file '[line]\nring-source = "word"\n'   # a case of the settings file's tests
 holds config_round_trip "$source_dir/tests/scenario/week/weekdays.cfg"
-# a configuration a scenario writes, with the line ends the runner gives it
-mkdir "$out/files"
-"$source_dir/tools/scenario-files" "$source_dir/tests/scenarios/abort_configuration_time.scn" "$out/files"
+# the configurations scenarios write, with the line ends the runner gives
+# them: a `file` block, and a `config` block as korvel-sim expands it
+mkdir "$out/files" "$out/config"
+"$source_dir/tools/scenario-files" "$source_dir/docs/demo-line.scn" "$out/files"
 holds config_read "$out/files/TOLVERN.CFG"
+{ grep -vE '^(at|until) ' "$source_dir/tests/scenarios/config_lf_line_ends.scn"; echo 'until +0.001'; } >"$out/config.scn"
+"$2/korvel-sim" --dir "$out/config" "$out/config.scn" >/dev/null
+holds config_read "$out/config/TOLVERN.CFG"
 # a configuration test's one-line edit of the defaults file
 edit=$(grep -l $'^comprt= 4 \r$' "$out/config_read"/* | head -1 || true)
 [ -n "$edit" ] && [ "$(grep -c $'\r$' "$edit")" = 66 ] || fail "config_read has no edit of the defaults file"

@@ -61,6 +61,25 @@ ports --probe /G:M
 [ -z "$out" ] || fail "a refused --ports printed: $out"
 [ "$err" = 'korvel: --ports takes only --probe, not "/G:M"' ] || fail "a refused --ports said: $err"
 
+# A simulated line whose file is a FIFO or a folder: refused at once, with
+# --probe too, and by the program itself; nothing waits on the FIFO.
+mkfifo "$work/line.fifo"
+mkdir "$work/line.folder"
+for file in "$work/line.fifo" "$work/line.folder"; do
+    KORVEL_COM1=sim:$file ports --probe
+    [ "$code" = 1 ] || fail "--probe of a simulated line on $file ended with $code: $out $err"
+    grep -qx "COM1  sim:$file  (KORVEL_COM1)  simulated line, its file is not a regular file" <<<"$out" ||
+        fail "--probe of a simulated line on $file said: $out"
+    set +e
+    err=$(KORVEL_COM1=sim:$file timeout 20 "$korvel" </dev/null 2>&1 >/dev/null)
+    code=$?
+    set -e
+    [ "$code" = 1 ] || fail "the program on a simulated line on $file ended with $code: $err"
+    grep -q "$file" <<<"$err" && grep -Eq "not a regular file|a directory" <<<"$err" ||
+        fail "the program on a simulated line on $file said: $err"
+done
+rm -r "$work/line.fifo" "$work/line.folder"
+
 # After the first argument --ports is one more ignored word: the program
 # starts, and here ends at once on the unusable terminal.
 set +e

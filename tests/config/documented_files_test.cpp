@@ -38,16 +38,6 @@ TEST_F(DocumentedFiles, TheExampleHas66CrLfLinesAndSavesBackByteForByte) {
     EXPECT_EQ(readFile("TOLVERN.CFG"), example);
 }
 
-std::vector<std::string> crLfLines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find("\r\n", start);
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 // The keys and headings of the defaults file in the program's order: each
 // line starts with its key or is its heading; schedule and cadence rows have neither.
 std::vector<std::string> keysInOrder() {

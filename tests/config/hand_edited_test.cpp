@@ -7,6 +7,7 @@
 #include "config/configfile.h"
 #include "config/settings.h"
 #include "platform/runtime_error.h"
+#include "line/transcript.h"
 #include "tests/support/config_text.h"
 #include "tests/support/sim_fixture.h"
 
@@ -131,6 +132,56 @@ TEST_F(HandEdited, QuotesInANumberAreDroppedSoTheSaveReadsBack) {
     EXPECT_EQ(twice, once);
     EXPECT_EQ(settings.forwardSchedule.day[1].number, "555");
     EXPECT_EQ(twice, withLine(12, " 0  0 \"555\""));
+}
+
+TEST_F(HandEdited, AQuoteLeftOpenEndsWithItsLine) {
+    // The next row is read as itself: its line never becomes part of the
+    // number, to be dialled as a command of its own.
+    std::string file = withLine(13, " 60  120 \"ATH1;Z\"");
+    file = file.replace(file.find(" 0  0 \"\"\r\n"), 10, " 10  20 \"555-0100\r\n");
+    for (const auto& lineEnd : {std::string("\r\n"), std::string("\n"), std::string("\r")}) {
+        SCOPED_TRACE(Transcript::escape(lineEnd));
+        readThenWrite(withLineEnds(file, lineEnd));
+        EXPECT_EQ(settings.forwardSchedule.day[1].number, "555-0100");
+        EXPECT_EQ(settings.forwardSchedule.day[1].offTime, 20);
+        EXPECT_EQ(settings.forwardSchedule.day[2].onTime, 60);
+        EXPECT_EQ(settings.forwardSchedule.day[2].number, "ATH1;Z");
+        EXPECT_EQ(settings.forwardSchedule.day[3].number, "");
+        EXPECT_EQ(settings.notifySchedule.day[1].number, "");
+    }
+    // Each line of a quote that never closes is an item of its own, so none
+    // grows past the bound of a line.
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) lines += "\"" + std::string(60, '5') + "\r\n";
+    EXPECT_EQ(readError(firstLines(11) + lines), 0);
+    for (int d = 1; d <= 7; ++d) EXPECT_LE(settings.forwardSchedule.day[d].number.size(), 60u) << d;
+}
+
+TEST_F(HandEdited, ControlBytesNeverReachAModemCommand) {
+    const std::string controls = std::string("\x01\x07\t\x1b\x7f") + '\0';
+    struct Case {
+        const char* what;
+        int line;
+        std::string text;
+        std::string want;
+        std::string (*field)();
+    };
+    const Case cases[] = {
+        {"the init string", 2, "MODEM INIT STRING=M0" + controls + "L1", "M0L1", [] { return settings.modemInitString; }},
+        {"the notify message", 57, "NOTIFY MESSAGE=,," + controls + "9,9", ",,9,9", [] { return settings.notifyMessage; }},
+        {"a quoted number", 20, " 0  0 \"555" + controls + "-0142\"", "555-0142",
+         [] { return settings.notifySchedule.day[1].number; }},
+        {"a number without quotes", 36, " 0  0 555" + controls + "1234", "5551234",
+         [] { return settings.wakeUpSchedule.day[1].number; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        readThenWrite(withLine(c.line, c.text));
+        EXPECT_EQ(c.field(), c.want);
+    }
+    // A file name is no part of a command: it keeps what the file says.
+    readThenWrite(withLine(6, "LOG FILE NAME$=A\x01.LOG"));
+    EXPECT_EQ(settings.logFileName, "A\x01.LOG");
 }
 
 }  // namespace

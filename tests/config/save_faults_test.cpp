@@ -2,12 +2,17 @@
 // the old file is kept as it was, and nothing else is left behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "config/configfile.h"
 #include "config/settings.h"
+#include "platform/dos.h"
 #include "platform/runtime_error.h"
 #include "tests/support/sim_fixture.h"
 
@@ -158,6 +163,122 @@ TEST_F(SaveFaults, ALinkedConfigurationIsReplacedWhereTheLinkLeadsAndTheLinkStay
             for (const auto& name : entries(sub)) EXPECT_EQ(name.find(".$$$"), std::string::npos) << sub << "/" << name;
         fs::remove(path(c.target));
     }
+}
+
+// What stands under the configuration's name and is no regular file: made
+// here, never the system's own nodes.
+enum class Node { FIFO, DIRECTORY, SOCKET, CHARACTER_DEVICE, BLOCK_DEVICE };
+
+bool makeNode(Node kind, const std::string& at) {
+    switch (kind) {
+    case Node::FIFO: return ::mkfifo(at.c_str(), 0666) == 0;
+    case Node::DIRECTORY: return ::mkdir(at.c_str(), 0777) == 0;
+    case Node::SOCKET: return ::mknod(at.c_str(), S_IFSOCK | 0666, 0) == 0;  // a socket's entry, no listener
+    case Node::CHARACTER_DEVICE: return ::mknod(at.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    case Node::BLOCK_DEVICE: return ::mknod(at.c_str(), S_IFBLK | 0660, ::makedev(7, 200)) == 0;
+    }
+    return false;
+}
+
+TEST_F(SaveFaults, WhatIsNoRegularFileIsNeverReplacedNorLinkedThrough) {
+    struct Case {
+        const char* what;
+        Node kind;
+        bool throughLink;
+    };
+    const Case cases[] = {
+        {"a FIFO", Node::FIFO, false},
+        {"a directory", Node::DIRECTORY, false},
+        {"a socket", Node::SOCKET, false},
+        {"a character device", Node::CHARACTER_DEVICE, false},
+        {"a block device", Node::BLOCK_DEVICE, false},
+        {"a link to a FIFO", Node::FIFO, true},
+        {"a link to a character device", Node::CHARACTER_DEVICE, true},
+        {"a link to a directory", Node::DIRECTORY, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path("TOLVERN.CFG"));
+        fs::remove_all(path("NODE"));
+        std::string node = path(c.throughLink ? "NODE" : "TOLVERN.CFG");
+        if (!makeNode(c.kind, node)) {
+            // Device nodes want root, or a namespace that allows them.
+            EXPECT_TRUE(c.kind == Node::CHARACTER_DEVICE || c.kind == Node::BLOCK_DEVICE) << std::strerror(errno);
+            continue;
+        }
+        if (c.throughLink) {
+            ASSERT_EQ(::symlink("NODE", path("TOLVERN.CFG").c_str()), 0);
+        }
+        struct stat before, after;
+        ASSERT_EQ(::lstat(node.c_str(), &before), 0);
+        EXPECT_EQ(saveError(), ERR_PATH_FILE_ACCESS);
+        ASSERT_EQ(::lstat(node.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        std::vector<std::string> want = {"TOLVERN.CFG"};
+        if (c.throughLink) want = {"NODE", "TOLVERN.CFG"};
+        EXPECT_EQ(entries(), want);
+        if (c.kind == Node::DIRECTORY) {
+            EXPECT_TRUE(entries(c.throughLink ? "NODE" : "TOLVERN.CFG").empty());
+        }
+        // The platform refuses it too, whoever asks.
+        writeFile("NEW.CFG", oldFile);
+        EXPECT_THROW(sim->files().rename("NEW.CFG", c.throughLink ? "NODE" : "TOLVERN.CFG", true), RuntimeError);
+        ASSERT_EQ(::lstat(node.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        fs::remove(path("NEW.CFG"));
+    }
+}
+
+TEST_F(SaveFaults, ANewFileIsReadableByAllAndWritableByItsOwnerLessTheUmask) {
+    for (mode_t mask : {022, 077, 002}) {
+        SCOPED_TRACE(mask);
+        fs::remove(path("TOLVERN.CFG"));
+        mode_t old = ::umask(mask);
+        int error = saveError();
+        ::umask(old);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(mode("TOLVERN.CFG"), 0644u & ~mask);
+    }
+}
+
+TEST_F(SaveFaults, NoFileOfATemporaryLikeNameIsWrittenThroughOrRemoved) {
+    // A log the menu accepts under the name a temporary file could have, and
+    // a link planted where one would go.
+    std::string outside = scratchDirectory("SaveFaults.Outside");
+    writeFile("TOLVERN.CFG.$$$", "Incoming Call LL 4 rings on 05-07-1993 at 09:05\r\n");
+    writeFile("T.$$$", "kept\r\n");
+    std::ofstream(outside + "/TARGET") << "outside\n";
+    ASSERT_EQ(::symlink((outside + "/TARGET").c_str(), path("TOLVERN.$$$").c_str()), 0);
+    const std::vector<std::string> others = {"T.$$$", "TOLVERN.$$$", "TOLVERN.CFG", "TOLVERN.CFG.$$$"};
+    for (FileStep failing : {FileStep::WRITE, FileStep::RENAME, FileStep::DIRECTORY_FLUSH}) {
+        sim->files().failStep(failing, 1, ERR_DISK_FULL);
+        EXPECT_EQ(saveError(), ERR_DISK_FULL);
+        sim->files().failStep(failing, 0, 0);
+        EXPECT_EQ(entries(), others);
+    }
+    EXPECT_EQ(saveError(), 0);
+    EXPECT_EQ(entries(), others);
+    EXPECT_NE(readFile("TOLVERN.CFG"), oldFile);
+    EXPECT_EQ(readFile("TOLVERN.CFG.$$$"), "Incoming Call LL 4 rings on 05-07-1993 at 09:05\r\n");
+    EXPECT_EQ(readFile("T.$$$"), "kept\r\n");
+    std::ifstream target(outside + "/TARGET");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "outside\n");
+}
+
+TEST_F(SaveFaults, EachTemporaryFileIsANewOneOfItsOwnName) {
+    std::string first, second;
+    int a = dos::fileCreateUnique("TOLVERN.CFG", first);
+    int b = dos::fileCreateUnique("TOLVERN.CFG", second);
+    EXPECT_NE(first, second);
+    for (const auto& name : {first, second}) {
+        EXPECT_EQ(name.rfind("TOLVERN.CFG.", 0), 0u) << name;
+        EXPECT_EQ(name.size(), std::string("TOLVERN.CFG.12345678.$$$").size()) << name;
+        EXPECT_TRUE(exists(name)) << name;
+    }
+    dos::fileClose(a);
+    dos::fileClose(b);
 }
 
 }  // namespace

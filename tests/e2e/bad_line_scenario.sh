@@ -12,7 +12,8 @@ cases=("COM1=sim:bad.scn|line 2: bad time \"+inf\"" "COM3=sim:none.scn|cannot be
 for entry in "${cases[@]}"; do
     setting=${entry%%|*} message=${entry#*|}
     marker=${setting%%=*}
-    tm send-keys -t e2e "clear; KORVEL_$setting $KORVEL; echo EXIT-$marker=\$?" Enter
+    tm send-keys -t e2e clear Enter
+    run_korvel -m "EXIT-$marker" "KORVEL_$setting"
     wait_for "^EXIT-$marker=" 10 || fail "KORVEL_$setting: the program did not end by itself"
     screen | grep -q "^EXIT-$marker=1\$" || fail "KORVEL_$setting: exit status is not 1"
     screen | grep -qF "korvel: KORVEL_$setting: $message" || fail "KORVEL_$setting: the message is not on the terminal"

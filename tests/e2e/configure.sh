@@ -11,7 +11,7 @@ start_shell 80 25
 past_first_start
 
 tm send-keys -t e2e "clear" Enter
-tm send-keys -t e2e "KORVEL_COM1=/nonexistent/modem sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL'; echo EXIT=\$?" Enter
+run_korvel KORVEL_COM1=/nonexistent/modem
 wait_for 'Click on Button with Mouse' 15 || fail "the menu did not come up"
 tm send-keys -t e2e C
 wait_for 'Configuration Menu' 10 || fail "Configure did not lead to the configuration menu"

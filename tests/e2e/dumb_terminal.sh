@@ -8,7 +8,8 @@ source "$(dirname "$0")/tmux_support.bash"
 start_shell 80 25
 for type in dumb no-such-terminal-type; do
     # The marker names the type, so the previous run's line is never taken for this one's.
-    tm send-keys -t e2e "clear; TERM=$type $KORVEL; echo EXIT-$type=\$?" Enter
+    tm send-keys -t e2e clear Enter
+    run_korvel -m "EXIT-$type" "TERM=$type"
     wait_for "^EXIT-$type=" 10 || fail "TERM=$type: the program did not end by itself"
     screen | grep -q "^EXIT-$type=1\$" || fail "TERM=$type: exit status is not 1"
     screen | grep -q "^korvel: the terminal type \"$type\" " || fail "TERM=$type: no message"

@@ -15,7 +15,7 @@ line="$source_dir/docs/demo-line.scn"
 start_shell 80 25
 past_first_start
 
-tm send-keys -t e2e "ESCDELAY=1000 KORVEL_COM1=sim:$line sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL /G:M'; echo EXIT=\$?" Enter
+run_korvel ESCDELAY=1000 KORVEL_COM1=sim:$line /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 wait_for '│[ap][ 0-9]{2}:[0-9]{2}│' 15 || fail "no clock in the clock box"
 tm send-keys -t e2e Escape

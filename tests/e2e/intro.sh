@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # korvel /INTRO on a real terminal: the show appears on the alternate
 # screen, a key ends it, the main menu follows, D returns to the shell,
-# and the shell's screen is back after the exit.
+# and the shell's screen is back after the exit. The key is pressed on the
+# first page: a program that takes keys only at the last page ("Press any
+# key to Continue") gets one more there.
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
@@ -15,9 +17,10 @@ screen | grep -q '┌──────' || fail "no frame drawn in box characte
 screen | grep -q 'SHELL-SCREEN-BEFORE' && fail "the shell screen is still showing under the introduction"
 tm capture-pane -e -p -t e2e | grep -q $'\e\\[[0-9;]*4[0-7]m' || fail "no background colour"
 
-wait_for 'Press any key to Continue' 90 || fail "the introduction did not come to its last window"
 tm send-keys -t e2e x
-wait_gone 'Press any key to Continue' 15 || fail "a key did not end the introduction"
+wait_for 'M A I N   M E N U|Press any key to Continue' 90 || fail "the introduction did not come to its last window"
+if shows 'Press any key to Continue'; then tm send-keys -t e2e x; fi
+wait_gone 'Press any key to Continue|P R E S E N T I N G' 15 || fail "a key did not end the introduction"
 
 # The main menu follows; D returns to the shell.
 wait_for 'M A I N   M E N U' 15 || fail "the main menu did not follow the introduction"

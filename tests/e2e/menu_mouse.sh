@@ -6,7 +6,6 @@
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
-
 start_shell 80 25
 tm send-keys -t e2e "echo SHELL-SCREEN-BEFORE" Enter
 wait_for '^SHELL-SCREEN-BEFORE' 5 || fail "the marker line did not appear"
@@ -15,7 +14,7 @@ past_first_start
 tm send-keys -t e2e "clear" Enter
 tm send-keys -t e2e "echo SHELL-SCREEN-BEFORE" Enter
 wait_for '^SHELL-SCREEN-BEFORE' 5 || fail "the marker line did not appear"
-tm send-keys -t e2e "KORVEL_COM1=/nonexistent/modem sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL'; echo EXIT=\$?" Enter
+run_korvel KORVEL_COM1=/nonexistent/modem
 wait_for 'Click on Button with Mouse' 15 || fail "the menu did not offer the mouse"
 click 13 40
 wait_for 'COM 1 not found' 15 || fail "a click on Begin Monitoring did not start monitoring"

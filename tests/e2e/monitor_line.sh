@@ -1,35 +1,39 @@
 #!/usr/bin/env bash
-# The demo on a real terminal: korvel with COM1 on the demo line in real
-# time and the demo's configuration. /G:M starts monitoring, Alt+Q leaves it
-# for the main menu, M starts it again, the first call rings, is classified
-# and logged, and D returns to the shell.
+# A monitored line on a real terminal: korvel with COM1 on a simulated line
+# in real time, its three cadences learned and every call logged. /G:M
+# starts monitoring, Alt+Q leaves it for the main menu, M starts it again,
+# a call rings, is classified and logged, and D returns to the shell.
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-line="$source_dir/docs/demo-line.scn"
-"$source_dir/tools/scenario-files" "$line" "$WORK"
-# The demo's actions start two minutes from now, after the first call.
-"$source_dir/tools/demo-config" "$WORK/TOLVERN.CFG"
+# Short cadences, so that a call is over soon after its last burst (the
+# longest pause of the line's own cadence, LL). A call of two rings comes
+# every 4 s from 9 s after the port first opens, when the second start of
+# monitoring has reset the modem; whichever is heard whole is logged (the
+# second start empties the log, so no line is left from the first).
+{
+    printf 'cadence LL 0.5 1.0\ncadence SS 0.2 0.2 0.2 1.0\ncadence SL 0.2 0.2 0.6 1.0\nat +9 call LL 2\n'
+    for _ in $(seq 15); do printf 'at +4 call LL 2\n'; done
+} >"$WORK/line.scn"
+write_config <<'LINES'
+LOG ALL CALLS=-1 
+LL/SS/LS RING1, PAUSE1, RING2, PAUSE2
+LL= .5  1  .5  1 
+SS= .2  .2  .2  1 
+SL= .2  .2  .6  1 
+LINES
 
 start_shell 80 25
 past_first_start
 
-tm send-keys -t e2e "KORVEL_COM1=sim:$line sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL /G:M'; echo EXIT=\$?" Enter
+run_korvel KORVEL_COM1=sim:$WORK/line.scn /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 wait_for '│[ap][ 0-9]{2}:[0-9]{2}│' 15 || fail "no clock in the clock box"
 tm send-keys -t e2e M-q
 wait_for 'M A I N   M E N U' 15 || fail "Alt+Q did not return to the main menu"
 tm send-keys -t e2e m
 wait_for 'M O N I T O R I N G' 15 || fail "M did not start monitoring again"
-# The first call comes about 13 s after the port opens and rings twice (12 s);
-# wait up to 90 s for its line, so a loaded machine does not fail the test.
-wait_for 'M O N I T O R I N G' 5
-for _ in $(seq 180); do
-    grep -q 'Incoming Call LL 2 rings' "$WORK/DEMO.LOG" 2>/dev/null && break
-    sleep 0.5
-done
-grep -q 'Incoming Call LL 2 rings' "$WORK/DEMO.LOG" || fail "the first call was not logged as LL with 2 rings"
+wait_for_text "$WORK/TOLVERN.LOG" '^Incoming Call LL 2 rings' 60 || fail "no call was logged as LL with 2 rings"
 tm send-keys -t e2e M-q
 wait_for 'M A I N   M E N U' 15 || fail "Alt+Q did not return to the main menu"
 tm send-keys -t e2e d

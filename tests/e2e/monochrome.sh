@@ -32,7 +32,8 @@ has() { [[ ";$1;" == *";$2;"* ]]; }
 start_shell 80 25
 past_first_start
 for type in vt100 vt220; do
-    tm send-keys -t e2e "clear; TERM=$type KORVEL_COM1=/nonexistent/modem sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL'; echo EXIT-$type=\$?" Enter
+    tm send-keys -t e2e clear Enter
+    run_korvel -m "EXIT-$type" TERM=$type KORVEL_COM1=/nonexistent/modem
     wait_for 'M A I N   M E N U' 15 || fail "$type: the menu did not come up"
     wait_for 'Press High-Lighted Key' 10 || fail "$type: the menu's prompt did not come up"
     normal=$(attributes_before 'Begin')

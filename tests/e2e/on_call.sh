@@ -9,7 +9,13 @@
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
-printf 'cadence LL 2.0 4.0\nat +3 call LL 1\nat +12 call LL 2\n' >"$WORK/line.scn"
+# A short cadence, learned, so that a call is over soon after its last
+# burst; the first call comes once monitoring has reset the modem.
+printf 'cadence LL 0.5 1.0\nat +5 call LL 1\nat +2.5 call LL 2\n' >"$WORK/line.scn"
+write_config <<'LINES'
+LL/SS/LS RING1, PAUSE1, RING2, PAUSE2
+LL= .5  1  .5  1 
+LINES
 cat >"$WORK/probe" <<'PROBE'
 #!/bin/sh
 out="$PROBE_DIR/call.$$"
@@ -22,21 +28,14 @@ if [ -p "$PROBE_DIR/hold" ]; then read -r line < "$PROBE_DIR/hold"; fi
 PROBE
 chmod +x "$WORK/probe"
 reports() { ls "$WORK"/call.* 2>/dev/null | grep -v '\.tmp$' || true; }
-# Waits up to n seconds for the n-th report.
-wait_report() {
-    for _ in $(seq $(($2 * 10))); do
-        [ "$(reports | wc -l)" -ge "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+has_reports() { [ "$(reports | wc -l)" -ge "$1" ]; }
 
 start_shell 80 25
 past_first_start
-tm send-keys -t e2e "PROBE_DIR=$WORK KORVEL_ON_CALL=$WORK/probe KORVEL_COM1=sim:$WORK/line.scn sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL /G:M'; echo EXIT=\$?" Enter
+run_korvel PROBE_DIR=$WORK KORVEL_ON_CALL=$WORK/probe KORVEL_COM1=sim:$WORK/line.scn /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 
-wait_report 1 40 || fail "the first call started no command"
+wait_until 40 has_reports 1 || fail "the first call started no command"
 first=$(reports | head -n 1)
 pid=${first##*.}
 grep -qx 'KORVEL_CALL_KIND=incoming' "$first" || fail "no kind in: $(cat "$first")"
@@ -45,14 +44,10 @@ grep -qE '^KORVEL_CALL_TIME=[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2
 for fd in 0 1 2; do grep -qx "FD $fd /dev/null" "$first" || fail "fd $fd is not /dev/null: $(cat "$first")"; done
 grep -E '^FD ' "$first" | grep -qE '/dev/(pts|tty)' && fail "the terminal was passed on: $(cat "$first")"
 # Ended at once, and collected: its process is gone, not left a zombie.
-for _ in $(seq 100); do
-    [ -e "/proc/$pid" ] || break
-    sleep 0.1
-done
-[ -e "/proc/$pid" ] && fail "the ended command was not collected: $(grep -E "^(State|PPid)" "/proc/$pid/status"), korvel $(korvel_pid)"
+wait_until 10 gone "$pid" || fail "the ended command was not collected: $(grep -E "^(State|PPid)" "/proc/$pid/status"), korvel $(korvel_pid)"
 
 mkfifo "$WORK/hold"
-wait_report 2 60 || fail "the second call started no command"
+wait_until 60 has_reports 2 || fail "the second call started no command"
 second=$(reports | grep -v "^$first\$")
 held=${second##*.}
 grep -qx 'KORVEL_CALL_RINGS=2' "$second" || fail "the second call: $(cat "$second")"

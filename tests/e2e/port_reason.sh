@@ -9,7 +9,7 @@ start_shell 100 25
 past_first_start
 
 device="$WORK/ttyUSB9"
-tm send-keys -t e2e "KORVEL_COM1=$device sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL /G:M'; echo EXIT=\$?" Enter
+run_korvel KORVEL_COM1=$device /G:M
 wait_for 'COM 1 not found - \[KEY\]' 15 || fail "no banner for the missing port"
 screen | grep -q 'korvel:' && fail "the reason was written over the program's screen"
 tm send-keys -t e2e x

@@ -21,8 +21,7 @@ wait_for 'M A I N   M E N U' 10 || fail "fg did not bring the main menu back"
 wait_for 'Press High-Lighted Key' 5 || fail "the menu was not drawn in full"
 tm send-keys -t e2e d
 wait_gone 'M A I N   M E N U' 15 || fail "the program did not take D after going on"
-for _ in $(seq 50); do kill -0 "$(korvel_pid)" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$(korvel_pid)" 2>/dev/null && fail "the program did not end"
+wait_until 5 gone "$(korvel_pid)" || fail "the program did not end"
 tm send-keys -t e2e "clear; stty -a | tr ' ' '\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; echo" Enter
 wait_for '^icanon echo *$' 5 || fail "the terminal modes were not put back at the end"
 screen | grep -qE '[┌│└]' && fail "the program's screen is left on the terminal"

@@ -1,10 +1,12 @@
 # Shared by the end-to-end scripts: a private tmux server with one shell
-# window, and waits on what the window shows. Sourced; ctest runs only the
-# *.sh scripts.
+# window, the start of korvel in it, and waits on what the window shows and
+# what files hold. Sourced; ctest runs only the *.sh scripts.
 
 KORVEL=$(readlink -f "$1")
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvel-e2e-XXXXXX")
-SOCKET="korvel-e2e-$$"
+# The process id and the scratch directory's random part: no other run, and
+# no tmux server of the machine's own, has this socket.
+SOCKET="korvel-e2e-$$-${WORK##*-}"
 export HOME="$WORK" XDG_STATE_HOME="$WORK/state"
 
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
@@ -31,37 +33,52 @@ start_shell() {
 }
 
 screen() { tm capture-pane -p -t e2e; }
+shows() { screen | grep -qE -- "$1"; }
+shows_no() { ! shows "$1"; }
+holds() { grep -qE -- "$2" "$1" 2>/dev/null; }
 
-# Polls the window until it shows the pattern (grep -E), at most n seconds.
-wait_for() {
-    local pattern=$1 seconds=$2 tries
-    tries=$((seconds * 10))
+# Polls until the command succeeds, every 0.1 s for at most n seconds:
+# every wait of the scripts is this one loop.
+wait_until() {
+    local tries=$(($1 * 10))
+    shift
     while [ "$tries" -gt 0 ]; do
-        screen | grep -qE -- "$pattern" && return 0
+        "$@" && return 0
         sleep 0.1
         tries=$((tries - 1))
     done
-    return 1
+    "$@"
 }
 
-wait_gone() {
-    local pattern=$1 seconds=$2 tries
-    tries=$((seconds * 10))
-    while [ "$tries" -gt 0 ]; do
-        screen | grep -qE -- "$pattern" || return 0
-        sleep 0.1
-        tries=$((tries - 1))
-    done
-    return 1
-}
+# Waits until the window shows the pattern (grep -E), at most n seconds.
+wait_for() { wait_until "$2" shows "$1"; }
+# Waits until the window no longer shows the pattern.
+wait_gone() { wait_until "$2" shows_no "$1"; }
+# Waits until the file holds a line matching the pattern (grep -E).
+wait_for_text() { wait_until "$3" holds "$1" "$2"; }
 
-# Runs korvel with its arguments; its process id goes to $WORK/pid and its
-# exit status is shown as EXIT=n when it ends.
+# Starts korvel in the window: leading NAME=VALUE words are put in its
+# environment, the rest are its switches. Its process id goes to $WORK/pid
+# and its exit status is shown as EXIT=n when it ends, or as MARKER=n with
+# -m MARKER first (so that one run's line is never taken for the next one's).
 run_korvel() {
-    tm send-keys -t e2e "sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL $*'; echo EXIT=\$?" Enter
+    local marker=EXIT settings=()
+    if [ "${1:-}" = -m ]; then marker=$2; shift 2; fi
+    while [[ ${1:-} =~ ^[A-Za-z_][A-Za-z0-9_]*= ]]; do settings+=("$1"); shift; done
+    tm send-keys -t e2e "${settings[*]} sh -c 'echo \$\$ > $WORK/pid; exec $KORVEL $*'; echo $marker=\$?" Enter
+}
+
+# Writes TOLVERN.CFG into the scratch directory: the defaults with the lines
+# on standard input put in, as a scenario's config block names them.
+write_config() {
+    { echo "config TOLVERN.CFG"; cat; echo end; echo "until +0.001"; } >"$WORK/config.scn"
+    "$(dirname "$KORVEL")/korvel-sim" --dir "$WORK" "$WORK/config.scn" >/dev/null || fail "the configuration was not written"
+    rm "$WORK/config.scn"
 }
 
 korvel_pid() { cat "$WORK/pid"; }
+# The process is gone: ended and collected, not left a zombie.
+gone() { [ ! -e "/proc/$1" ]; }
 
 # A left-button press and release at a text cell (row, column), as the
 # terminal reports them (SGR form).

@@ -14,7 +14,7 @@ function(korvel_layer_probe name header)
   add_test(NAME layers.${name}
     COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target layer_probe_${name})
   set_tests_properties(layers.${name} PROPERTIES
-    PASS_REGULAR_EXPRESSION "${arg_EXPECT}" RESOURCE_LOCK korvel_build_tree)
+    PASS_REGULAR_EXPRESSION "${arg_EXPECT}" RESOURCE_LOCK korvel_build_tree LABELS layers)
 endfunction()
 
 korvel_layer_probe(program_includes_the_real_backend platform/linux/linux_platform.h
@@ -42,9 +42,11 @@ korvel_layer_probe(real_backend_includes_the_scenario_runner scenario/runner.h
 add_test(NAME layers.binaries
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/binaries.sh $<TARGET_FILE:korvel> $<TARGET_FILE:korvel-sim>
           ${PROJECT_SOURCE_DIR})
+set_tests_properties(layers.binaries PROPERTIES LABELS layers)
 
 # The program's and the shared layer's writable state is each one record
 # that one reset renews.
 add_test(NAME layers.records
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/records.sh
           $<TARGET_FILE:korvel_program> programState $<TARGET_FILE:korvel_platform> platformState)
+set_tests_properties(layers.records PROPERTIES LABELS layers)

@@ -10,6 +10,7 @@
 #include "line/sim_comports.h"
 #include "line/line_script.h"
 #include "platform/runtime_error.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -123,16 +124,13 @@ TEST(RealTimeLine, AModemPluggedBackInIsFoundAtTheNextOpeningAsAfterPowerUp) {
 
 class SimEnvironmentTest : public SimTest {
 protected:
-    void TearDown() override {
-        SimTest::TearDown();
-        ::unsetenv("KORVEL_COM1");
-    }
+    ScopedEnv env;
     void writeScenario(const std::string& name, const std::string& text) { writeFile(name, text); }
 };
 
 TEST_F(SimEnvironmentTest, ComPortOnTheSimulatedLine) {
     writeScenario("line.scn", "modem COM1\nport COM2\n");
-    ::setenv("KORVEL_COM1", ("sim:" + path("line.scn")).c_str(), 1);
+    env.set("KORVEL_COM1", "sim:" + path("line.scn"));
     auto port = openMachineComPort(1);
     ASSERT_TRUE(port);
     port->write("AT\r");
@@ -143,11 +141,11 @@ TEST_F(SimEnvironmentTest, ComPortOnTheSimulatedLine) {
 TEST_F(SimEnvironmentTest, UnreadableScenarioIsReportedAndThePortIsMissing) {
     writeScenario("bad.scn", "modem COM1\nbogus\n");
     std::string value = "sim:" + path("bad.scn");
-    ::setenv("KORVEL_COM1", value.c_str(), 1);
+    env.set("KORVEL_COM1", value);
     EXPECT_FALSE(openMachineComPort(1));
     EXPECT_EQ(transcriptText(), "09:00:00.000 ERR \"korvel: KORVEL_COM1=" + value +
                                     ": line 2: unknown directive <22>bogus<22>\"\n");
-    ::setenv("KORVEL_COM1", ("sim:" + path("none.scn")).c_str(), 1);
+    env.set("KORVEL_COM1", "sim:" + path("none.scn"));
     EXPECT_FALSE(openMachineComPort(1));
 }
 

@@ -5,6 +5,9 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "config/settings.h"
 #include "monitor/call.h"
 #include "monitor/monitor.h"
@@ -116,6 +119,57 @@ TEST_F(CallLog, ResetSaveAndAdd) {
     }
 }
 
+TEST_F(CallLog, AMergeIntoTheArchiveThatFailsLeavesArchiveAndLogAsTheyWere) {
+    settings.logAllCalls = YES;
+    settings.logFileName = "CALLS.LOG";
+    settings.logFileMode = 2;
+    std::string log;
+    for (int i = 1; i <= 83; ++i) log += "Incoming Call LL " + std::to_string(i) + " rings on 10-05-1993 at 09:05\r\n";
+    const std::string archive = "older\r\n";
+    auto prepare = [&] {
+        writeDated("CALLS.LOG", log, 1993, 10, 5);
+        writeFile("CAL93O05.LOG", archive);
+        ::chmod(path("CAL93O05.LOG").c_str(), 0640);
+    };
+    auto failsLeavingBoth = [&](const std::string& what, int error) {
+        SCOPED_TRACE(what);
+        try {
+            prepareCallLog();
+            ADD_FAILURE() << "no error";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number, error);
+        }
+        closeCallLog();
+        EXPECT_EQ(readFile("CALLS.LOG"), log);
+        EXPECT_EQ(readFile("CAL93O05.LOG"), archive);
+        struct stat st;
+        EXPECT_EQ(::stat(path("CAL93O05.LOG").c_str(), &st) == 0 ? st.st_mode & 0777 : 0, 0640u);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"CAL93O05.LOG", "CALLS.LOG"}));
+    };
+    // A disk that fills at any point of the copy.
+    for (long bytes : {0L, 5L, 8L, 1000L, static_cast<long>(archive.size() + log.size()) - 1}) {
+        prepare();
+        sim->files().failWritesAfter(bytes, ERR_DISK_FULL);
+        failsLeavingBoth("full after " + std::to_string(bytes) + " bytes", ERR_DISK_FULL);
+        sim->files().failWritesAfter(-1, 0);
+    }
+    // Any other step of the merge.
+    for (FileStep step : {FileStep::COMMIT, FileStep::RENAME, FileStep::DIRECTORY_FLUSH}) {
+        prepare();
+        sim->files().failStep(step, 1, ERR_DISK_FULL);
+        failsLeavingBoth("step " + std::to_string(static_cast<int>(step)), ERR_DISK_FULL);
+        sim->files().failStep(step, 0, 0);
+    }
+    prepare();
+    prepareCallLog();
+    closeCallLog();
+    EXPECT_EQ(readFile("CAL93O05.LOG"), archive + log);
+    EXPECT_EQ(readFile("CALLS.LOG"), "");
+}
+
 TEST_F(CallLog, ResetWithNoLogCreatesAnEmptyOne) {
     settings.logAllCalls = YES;
     prepareCallLog();
@@ -175,6 +229,7 @@ TEST_F(CallLog, ALogNamingTheConfigurationFileIsRefusedTouchingNeither) {
     const std::string config = "COMPORT= 1 \r\n";
     const std::string archivedBefore = "older\r\n";
     ASSERT_EQ(::symlink("TOLVERN.CFG", path("LINK.LOG").c_str()), 0);
+    ::mkdir(path("SUB").c_str(), 0755);
     struct Case {
         std::string logName;
         int mode;
@@ -183,9 +238,15 @@ TEST_F(CallLog, ALogNamingTheConfigurationFileIsRefusedTouchingNeither) {
         {"TOLVERN.CFG", 1},   {"TOLVERN.CFG", 2},          {"TOLVERN.CFG", 3},    {"tolvern.cfg", 1},
         {".\\TOLVERN.CFG", 1}, {"C:TOLVERN.CFG", 3},        {"\\TOLVERN.CFG", 1}, {"SUB\\..\\TOLVERN.CFG", 1},
         {"LINK.LOG", 1},      {"LINK.LOG", 2},
+        {"HARD.LOG", 1},      {"HARD.LOG", 2},             {"HARD.LOG", 3},       {"SUB\\HARD.LOG", 3},
     };
     for (const auto& c : cases) {
         writeDated("TOLVERN.CFG", config, 1993, 10, 5);
+        // Hard links of the configuration, beside it and in a directory below.
+        for (const char* hard : {"HARD.LOG", "SUB/HARD.LOG"}) {
+            std::remove(path(hard).c_str());
+            ASSERT_EQ(::link(path("TOLVERN.CFG").c_str(), path(hard).c_str()), 0);
+        }
         settings.logAllCalls = YES;
         settings.logFileName = c.logName;
         settings.logFileMode = c.mode;
@@ -200,7 +261,9 @@ TEST_F(CallLog, ALogNamingTheConfigurationFileIsRefusedTouchingNeither) {
         EXPECT_EQ(readFile("TOLVERN.CFG"), config) << c.logName << " " << c.mode;
         EXPECT_FALSE(exists("TOL93O05.LOG")) << c.logName;
         EXPECT_FALSE(exists("LIN93O05.LOG")) << c.logName;
+        EXPECT_FALSE(exists("HAR93O05.LOG")) << c.logName;
     }
+    for (const char* hard : {"HARD.LOG", "SUB/HARD.LOG"}) std::remove(path(hard).c_str());
     // The configuration need not exist yet: a save would replace the log.
     std::remove(path("TOLVERN.CFG").c_str());
     settings.logFileName = "TOLVERN.CFG";

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -84,10 +85,9 @@ protected:
         ::chmod(probe_.c_str(), 0755);
         ASSERT_EQ(::mkfifo((dir_ + "/ready").c_str(), 0600), 0);
         ASSERT_EQ(::mkfifo((dir_ + "/release").c_str(), 0600), 0);
-        ::setenv("PROBE_DIR", dir_.c_str(), 1);
+        env_.set("PROBE_DIR", dir_);
     }
     void TearDown() override {
-        ::unsetenv("PROBE_DIR");
         ::alarm(0);
     }
     // Waits for the probe's report and returns it.
@@ -107,13 +107,14 @@ protected:
     }
 
     std::string dir_, probe_;
+    ScopedEnv env_;
 };
 
 TEST_F(CallCommandTest, StartsAtOnceWithTheCallInItsEnvironmentAndIsCollectedAfterItEnds) {
-    ::setenv("KORVEL_CALL_RINGS", "99", 1);  // a stale value of the program's own is replaced
+    env_.set("KORVEL_CALL_RINGS", "99");  // a stale value of the program's own is replaced
     CallCommand command(probe_);
     command.run(CALL);
-    ::unsetenv("KORVEL_CALL_RINGS");
+    env_.unset("KORVEL_CALL_RINGS");
     // Returned while the probe cannot have ended: it waits for us on "ready".
     ASSERT_EQ(command.running().size(), 1u);
     pid_t pid = command.running()[0];
@@ -227,15 +228,13 @@ TEST(CallCommand, WithoutACommandNothingRuns) {
 }
 
 TEST(CallCommand, TheCommandIsKorvelOnCallWhenSetAndNotEmpty) {
-    const char* saved = std::getenv("KORVEL_ON_CALL");
-    std::string keep = saved ? saved : "";
-    ::setenv("KORVEL_ON_CALL", "/usr/local/bin/notify-call", 1);
+    ScopedEnv env;
+    env.set("KORVEL_ON_CALL", "/usr/local/bin/notify-call");
     EXPECT_EQ(configuredCallCommand(), "/usr/local/bin/notify-call");
-    ::setenv("KORVEL_ON_CALL", "", 1);
+    env.set("KORVEL_ON_CALL", "");
     EXPECT_EQ(configuredCallCommand(), "");
-    ::unsetenv("KORVEL_ON_CALL");
+    env.unset("KORVEL_ON_CALL");
     EXPECT_EQ(configuredCallCommand(), "");
-    if (saved) ::setenv("KORVEL_ON_CALL", keep.c_str(), 1);
 }
 
 }  // namespace

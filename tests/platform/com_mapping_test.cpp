@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/linux/uucp_lock.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -27,17 +28,17 @@ TEST(ComMapping, EnvironmentNamesTheDeviceOrTheSimulatedLine) {
         {"/dev/serial/by-id/usb-modem", ComTarget::DEVICE, "/dev/serial/by-id/usb-modem"},
         {"sim:docs/demo-line.scn", ComTarget::SIM, "docs/demo-line.scn"},
     };
+    ScopedEnv env;
     for (const auto& c : cases) {
-        ::setenv("KORVEL_COM3", c.value, 1);
+        env.set("KORVEL_COM3", c.value);
         ComTarget t = comTarget(3);
         EXPECT_EQ(t.kind, c.kind) << c.value;
         EXPECT_EQ(t.path, c.path) << c.value;
         EXPECT_TRUE(t.named) << c.value;
     }
     // An empty value counts as not set: COM3 is then looked for among the machine's ports.
-    ::setenv("KORVEL_COM3", "", 1);
+    env.set("KORVEL_COM3", "");
     EXPECT_FALSE(comTarget(3).named);
-    ::unsetenv("KORVEL_COM3");
 }
 
 TEST(UucpLock, LockNames) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -17,25 +18,18 @@ class FirstRun : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = scratchDirectory("FirstRun." + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        const char* old = std::getenv("XDG_STATE_HOME");
-        savedState = old ? old : "";
-        hadState = old != nullptr;
-        setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+        env.set("XDG_STATE_HOME", dir + "/state");
         program = dir + "/korvel";
         std::ofstream(program) << "program";
         ::chmod(program.c_str(), 0755);
-    }
-    void TearDown() override {
-        if (hadState) setenv("XDG_STATE_HOME", savedState.c_str(), 1);
-        else unsetenv("XDG_STATE_HOME");
     }
     mode_t mode() const {
         struct stat st;
         ::stat(program.c_str(), &st);
         return st.st_mode;
     }
-    std::string dir, program, savedState;
-    bool hadState = false;
+    std::string dir, program;
+    ScopedEnv env;
 };
 
 TEST_F(FirstRun, NewProgramOnceThenSeen) {

@@ -5,6 +5,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@
 #include "platform/linux/serial.h"
 #include "platform/linux/uucp_lock.h"
 #include "tests/support/pty_port_fixture.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -73,7 +77,7 @@ protected:
     void SetUp() override {
         PtyPortTest::SetUp();
         // The other ports are named too, so that the machine's own serial ports play no part.
-        for (int n = 2; n <= 4; ++n) ::setenv(("KORVEL_COM" + std::to_string(n)).c_str(), missing(n).c_str(), 1);
+        for (int n = 2; n <= 4; ++n) env.set("KORVEL_COM" + std::to_string(n), missing(n));
     }
     std::string missing(int n) const { return dir() + "/ttyUSB" + std::to_string(n); }
     bool lockLeft() const { return std::filesystem::exists(lockFile()); }
@@ -130,10 +134,67 @@ TEST_F(PortSurveyPtyTest, APtyThatNobodyHoldsCanBeHad) {
     EXPECT_TRUE(port);
 }
 
+TEST_F(PortSurveyPtyTest, WhatIsNoFreeSerialLineIsSaidToBeSo) {
+    // Private nodes in the scratch folder, never the system's own.
+    struct Case {
+        const char* what;
+        std::string (*make)(const std::string& dir);
+        const char* state;
+    };
+    const Case cases[] = {
+        {"a node like /dev/null",
+         [](const std::string& d) { return ::mknod((d + "/null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0 ? d + "/null" : ""; },
+         "exists, not a serial device"},
+        {"a node like /dev/zero",
+         [](const std::string& d) { return ::mknod((d + "/zero").c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0 ? d + "/zero" : ""; },
+         "exists, not a serial device"},
+        {"a node like /dev/tty",
+         [](const std::string& d) { return ::mknod((d + "/tty").c_str(), S_IFCHR | 0666, ::makedev(5, 0)) == 0 ? d + "/tty" : ""; },
+         "exists, the terminal of whichever process opens it, not a serial line"},
+        {"a FIFO", [](const std::string& d) { return ::mkfifo((d + "/fifo").c_str(), 0666) == 0 ? d + "/fifo" : ""; },
+         "exists, not a serial device"},
+    };
+    ScopedEnv env;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string node = c.make(dir());
+        if (node.empty()) continue;  // device nodes want root
+        env.set("KORVEL_COM2", node);
+        PortSurvey s = surveyComPort(2);
+        EXPECT_EQ(portSurveyLine(s), "COM2  " + node + "  (KORVEL_COM2)  " + c.state);
+        EXPECT_FALSE(surveyClear(s));
+    }
+    // A simulated line whose file is a folder or a FIFO.
+    std::filesystem::create_directories(dir() + "/folder");
+    for (const std::string& file : {dir() + "/folder", dir() + "/fifo"}) {
+        env.set("KORVEL_COM3", "sim:" + file);
+        PortSurvey s = surveyComPort(3);
+        EXPECT_EQ(portSurveyLine(s), "COM3  sim:" + file + "  (KORVEL_COM3)  simulated line, its file is not a regular file");
+        EXPECT_FALSE(surveyClear(s));
+    }
+}
+
+TEST_F(PortSurveyPtyTest, APtyThatIsASessionsTerminalIsNotFree) {
+    Holder session([this] {
+        ::setsid();
+        int fd = ::open(device.c_str(), O_RDWR);  // a session leader's first terminal becomes its own
+        if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0) ::_exit(1);
+    });
+    ASSERT_GT(session.pid(), 0);
+    PortSurvey s = surveyComPort(1);
+    EXPECT_EQ(s.session, session.pid());
+    EXPECT_EQ(portSurveyLine(s).rfind("COM1  " + device + "  (KORVEL_COM1)  exists, the terminal of session " +
+                                          std::to_string(session.pid()) + " (",
+                                      0),
+              0u)
+        << portSurveyLine(s);
+    EXPECT_FALSE(surveyClear(s));
+}
+
 TEST_F(PortSurveyPtyTest, ALinkIsFollowedToItsDevice) {
     std::string link = dir() + "/modem";
     std::filesystem::create_symlink(device, link);
-    ::setenv("KORVEL_COM2", link.c_str(), 1);
+    env.set("KORVEL_COM2", link);
     PortSurvey s = surveyComPort(2);
     EXPECT_EQ(s.canonical, device);
     EXPECT_EQ(portSurveyLine(s), "COM2  " + link + " -> " + device + "  (KORVEL_COM2)  exists, may be opened, not locked");
@@ -154,6 +215,8 @@ TEST_F(PortSurveyPtyTest, TheHoldersOfItsLocks) {
             {"a live process's lock file", pidLine(live.pid()), live.pid(), lockFile()},
             {"an ended process's lock file", pidLine(ended), 0, ""},
             {"a garbled lock file", "not a pid\n", 0, ""},
+            {"a PID above pid_max", pidLine(99999999), 0, ""},
+            {"a PID that truncates to 1", "4294967297\n", 0, ""},
         };
         for (const auto& c : cases) {
             std::ofstream(lockFile(), std::ios::binary) << c.lock;
@@ -273,8 +336,8 @@ TEST_F(PortSurveyPtyTest, AModemUnpluggedDuringTheProbe) {
 TEST_F(PortSurveyPtyTest, TheReportAndItsExitCode) {
     std::string plain = dir() + "/plain";
     std::ofstream(plain) << "x";
-    ::setenv("KORVEL_COM4", plain.c_str(), 1);
-    ::setenv("KORVEL_COM7", missing(7).c_str(), 1);
+    env.set("KORVEL_COM4", plain);
+    env.set("KORVEL_COM7", missing(7));
     std::string com1 = "COM1  " + device + "  (KORVEL_COM1)  exists, may be opened, not locked";
     std::string others = "COM2  " + missing(2) + "  (KORVEL_COM2)  does not exist\n" + "COM3  " + missing(3) +
                          "  (KORVEL_COM3)  does not exist\n" + "COM4  " + plain +
@@ -306,7 +369,6 @@ TEST_F(PortSurveyPtyTest, TheReportAndItsExitCode) {
         std::free(text);
         EXPECT_FALSE(lockLeft());
     }
-    ::unsetenv("KORVEL_COM7");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ PortSurvey device(const std::string& path, bool named) {
     PortSurvey s;
     s.port = 1;
     s.target = {ComTarget::DEVICE, path, named, ""};
-    s.exists = s.characterDevice = s.mayOpen = true;
+    s.exists = s.characterDevice = s.terminal = s.mayOpen = true;
     s.canonical = path;
     return s;
 }
@@ -49,11 +49,20 @@ TEST(PortSurvey, OneLinePerPortWithTheDeviceTheReasonAndTheState) {
     PortSurvey sim;
     sim.port = 4;
     sim.target = {ComTarget::SIM, "docs/demo-line.scn", true, ""};
-    sim.exists = sim.mayOpen = true;
+    sim.exists = sim.regularFile = sim.mayOpen = true;
     PortSurvey simMissing = sim;
-    simMissing.exists = simMissing.mayOpen = false;
+    simMissing.exists = simMissing.regularFile = simMissing.mayOpen = false;
     PortSurvey simUnreadable = sim;
     simUnreadable.mayOpen = false;
+    PortSurvey simFifo = sim;
+    simFifo.regularFile = false;
+    PortSurvey nullDevice = device("/dev/null", true);
+    nullDevice.terminal = false;
+    PortSurvey ownTerminal = device("/dev/tty", true);
+    ownTerminal.controllingTerminal = true;
+    PortSurvey shellPty = device("/dev/pts/3", true);
+    shellPty.session = 812;
+    shellPty.sessionName = "bash";
 
     const struct {
         PortSurvey survey;
@@ -74,6 +83,10 @@ TEST(PortSurvey, OneLinePerPortWithTheDeviceTheReasonAndTheState) {
         {sim, "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line"},
         {simMissing, "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line, its file does not exist"},
         {simUnreadable, "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line, its file cannot be read"},
+        {simFifo, "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line, its file is not a regular file"},
+        {nullDevice, "COM1  /dev/null  (KORVEL_COM1)  exists, not a serial device"},
+        {ownTerminal, "COM1  /dev/tty  (KORVEL_COM1)  exists, the terminal of whichever process opens it, not a serial line"},
+        {shellPty, "COM1  /dev/pts/3  (KORVEL_COM1)  exists, the terminal of session 812 (bash), not a free serial line"},
         {withProbe(found, ProbeOutcome::ANSWERED),
          "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, not locked; modem answers OK"},
         {withProbe(found, ProbeOutcome::NO_ANSWER),
@@ -120,8 +133,17 @@ TEST(PortSurvey, APortIsUsableWhenNothingKeepsTheProgramOffItAndAProbeWasAnswere
     PortSurvey sim;
     sim.target = {ComTarget::SIM, "line.scn", true, ""};
     sim.exists = sim.mayOpen = true;
+    sim.regularFile = true;
     PortSurvey simMissing = sim;
     simMissing.exists = false;
+    PortSurvey simFolder = sim;
+    simFolder.regularFile = false;
+    PortSurvey notATerminal = clear;
+    notATerminal.terminal = false;
+    PortSurvey ownTerminal = clear;
+    ownTerminal.controllingTerminal = true;
+    PortSurvey sessionTerminal = clear;
+    sessionTerminal.session = 812;
     const struct {
         const char* what;
         PortSurvey survey;
@@ -135,6 +157,10 @@ TEST(PortSurvey, APortIsUsableWhenNothingKeepsTheProgramOffItAndAProbeWasAnswere
         {"no device", none, false, false},
         {"a simulated line", sim, true, true},
         {"a simulated line without its file", simMissing, false, false},
+        {"a simulated line whose file is a folder or a FIFO", simFolder, false, false},
+        {"a device that is no terminal", notATerminal, false, false},
+        {"/dev/tty", ownTerminal, false, false},
+        {"a session's terminal", sessionTerminal, false, false},
         {"answered", withProbe(clear, ProbeOutcome::ANSWERED), true, true},
         {"no answer", withProbe(clear, ProbeOutcome::NO_ANSWER), true, false},
         {"not opened", withProbe(clear, ProbeOutcome::NOT_OPENED), true, false},
@@ -145,6 +171,21 @@ TEST(PortSurvey, APortIsUsableWhenNothingKeepsTheProgramOffItAndAProbeWasAnswere
         EXPECT_EQ(surveyClear(c.survey), c.clear) << c.what;
         EXPECT_EQ(portUsable(c.survey), c.usable) << c.what;
     }
+}
+
+TEST(PortSurvey, TheSessionWhoseTerminalADeviceIs) {
+    // tty_nr packs the major into bits 8-15 and the minor into bits 0-7 and 20-31.
+    const std::vector<std::string> stats = {
+        "1 (init) S 0 1 1 0 -1 4194560 0",
+        "812 (bash) S 800 812 812 34819 812 4194560 0",     // 136:3, /dev/pts/3
+        "900 (a (b) c) S 1 900 900 1083392 900 0 0",        // 136:256
+        "950 (getty) S 1 950 950 1089 950 0 0",             // 4:65, /dev/ttyS1
+    };
+    const struct {
+        unsigned major, minor;
+        long session;
+    } cases[] = {{136, 3, 812}, {136, 256, 900}, {4, 65, 950}, {136, 4, 0}, {188, 0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(sessionOfTerminal(stats, c.major, c.minor), c.session) << c.major << ":" << c.minor;
 }
 
 TEST(PortSurvey, TheConfiguredPortsLine) {

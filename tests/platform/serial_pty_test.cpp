@@ -111,6 +111,17 @@ TEST_F(PtyTest, LockFilesOfOtherProcesses) {
         {"an empty lock", "", true},
         {"a garbled lock", "not a pid\n", true},
         {"a live process", pidLine(1), false},
+        {"a live process with its name and user", "         1 minicom root\n", false},
+        {"a live process without padding", "1", false},
+        // Numbers no process can have: they once truncated to a live one (1, or -1: every process).
+        {"a PID above pid_max", pidLine(99999999), true},
+        {"a PID that truncates to 1", "4294967297\n", true},
+        {"a PID beyond any integer", "99999999999999999999\n", true},
+        {"digits run into letters", "         1x\n", true},
+        {"a negative PID", "        -1\n", true},
+        {"the binary form of PID 0", std::string(4, '\0'), true},
+        {"the binary form of a negative PID", std::string("\xff\xff\xff\xff", 4), true},
+        {"the binary form of PID 1", std::string("\x01\0\0\0", 4), false},
     };
     for (const auto& c : cases) {
         writeLock(c.content);
@@ -142,7 +153,7 @@ TEST_F(PtyTest, VanishedDeviceIsDeviceUnavailableAfterBoundedRetries) {
             ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
             ::close(slave);
             device = name;
-            ::setenv("KORVEL_COM1", device.c_str(), 1);
+            env.set("KORVEL_COM1", device);
         }
         OpenModemPort(1);
         ::close(master);  // the modem is unplugged
@@ -189,7 +200,7 @@ TEST_F(PtyTest, LookingForThePortHoldsNothingOfIt) {
     EXPECT_FALSE(dos::comPresent(1));  // held elsewhere: not to be had
     EXPECT_EQ(readLock(), pidLine(::getpid()));
     elsewhere->close();
-    ::setenv("KORVEL_COM1", (dir() + "/ttyNothing").c_str(), 1);
+    env.set("KORVEL_COM1", dir() + "/ttyNothing");
     EXPECT_FALSE(dos::comPresent(1));
     EXPECT_EQ(dos::comPort(), 0);
 }
@@ -217,7 +228,7 @@ TEST_F(PtyTest, TheLockIsReleasedBeforeTheBannerWaits) {
 }
 
 TEST_F(PtyTest, DeviceThatDoesNotExistIsAMissingPort) {
-    ::setenv("KORVEL_COM1", (dir() + "/ttyNothing").c_str(), 1);
+    env.set("KORVEL_COM1", dir() + "/ttyNothing");
     expectDeviceUnavailable([] { OpenModemPort(1); }, "no device");
 }
 
@@ -238,7 +249,7 @@ TEST_F(PtyTest, APortThatCannotBeHadSaysWhyAtTheEnd) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ::setenv("KORVEL_COM1", c.path.c_str(), 1);
+        env.set("KORVEL_COM1", c.path);
         if (!c.lock.empty()) writeLock(c.lock);
         expectDeviceUnavailable([] { OpenModemPort(1); }, c.what);
         std::string report = portFailureReport();
@@ -249,7 +260,7 @@ TEST_F(PtyTest, APortThatCannotBeHadSaysWhyAtTheEnd) {
         std::filesystem::remove(lockFile());
     }
     // Open at last: nothing is left to say about COM1.
-    ::setenv("KORVEL_COM1", device.c_str(), 1);
+    env.set("KORVEL_COM1", device);
     OpenModemPort(1);
     CloseModemPort();
     EXPECT_EQ(portFailureReport(), "");

@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/linux/emergency.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -188,8 +189,6 @@ TEST_F(PtyTerminal, StopLeavesTheAlternateScreen) {
 }
 
 TEST_F(PtyTerminal, ATerminalThatCannotPlaceTheCursorOrIsUnknownIsRefusedInOneLine) {
-    const char* savedTerm = std::getenv("TERM");
-    std::string saved = savedTerm ? savedTerm : "";
     const struct {
         const char* type;  // nullptr: the type TERM names, here none
         const char* says;
@@ -198,16 +197,16 @@ TEST_F(PtyTerminal, ATerminalThatCannotPlaceTheCursorOrIsUnknownIsRefusedInOneLi
         {"no-such-terminal-type", "the terminal type \"no-such-terminal-type\" has no description here"},
         {nullptr, "TERM is not set"},
     };
+    ScopedEnv env;
+    env.unset("TERM");
     for (auto c : cases) {
         SCOPED_TRACE(c.says);
-        ::unsetenv("TERM");
         EXPECT_FALSE(terminal_.start(slave_, slave_, c.type));
         EXPECT_FALSE(terminal_.active());
         EXPECT_EQ(terminal_.failure().rfind(c.says, 0), 0u) << terminal_.failure();
         EXPECT_EQ(terminal_.failure().find('\n'), std::string::npos);
         EXPECT_EQ(sent().find('\x1b'), std::string::npos);  // nothing drawn
     }
-    if (savedTerm) ::setenv("TERM", saved.c_str(), 1);
     // A usable type afterwards starts as ever.
     start("xterm-256color");
     EXPECT_EQ(terminal_.failure(), "");

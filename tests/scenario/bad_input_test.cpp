@@ -3,6 +3,7 @@
 // reads lies outside the working directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "scenario/runner.h"
+#include "tests/support/config_text.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -65,6 +67,21 @@ TEST(BadScenario, EachBadLineIsRefusedWithItsLine) {
         {"at +1 show ../x\n", "line 1: file name \"../x\" goes up out of it (want a name inside the working directory)"},
         {"file X.CFG wide\nend\n", "line 1: file wants NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr]"},
         {"file lf\nend\n", "accepted"},  // a name, not a line end
+        // a configuration named by its lines that differ from the defaults
+        {"config X.CFG wide\nend\n", "line 1: config wants NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr]"},
+        {"config ../X.CFG\nend\n", "line 1: file name \"../X.CFG\" goes up out of it (want a name inside the working directory)"},
+        {"config X.CFG\nFORWARDING=-1 \n", "line 2: config X.CFG has no end line"},
+        {"config X.CFG\nCOM PORT= 2 \nend\n", "line 2: no line \"COM PORT=\" in the configuration file"},
+        {"config X.CFG\nMon= 0  480 \nend\n", "line 2: no line \"Mon=\" in the configuration file"},
+        {"config X.CFG\nFORWARD SCHEDULE\nend\n", "line 2: no heading \"FORWARD SCHEDULE\" in the configuration file"},
+        {"config X.CFG\nABORT SCHEDULE\nMonday= 0  480 \nend\n",
+         "line 3: no line \"Monday=\" in the configuration file, nor a row \"Monday\" under ABORT SCHEDULE (want Sun, Mon, "
+         "Tue, Wed, Thu, Fri, Sat)"},
+        {"config X.CFG\nLL/SS/LS RING1, PAUSE1, RING2, PAUSE2\nLS= 1  2  3  4 \nend\n",
+         "line 3: no line \"LS=\" in the configuration file, nor a row \"LS\" under LL/SS/LS RING1, PAUSE1, RING2, PAUSE2 "
+         "(want LL, SS, SL)"},
+        {"config X.CFG\nFORWARDING=-1 \n# twice\nFORWARDING= 0 \nend\n",
+         "line 4: line 8 of the configuration file is set on line 2 already"},
         // a NUL is reported, not taken as the end of the line
         {std::string("at +5\0 screen\n", 14), "line 1: a NUL byte in the line"},
         {std::string("# fine\nat +1 screen\0junk\n", 25), "line 2: a NUL byte in the line"},
@@ -75,9 +92,16 @@ TEST(BadScenario, EachBadLineIsRefusedWithItsLine) {
 
 TEST(BadScenario, AFileThatIsNoScenarioIsRefused) {
     std::string dir = scratchDirectory("BadScenario.NoScenario");
+    // Neither a FIFO nor a device is read or left waiting on.
+    ASSERT_EQ(::mkfifo((dir + "/fifo.scn").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("fifo.scn", (dir + "/link.scn").c_str()), 0);
+    bool node = ::mknod((dir + "/null.scn").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
     const std::pair<std::string, std::string> cases[] = {
         {dir, "a directory, not a scenario file"},
         {dir + "/missing.scn", "cannot be read: No such file or directory"},
+        {dir + "/fifo.scn", "not a regular file, not a scenario file"},
+        {dir + "/link.scn", "not a regular file, not a scenario file"},
+        {node ? dir + "/null.scn" : dir + "/fifo.scn", "not a regular file, not a scenario file"},
     };
     for (const auto& [path, message] : cases) {
         try {
@@ -118,6 +142,34 @@ TEST_F(ScenarioRun, FilesGoIntoTheirDirectoriesWithTheLineEndsAsked) {
     struct stat st;
     ASSERT_EQ(::stat((dir + "/LOGS/DEEP/C.TXT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, daysFromCivil(1999, 12, 31) * 86400 + 86398);
+}
+
+TEST_F(ScenarioRun, AConfigIsTheDefaultsWithTheLinesItNames) {
+    run("config TOLVERN.CFG\n"
+        "# keyed lines stand as written; rows are named under their heading\n"
+        "LOG ALL CALLS=-1 \n"
+        "\n"
+        "FORWARD SCHEDULE/NUMBERS\n"
+        "Sun= 1  2 \"555-0100\"\n"
+        "Sat= 3  4 \"555-0101\"\n"
+        "FALLBACK=2\n"
+        "ABORT SCHEDULE\n"
+        "Mon= 0  480 \n"
+        "LL/SS/LS RING1, PAUSE1, RING2, PAUSE2\n"
+        "SL= .5  .5  1.5  3.5 \n"
+        "end\n"
+        "config OTHER.CFG lf\n"
+        "end\n"
+        "until +1\n");
+    std::vector<std::string> want = crLfLines(DEFAULT_FILE);
+    for (auto [line, text] : {std::pair<int, const char*>{5, "LOG ALL CALLS=-1 "}, {12, " 1  2 \"555-0100\""},
+                              {18, " 3  4 \"555-0101\""}, {45, " 0  480 "}, {62, " .5  .5  1.5  3.5 "},
+                              {66, "FALLBACK=2"}})
+        want[line - 1] = text;
+    std::string file;
+    for (const std::string& line : want) file += line + "\r\n";
+    EXPECT_EQ(read("TOLVERN.CFG"), file);
+    EXPECT_EQ(read("OTHER.CFG"), withLineEnds(DEFAULT_FILE, "\n"));
 }
 
 TEST_F(ScenarioRun, NothingIsWrittenOrShownThroughALinkLeadingOut) {

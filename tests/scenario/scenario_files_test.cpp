@@ -11,6 +11,7 @@
 
 #include "scenario/runner.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -110,9 +111,9 @@ TEST(ScenarioParser, ASettingsBlockIsTheMachinesKorvelConf) {
     EXPECT_EQ(sc.conf.mqtt.host, "broker");
     EXPECT_EQ(sc.conf.callCommand, "notify-call");
     // The environment has no part in a simulated run.
-    ::setenv("KORVEL_ON_CALL", "from-the-environment", 1);
+    ScopedEnv env;
+    env.set("KORVEL_ON_CALL", "from-the-environment");
     EXPECT_EQ(parseScenario("settings\nend\n").conf.callCommand, "");
-    ::unsetenv("KORVEL_ON_CALL");
 }
 
 TEST(ScenarioParser, TimesCountFromThePreviousAt) {

@@ -3,12 +3,16 @@
 #include "scenario/week.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/transcript_text.h"
 
@@ -30,14 +34,7 @@ protected:
         dir = scratchDirectory(std::string("week.") + info->name());
         tmp = dir + "/tmp";
         fs::create_directories(tmp);
-        const char* old = std::getenv("TMPDIR");
-        oldTmp = old ? old : "";
-        hadTmp = old != nullptr;
-        setenv("TMPDIR", tmp.c_str(), 1);
-    }
-    void TearDown() override {
-        if (hadTmp) setenv("TMPDIR", oldTmp.c_str(), 1);
-        else unsetenv("TMPDIR");
+        env.set("TMPDIR", tmp);
     }
     std::string config(const std::string& name, const std::string& logName = "") {
         std::string text = readAll(fs::path(KORVEL_SOURCE_DIR) / "tests/scenario/week" / name);
@@ -60,8 +57,8 @@ protected:
         return text.substr(text.find('\n') + 1);
     }
 
-    std::string dir, tmp, oldTmp;
-    bool hadTmp = false;
+    std::string dir, tmp;
+    ScopedEnv env;
 };
 
 TEST_F(WeekTest, ReportsEveryActionDayByDay) {
@@ -175,6 +172,25 @@ TEST_F(WeekTest, AConfigurationThatCannotBeReadIsSaid) {
         EXPECT_EQ(runWeek(path, start, out, err), 2) << path;
         EXPECT_EQ(out.str(), "") << path;
         EXPECT_EQ(err.str(), "korvel-sim: cannot read the configuration " + path + "\n");
+    }
+}
+
+TEST_F(WeekTest, OnlyARegularFileIsReadAsTheConfiguration) {
+    SimDateTime start;
+    ASSERT_TRUE(parseWeekStart("2000-01-03", start));
+    // A FIFO nobody writes to would never end; a device, read to its end,
+    // may never end either (a node like /dev/zero), or give nothing.
+    ASSERT_EQ(::mkfifo((dir + "/FIFO.CFG").c_str(), 0644), 0);
+    std::vector<std::string> paths = {dir + "/FIFO.CFG"};
+    if (::mknod((dir + "/NULL.CFG").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) paths.push_back(dir + "/NULL.CFG");
+    ASSERT_EQ(::symlink("FIFO.CFG", (dir + "/LINK.CFG").c_str()), 0);
+    paths.push_back(dir + "/LINK.CFG");
+    for (const auto& path : paths) {
+        std::ostringstream out, err;
+        EXPECT_EQ(runWeek(path, start, out, err), 2) << path;
+        EXPECT_EQ(out.str(), "") << path;
+        EXPECT_EQ(err.str(), "korvel-sim: the configuration " + path + " is not a regular file\n");
+        EXPECT_TRUE(fs::is_empty(tmp)) << "the dry run's scratch directory is left behind";
     }
 }
 

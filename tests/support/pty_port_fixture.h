@@ -12,6 +12,7 @@
 
 #include "platform/linux/port_reason.h"
 #include "platform/linux/uucp_lock.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/sim_fixture.h"
 
 class PtyPortTest : public SimTest {
@@ -26,18 +27,18 @@ protected:
         lockDir = dir() + "/lock";
         std::filesystem::create_directories(lockDir);
         setUucpLockDirectory(lockDir);
-        ::setenv("KORVEL_COM1", device.c_str(), 1);
+        env.set("KORVEL_COM1", device);
         clearPortFailureReport();
     }
     void TearDown() override {
         SimTest::TearDown();
         if (master >= 0) ::close(master);
-        for (int n = 1; n <= 4; ++n) ::unsetenv(("KORVEL_COM" + std::to_string(n)).c_str());
         setUucpLockDirectory("/var/lock");
         clearPortFailureReport();
     }
     std::string lockFile() const { return lockDir + "/" + uucpLockName(device); }
 
     int master = -1;
+    ScopedEnv env;  // KORVEL_COMn and whatever else a test sets
     std::string device, lockDir;
 };
