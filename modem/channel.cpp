@@ -108,9 +108,9 @@ void ResetModem() {
     FlushModemInput();
 }
 
-bool RingIndicator(int port) {
+bool RingIndicator() {
     int status = 0;
-    channelStep([&] { status = dos::comModemStatus(port); });
+    channelStep([&] { status = dos::comModemStatus(); });
     return (status & dos::MODEM_RI) != 0;
 }
 

@@ -28,7 +28,8 @@ std::string CollectModemReply(const std::string& marker, double limitSeconds, bo
 // with AT (in any case, after blanks).
 std::string modemInitLine(const std::string& initString);
 void ResetModem();
-bool RingIndicator(int port);
+// The ring indicator of the port the channel is open on.
+bool RingIndicator();
 void CloseModemPort();
 
 // Row 24: "COMn not found - [KEY] (Hint:Run Configuration #1)" between runs

@@ -2,6 +2,8 @@
 
 #include "clock/clock.h"
 #include "monitor/cadence.h"
+#include "monitor/call.h"
+#include "monitor/calllog.h"
 
 namespace {
 const char* kindName(CallKind kind) {
@@ -26,6 +28,8 @@ dos::CallReport callReport(CallKind kind, int cadence, int rings, const std::str
     return call;
 }
 
-void announceCall(CallKind kind, int cadence, int rings) {
-    dos::reportCall(callReport(kind, cadence, rings, IsoDateTime()));
+void announceCall(const Call& call) {
+    bool logged = false;
+    CallKind kind = kindOfCall(call, logged);
+    dos::reportCall(callReport(kind, call.cadence, call.burstCount, IsoDateTime()));
 }

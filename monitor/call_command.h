@@ -6,11 +6,13 @@
 
 #include "platform/dos.h"
 
+struct Call;
+
 enum class CallKind { INCOMING, ANSWERING_MACHINE, ANSWER_BEEP_HANGUP };
 
 // The call as the machine is told of it; the cadence is "" when it is not
 // known, and caller ID's fields are "" until caller ID fills them.
 dos::CallReport callReport(CallKind kind, int cadence, int rings, const std::string& isoTime);
 // Tells the machine of the call (its call command, its message broker),
-// stamped with the time now.
-void announceCall(CallKind kind, int cadence, int rings);
+// named as its log line names it and stamped with the time now.
+void announceCall(const Call& call);

@@ -6,9 +6,7 @@
 #include "clock/clock.h"
 #include "config/configfile.h"
 #include "config/settings.h"
-#include "monitor/cadence.h"
-#include "monitor/call_command.h"
-#include "monitor/monitor.h"
+#include "monitor/call.h"
 #include "platform/dos.h"
 #include "shell/errors.h"
 #include "shell/fileexists.h"
@@ -16,7 +14,7 @@
 #include "shell/startup.h"
 
 namespace {
-int& logHandle = programState.callLogHandle;
+int& callLogHandle = programState.callLogHandle;
 
 // A file closed on the way to an error, which is what is reported.
 void closeQuietly(int handle) {
@@ -138,8 +136,8 @@ void refuseConfigurationFile(const std::string& name) {
 void prepareCallLog() {
     const std::string& name = settings.logFileName;
     refuseConfigurationFile(name);
-    if (settings.logFileMode == 1 && FileExists(name)) retryDeviceIo([&] { dos::fileDelete(name); });
-    if (settings.logFileMode == 2 && FileExists(name)) {
+    if (settings.logFileMode == LOG_RESET && FileExists(name)) retryDeviceIo([&] { dos::fileDelete(name); });
+    if (settings.logFileMode == LOG_SAVE && FileExists(name)) {
         std::string stamp;
         retryDeviceIo([&] { stamp = FileDateStamp(name); });
         std::string archive = archiveName(name, stamp);
@@ -156,31 +154,29 @@ void prepareCallLog() {
             }
         }
     }
-    retryDeviceIo([&] { logHandle = dos::fileOpen(name, dos::FileMode::Append); });
+    retryDeviceIo([&] { callLogHandle = dos::fileOpen(name, dos::FileMode::Append); });
 }
 
-namespace {
-// The call as its log line names it. A call of one burst taken by
-// answer-beep-hangup is always that; with every call logged, any other is
-// incoming. A call the settings leave out of the log is still named, for
-// the call command: by its ring count when the machine answered it.
-CallKind kindOfCall(int n, bool& logged) {
-    bool abh = monitorState.abhActive && n == 1;
+// A call of one burst taken by answer-beep-hangup is always that; with
+// every call logged, any other is incoming. A call the settings leave out
+// of the log is still named, for the call command: by its ring count when
+// the machine answered it.
+CallKind kindOfCall(const Call& call, bool& logged) {
+    int n = call.burstCount;
+    bool abh = call.answered && n == 1;
     bool machine = n == settings.machineRings;
     logged = settings.logAllCalls || ((abh || machine) && settings.logMachineCalls);
     if (abh) return CallKind::ANSWER_BEEP_HANGUP;
     if (machine && !settings.logAllCalls) return CallKind::ANSWERING_MACHINE;
     return CallKind::INCOMING;
 }
-}  // namespace
 
-void logCall(int n, int cadence) {
+void logCall(const Call& call) {
     bool logged = false;
-    CallKind kind = kindOfCall(n, logged);
-    // Every call, logged or not, goes to the call command, which never holds up monitoring.
-    announceCall(kind, cadence, n);
-    if (!logged || logHandle < 0) return;
-    std::string label = cadenceLabel(cadence);
+    CallKind kind = kindOfCall(call, logged);
+    if (!logged || callLogHandle < 0) return;
+    const int n = call.burstCount;
+    std::string label = cadenceLabel(call.cadence);
     std::string when = SystemDateText() + " at " + SystemTimeText().substr(0, 5);
     std::string line;
     switch (kind) {
@@ -194,14 +190,14 @@ void logCall(int n, int cadence) {
         line = "Answering Machine Call " + label + numberText(n) + "rings on " + when;
         break;
     }
-    retryDeviceIo([&] { dos::fileWrite(logHandle, line + "\r\n"); });
+    retryDeviceIo([&] { dos::fileWrite(callLogHandle, line + "\r\n"); });
     // On the disk at once: a crash or a power cut loses no logged call.
-    retryDeviceIo([&] { dos::fileCommit(logHandle); });
+    retryDeviceIo([&] { dos::fileCommit(callLogHandle); });
 }
 
 void closeCallLog() {
-    if (logHandle < 0) return;
-    int handle = logHandle;
-    logHandle = -1;
+    if (callLogHandle < 0) return;
+    int handle = callLogHandle;
+    callLogHandle = -1;
     dos::fileClose(handle);
 }

@@ -3,11 +3,18 @@
 
 #include <string>
 
+#include "monitor/call_command.h"
+
+struct Call;
+
 // Resets, archives or keeps the existing log as the settings say, and opens
 // it for appending. Only called when one of the two log settings is on.
 void prepareCallLog();
 // Writes the call's line (if the settings want one) and flushes it to disk.
-void logCall(int burstCount, int cadence);
+void logCall(const Call& call);
+// The call as its log line names it (also for a call the settings leave
+// out of the log); `logged` says whether they log it.
+CallKind kindOfCall(const Call& call, bool& logged);
 // Closes the log if it is open.
 void closeCallLog();
 // The dated archive name for a log last written on `fileDateStamp` (" 5/07/1993").

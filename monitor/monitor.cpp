@@ -4,8 +4,9 @@
 #include "config/settings.h"
 #include "modem/channel.h"
 #include "monitor/actions.h"
-#include "monitor/calllog.h"
 #include "monitor/cadence.h"
+#include "monitor/call_command.h"
+#include "monitor/calllog.h"
 #include "monitor/forwarding.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
@@ -54,6 +55,9 @@ int clickCommand() {
     return code;
 }
 
+// The passes run in this order, each at most once. A notification's call
+// ends before the passes after it dial: a forwarding code sent while the
+// modem still holds that call would be lost, and the line left forwarded.
 void periodicPass() {
     MonitorState& m = monitorState;
     if (mousePresent) {
@@ -67,20 +71,22 @@ void periodicPass() {
     privateForwardingEndPass();
     notifyPass();
     abhWindowPass();
-    scheduledForwardingPass();
+    if (m.quitRequested) cancelForwardingOnLeaving();
+    else scheduledForwardingPass();
     privateForwardingWindowPass();
     configAbortPass();
     // Midnight: the pass in the minute 0:00, or else the first pass of a new
     // day, when a dialling sequence or a call kept every pass out of that
     // minute; otherwise the whole day would run on the previous day's entries.
     if (m.nowMinute == 0 || (m.nowMinute < previousMinute && TodayDayNumber() != startupOptions.todayIndex)) {
-        m.threeWayEnabled = startupOptions.threeWayMode;
-        m.fwdEnabled = settings.forwarding != 0;
-        m.abhEnabled = settings.answerBeepHangup != 0;
-        m.pvtEnabled = settings.privateForwarding != 0;
-        m.notifyEnabled = settings.notify != 0;
+        threeWayForwarding.enabled = startupOptions.threeWayMode;
+        scheduledForwarding.enabled = settings.forwarding != 0;
+        answerBeepHangup.enabled = settings.answerBeepHangup != 0;
+        privateForwarding.enabled = settings.privateForwarding != 0;
+        notification.enabled = settings.notify != 0;
         startupOptions.todayIndex = TodayDayNumber();
-        if (!settings.wakeUpSchedule.day[startupOptions.todayIndex].number.empty()) m.wakeArmed = settings.wakeUp != 0;
+        if (!settings.wakeUpSchedule.day[startupOptions.todayIndex].number.empty())
+            wakeUpCall.armed = settings.wakeUp != 0;
     }
     TickDelay(0.2);
     SendModemLine(MONITOR_INIT);
@@ -102,6 +108,8 @@ void enterMonitoring() {
     m.maxPause = computeMaxPause();
     if (settings.logAllCalls || settings.logMachineCalls) prepareCallLog();
     FlushModemInput();
+    startActions();
+    startForwarding();
     buildPanels();
     // Due at once: the first pass does the periodic work, even within the
     // clock tick in which monitoring started.
@@ -112,18 +120,24 @@ void enterMonitoring() {
     }
 }
 
+// A call, from its first burst to everything that acts on it, in order.
+void takeCall() {
+    Call call = measureCall();
+    // A call that three-way forwarding took is not handled further.
+    if (call.threeWay) return;
+    // After the last burst: the switch abort may end the program here.
+    switchAbort(call);
+    privateForwardingTrigger(call);
+    // The call command hears of every call, logged or not; it never holds
+    // up monitoring.
+    announceCall(call);
+    logCall(call);
+    notifyTrigger(call);
+}
+
 void monitorPass() {
     MonitorState& m = monitorState;
-    if (RingIndicator(settings.comPort)) {
-        BurstTiming timing;
-        CallResult call = measureCall(timing);
-        if (!call.threeWay && timing.burstCount > 0) {
-            int cadence = switchAbort(timing, call.cadence);
-            privateForwardingTrigger(timing.burstCount, cadence);
-            logCall(timing.burstCount, cadence);
-            notifyTrigger(timing.burstCount);
-        }
-    }
+    if (RingIndicator()) takeCall();
     if (mousePresent && !m.pointerShown && pointerMoved()) {
         showPointer();
         m.pointerShown = true;
@@ -147,56 +161,71 @@ void leaveMonitoring() {
 
 }  // namespace
 
+Call measureCall() {
+    Call call = timeFirstBurst();
+    // After the first burst: answer-beep-hangup takes the call while it is active.
+    if (answerBeepHangup.active) {
+        abhAnswerCall(call);
+        call.answered = true;
+    }
+    bool second = timeSecondBurst(call);
+    // Classified once, by the rule that fits how the call was heard.
+    call.cadence = classifyCall(call);
+    if (!second) return call;
+    // After the second burst: three-way forwarding may take the call; if
+    // not, the automatic abort may end the program.
+    if (threeWayTrigger(call)) {
+        call.threeWay = true;
+        return call;
+    }
+    automaticAbort(call);
+    countFurtherBursts(call);
+    return call;
+}
+
 void forcePeriodicPass() { monitorState.nextPeriodic = ElapsedClock() - 1; }
 
 bool inWindow(const DayEntry& day, int minute) { return day.onTime <= minute && minute <= day.offTime; }
 
 void monitorCommand(int code) {
-    MonitorState& m = monitorState;
+    const StatusPanels& p = statusPanels;
     switch (code) {
     case CMD_ABORT:
-        if (m.abortPanel > 0) pressButton(m.abortPanel, false);
-        startupOptions.switchAbortTable[0].rings = 0;
-        setPanelLine(m.abortPanel, 4, "Ring - OFF");
+        if (p.abort > 0) pressButton(p.abort, false);
+        startupOptions.switchAbortCount = 0;
+        setPanelLine(p.abort, 4, "Ring - OFF");
         break;
     case CMD_ABH:
-        showPressed(m.abhPanel);
-        m.abhActive = m.abhEnabled = false;
-        setPanelLine(m.abhPanel, 4, "O F F");
+        showPressed(p.answerBeepHangup);
+        answerBeepHangup = {false, false};
+        setPanelLine(p.answerBeepHangup, 4, "O F F");
         break;
     case CMD_FORWARD:
-        showPressed(m.fwdPanel);
-        m.fwdEnabled = false;
+        showPressed(p.forwarding);
+        scheduledForwarding.enabled = false;
         forcePeriodicPass();
         break;
     case CMD_WAKE:
-        m.wakeArmed = false;
-        showPressed(m.wakePanel);
-        setPanelLine(m.wakePanel, 4, "O F F");
+        wakeUpCall.armed = false;
+        showPressed(p.wakeUp);
+        setPanelLine(p.wakeUp, 4, "O F F");
         break;
     case CMD_NOTIFY:
-        showPressed(m.notifyPanel);
-        m.notifyEnabled = false;
+        showPressed(p.notify);
+        notification.enabled = false;
         forcePeriodicPass();
         break;
     case CMD_PRIVATE:
-        showPressed(m.pvtPanel);
+        showPressed(p.privateForwarding);
         forcePeriodicPass();
-        m.pvtEnabled = m.threeWayEnabled = false;
-        if (m.threeWayState > 0) {
-            m.threeWayState = 0;
-            SendModemLine("ATH;");
-            TickDelay(4);
-        }
+        privateForwarding.enabled = threeWayForwarding.enabled = false;
+        threeWayHangUp();
         break;
     case CMD_QUIT:
     case CMD_QUIT_M:
-        // Already past, even within this clock tick: the forced pass ends
-        // Private Forwarding before monitoring is left.
-        m.pvtDeadline = ElapsedClock() - 1;
-        m.quitRequested = true;
-        m.fwdEnabled = false;
-        m.fwdOn = true;
+        // The forced pass is the last: it ends Private Forwarding and cancels
+        // scheduled forwarding before monitoring is left.
+        monitorState.quitRequested = true;
         forcePeriodicPass();
         break;
     default:

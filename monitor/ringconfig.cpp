@@ -20,10 +20,10 @@ enum class Edge { SEEN, CANCELLED, CALL_ENDED };
 
 void drawScreen(int code) {
     int a = screenAttribute();
-    drawBox(1, 1, 24, 80, a, 3);
-    drawBox(2, 10, 3, 60, a, -3);
+    drawBox(1, 1, 24, 80, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::BLANKED);
+    drawBox(2, 10, 3, 60, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     centreText(3, 1, 80, "\x10 " + cadenceLabel(code) + " Ring Configuration \x11", a);
-    drawBox(5, 15, 5, 50, a, -3);
+    drawBox(5, 15, 5, 50, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     centreText(6, 1, 80, "Ring Modem Line", a);
     centreText(7, 1, 80, "Ringwarden will hang up when finished.", a);
     centreText(8, 1, 80, "(3 rings)", a);
@@ -35,7 +35,7 @@ void showCallEnded(bool shown) {
     centreText(CALL_ENDED_ROW, 1, 80, text, screenAttribute());
 }
 
-bool ringing() { return RingIndicator(settings.comPort); }
+bool ringing() { return RingIndicator(); }
 
 // A key that is waiting: true when it cancels. Before the first burst
 // every key does; once the bursts are being timed only Escape does, and

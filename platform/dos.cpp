@@ -7,7 +7,8 @@ namespace {
 // What the shared layer keeps; installing a backend gives it a fresh value.
 struct PlatformState {
     PlatformBackend* backend = nullptr;
-    // The COM channel: one port open at a time, like the program's file number 1.
+    // The COM channel: at most one port open at a time; opening another
+    // closes the one before.
     std::unique_ptr<ComPort> channel;
     int channelPort = 0;  // 0 while closed
 };
@@ -178,9 +179,9 @@ std::string comRead() {
     return channel->read();
 }
 
-int comModemStatus(int port) {
+int comModemStatus() {
     poll();
-    if (!channel || port != channelPort) return 0;
+    if (!channel) return 0;
     return channel->modemStatus();
 }
 

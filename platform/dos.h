@@ -148,7 +148,10 @@ constexpr size_t COM_RECEIVE_LIMIT = 4096;
 void comOpen(int port);
 void comWrite(const std::string& bytes);
 std::string comRead();          // every byte waiting now, possibly none (a poll)
-int comModemStatus(int port);   // BIOS interrupt 14h function 3, modem-status byte (a poll)
+// The modem-status byte of the channel's own port, as BIOS interrupt 14h
+// function 3 reads it (a poll); 0 while the channel is closed. It takes no
+// port: a read of any other port would only ever answer "no signals".
+int comModemStatus();
 void comClose();
 int comPort();                 // the port the channel is open on, 0 when closed
 // Whether COMn can be had now (a poll): true for the channel's own port;

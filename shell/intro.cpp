@@ -41,67 +41,67 @@ void showIntroduction() {
     int second = windowLevel();
 
     waitSeconds(1);
-    revealWindow(first, 3);
+    revealWindow(first, Roll::RIGHTWARD);
     waitSeconds(1);
-    revealWindow(second, 4);
+    revealWindow(second, Roll::LEFTWARD);
     waitSeconds(1);
-    concealWindow(first, 2);
+    concealWindow(first, Roll::UPWARD);
 
     setTitleLines({"| ", "|        R I N G   W A R D E N        ", "| "});
     setWindowText(first);
-    concealWindow(second, 1);
+    concealWindow(second, Roll::DOWNWARD);
     setTitleLines({"| ", "| ", "|C R E D I T S", "|Ringwarden - a watch kept on one phone line", "| ", "| "});
     setWindowText(second);
-    revealWindow(first, 4);
+    revealWindow(first, Roll::LEFTWARD);
     waitSeconds(1);
-    revealWindow(second, 2);
+    revealWindow(second, Roll::UPWARD);
     waitSeconds(1);
-    concealWindow(second, 3);
+    concealWindow(second, Roll::RIGHTWARD);
 
     setTitleLines({"|Line monitoring and cadence timing", "|call forwarding and owner notification",
                    "|Copyright (c) 2026 the Ringwarden authors", "|Free software under the MIT licence"});
     setWindowText(second);
     waitSeconds(1);
-    revealWindow(second, 3);
+    revealWindow(second, Roll::RIGHTWARD);
     waitSeconds(4);
-    concealWindow(second, 1);
+    concealWindow(second, Roll::DOWNWARD);
 
     setTitleLines({"|Thanks to everyone who tried it", "|on real telephone lines", "|with patient modems"});
     setWindowText(second);
-    revealWindow(second, 4);
+    revealWindow(second, Roll::LEFTWARD);
     waitSeconds(4);
-    concealWindow(second, 3);
+    concealWindow(second, Roll::RIGHTWARD);
 
     setTitleLines({"| ", "|        K E E P S   W A T C H        ", "|          O V E R   Y O U R          ",
                    "|          T E L E P H O N E          ", "|               L I N E               ", "| "});
     setWindowText(second);
-    speakerAlarm(101);
-    revealWindow(second, 1);
+    speakerAlarmRounds(1);
+    revealWindow(second, Roll::DOWNWARD);
 
     setTitleLines({"| ", LOGO[0], LOGO[1], LOGO[2], "| "});
     openTitleWindow(16, 22, screen, true);
     int third = windowLevel();
-    revealWindow(third, 2);
-    speakerAlarm(101);
+    revealWindow(third, Roll::UPWARD);
+    speakerAlarmRounds(1);
     waitSeconds(1);
-    concealWindow(third, 4);
-    concealWindow(second, 1);
+    concealWindow(third, Roll::LEFTWARD);
+    concealWindow(second, Roll::DOWNWARD);
 
     setTitleLines({" ", "\\This introduction is only", "|presented the first time Ringwarden", "/is run.",
                    "|To run again later type `KORVEL /INTRO"});
     setWindowText(second);
-    revealWindow(second, 2);
+    revealWindow(second, Roll::UPWARD);
 
     setTitleLines({" ", " ", "|Press any key to Continue", " ", " "});
     setWindowText(third);
     waitSeconds(2);
-    revealWindow(third, 4);
+    revealWindow(third, Roll::LEFTWARD);
 
     dos::readKey();
 
-    concealWindow(third, 1);
-    concealWindow(second, 2);
-    concealWindow(first, 4);
+    concealWindow(third, Roll::DOWNWARD);
+    concealWindow(second, Roll::UPWARD);
+    concealWindow(first, Roll::LEFTWARD);
     closeWindow(third);
     closeWindow(second);
     closeWindow(first);

@@ -10,9 +10,11 @@
 #include <string>
 
 #include "config/settings.h"
+#include "monitor/actions.h"
 #include "monitor/cadence.h"
 #include "monitor/forwarding.h"
 #include "monitor/monitor.h"
+#include "monitor/status_screen.h"
 #include "shell/startup.h"
 #include "ui/buttons.h"
 #include "ui/screen.h"
@@ -27,9 +29,16 @@ struct ProgramState {
     bool mousePresent = false;
     WindowStack windowStack;
     std::string titleLines[MAX_TITLE_LINES + 1];
-    int textAttribute = 0x07;  // the colours text is written in
+    int currentAttribute = 0x07;  // the colours text is written in
     int lastCadence = CADENCE_NONE;
     MonitorState monitorState;
+    StatusPanels statusPanels;
+    WakeUpCall wakeUpCall;
+    Notification notification;
+    AnswerBeepHangup answerBeepHangup;
+    ScheduledForwarding scheduledForwarding;
+    PrivateForwarding privateForwarding;
+    ThreeWayForwarding threeWayForwarding;
     ExchangeForwarding exchangeForwarding;
     int callLogHandle = -1;  // the open call log, -1 while closed
     bool configurationNotRegular = false;  // its name is a device, pipe, socket or directory: not read

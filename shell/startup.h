@@ -11,6 +11,8 @@ struct SwitchAbortEntry {
     int cadence = 0;
 };
 
+constexpr int MAX_SWITCH_ABORTS = 7;
+
 struct StartupOptions {
     std::vector<std::string> tailWords;  // index 0 unused; words 1..count
     int tailWordCount = 0;
@@ -19,8 +21,9 @@ struct StartupOptions {
     // its modem came back): nobody need be at the keyboard.
     bool unattendedMonitoring = false;
     std::string configFileName = "TOLVERN.CFG";
-    // Entry 0's ring count holds the count; entries 1..7.
-    SwitchAbortEntry switchAbortTable[8];
+    // Entries 0 .. switchAbortCount - 1, at most MAX_SWITCH_ABORTS.
+    SwitchAbortEntry switchAbortTable[MAX_SWITCH_ABORTS];
+    int switchAbortCount = 0;
     bool autoAbortSet[4] = {false, false, false, false};  // any, LL, SS, SL
     bool threeWayMode = false;
     bool localWakeAlarm = false;
@@ -45,12 +48,14 @@ std::string creditsLine();
 std::vector<std::string> helpLines();
 
 void splitTailWords(const std::string& tail);
-// Arms StartupOptions from the upper-cased tail (start-up steps 4 and 6 to 7).
+// Splits the upper-cased tail into words and arms StartupOptions from its
+// switches: the wake alarm, the switch and automatic aborts, three-way
+// forwarding, direct monitoring and the configuration file's name. The
+// help switches are helpRequested's.
 void parseCommandTail(const std::string& upperTail);
 bool helpRequested(const std::string& upperTail);
 
 std::string readOwnPath();
-int fileAttributes(const std::string& path, int mode);
 bool firstRunTest();
 
 void saveDosScreen();

@@ -66,7 +66,7 @@ std::unique_ptr<ComPort> openComPortAsProgram(int port, std::string& reason) {
         if (!com) reason = "the simulated line could not be set up";
     } else {
         PortFailure why;
-        com = openLinuxComPortWithReason(port, why);
+        com = openLinuxComPortWithReason(port, target, why);
         // The reason is told by the caller, not again at the end.
         clearPortFailure(port);
         if (!com) reason = portStatusText(why);
