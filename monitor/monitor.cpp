@@ -8,6 +8,7 @@
 #include "monitor/call_command.h"
 #include "monitor/calllog.h"
 #include "monitor/forwarding.h"
+#include "monitor/line_state.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
 #include "shell/errors.h"
@@ -111,6 +112,7 @@ void enterMonitoring() {
     startActions();
     startForwarding();
     buildPanels();
+    tellLineState(true);
     // Due at once: the first pass does the periodic work, even within the
     // clock tick in which monitoring started.
     forcePeriodicPass();
@@ -122,7 +124,10 @@ void enterMonitoring() {
 
 // A call, from its first burst to everything that acts on it, in order.
 void takeCall() {
+    dos::reportRinging(true);
     Call call = measureCall();
+    // Its bursts are over: whatever acts on it now, the line rings no more.
+    dos::reportRinging(false);
     // A call that three-way forwarding took is not handled further.
     if (call.threeWay) return;
     // After the last burst: the switch abort may end the program here.
@@ -150,10 +155,12 @@ void monitorPass() {
         showPointer();
         m.pointerShown = true;
     }
+    tellLineState(true);
     TickDelay(0.09);
 }
 
 void leaveMonitoring() {
+    tellLineState(false);
     closeCallLog();
     dos::closeAllFiles();
     if (mousePresent && monitorState.pointerShown) hidePointer();

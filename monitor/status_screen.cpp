@@ -5,7 +5,9 @@
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
 #include "monitor/forwarding.h"
+#include "monitor/line_state.h"
 #include "monitor/monitor.h"
+#include "platform/dos.h"
 #include "shell/startup.h"
 #include "ui/buttons.h"
 #include "ui/screen.h"
@@ -15,6 +17,18 @@ void setPanelLine(int panel, int line, const std::string& text) {
     const Button& b = buttonTable.entry[panel];
     printAt(b.topRow + line, b.leftCol + 1, std::string(static_cast<size_t>(std::max(0, b.width - 2)), ' '), b.attribute);
     setButtonLine(panel, line, Alignment::CENTRE, text);
+    // Line 4 is written last when a panel's two status lines change.
+    if (line == 4 && monitorState.lineStateTold) tellLineState(true);
+}
+
+std::string panelText(int panel, int line) {
+    if (panel <= 0) return "";
+    const Button& b = buttonTable.entry[panel];
+    std::string text;
+    for (int col = b.leftCol + 1; col < b.leftCol + b.width - 1; ++col) text += static_cast<char>(dos::cell(b.topRow + line, col).ch);
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 int panelAt(int row, int col) {

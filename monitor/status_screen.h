@@ -20,5 +20,8 @@ void drawClock();
 // so that nothing of a longer text before it is left. Nothing for a panel
 // not shown.
 void setPanelLine(int panel, int line, const std::string& text);
+// What line `line` of a panel shows, without the blanks around it; "" for
+// a panel not shown.
+std::string panelText(int panel, int line);
 // The panel's number whose rectangle holds the cell, or 0.
 int panelAt(int row, int col);

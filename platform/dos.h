@@ -172,7 +172,7 @@ struct CallReport {
     std::string kind;     // "incoming", "answering-machine" or "answer-beep-hangup"
     std::string cadence;  // "LL", "SS", "SL"...; "" when it is not known
     int rings = 0;
-    std::string time;     // the local date and time it began, "2026-12-26T09:15:02"
+    std::string time;     // the local date and time it was taken note of, "2026-12-26T09:15:02"
     // What caller ID told of it; each "" when caller ID is off or none came.
     std::string number, name, privacy;
 };
@@ -184,7 +184,7 @@ void reportRinging(bool ringing);
 // One action of the status screen: whether it is on, and what its panel shows.
 struct ActionState {
     bool on = false;
-    std::string shows;  // the panel's status line, "" when no panel is shown
+    std::string shows;  // the panel's status lines, "" when no panel is shown
     bool operator==(const ActionState&) const = default;
 };
 enum class ForwardingKind { SCHEDULED, PRIVATE, THREE_WAY };
@@ -192,7 +192,7 @@ struct ForwardingState {
     bool on = false;
     std::string number;  // the number the line is forwarded to; "" when off
     ForwardingKind kind = ForwardingKind::SCHEDULED;
-    std::string shows;  // the forwarding panel's status line, "" when no panel is shown
+    std::string shows;  // the forwarding panel's status lines, "" when no panel is shown
     bool operator==(const ForwardingState&) const = default;
 };
 // The line's state as monitoring sees it, told whenever any part of it may

@@ -281,10 +281,16 @@ void SimPlatform::reportLineState(const dos::LineState& state) {
     if (MqttFeed* feed = mqtt()) publish(feed->lineState(state));
 }
 
-// Nothing is sent: each message is written down as MQTT TOPIC PAYLOAD.
+// Nothing is sent: each message is written down as MQTT TOPIC PAYLOAD, the
+// payload's quotes as they are (it is JSON or a word, never quoted itself),
+// every other byte the transcript escapes still escaped.
 void SimPlatform::publish(const MqttMessages& messages) {
     if (!transcript_) return;
-    for (const MqttMessage& m : messages) transcript_->line("MQTT", m.topic + " " + Transcript::escape(m.payload));
+    for (const MqttMessage& m : messages) {
+        std::string payload = Transcript::escape(m.payload);
+        for (size_t at; (at = payload.find("<22>")) != std::string::npos;) payload.replace(at, 4, "\"");
+        transcript_->line("MQTT", m.topic + " " + payload);
+    }
 }
 
 MqttFeed* SimPlatform::mqtt() {

@@ -42,7 +42,8 @@ auto hasCalls(size_t n) {
 class MqttLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = scratchDirectory("mqtt_link");
+        // Each test its own, as ctest runs them side by side.
+        dir = scratchDirectory(std::string("mqtt_link_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         broker = std::make_unique<MqttBroker>(dir);
     }
     MqttLink::Options options() const {
