@@ -6,6 +6,7 @@
 #   ./build.sh test        the whole test suite (--quick: all but the e2e tests)
 #   ./build.sh sanitize    the test suite under AddressSanitizer + UBSan
 #   ./build.sh fuzz [SEC]  each fuzz target for SEC seconds (clang, libFuzzer)
+#   ./build.sh tidy        clang-tidy on the tree (tools/check-tidy)
 #   ./build.sh build       only configure and build
 #   ./build.sh package     build, then make the Debian package in build/
 set -euo pipefail
@@ -24,6 +25,7 @@ usage: ./build.sh [VERB] [ARGS...]
                   the test suite under AddressSanitizer + UBSan, in build-sanitize/
   fuzz [SECONDS]  build the fuzz targets with clang in build-fuzz/ and run each
                   for SECONDS (20) on its seeds; fails on any crash
+  tidy            build, then run clang-tidy on the tree; fails on any finding
   build           only configure and build (the default)
   package         build, then make the Debian package build/korvel_*.deb
   help, --help    print this text
@@ -35,7 +37,7 @@ TEXT
 what=${1:-build}
 shift || true
 case "$what" in
-  run|test|sanitize|build|package) ;;
+  run|test|sanitize|build|package|tidy) ;;
   fuzz)
     seconds=${1:-20}
     if ! [[ $seconds =~ ^[1-9][0-9]*$ ]] || [ $# -gt 1 ]; then
@@ -48,14 +50,14 @@ esac
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libncurses-dev libserialport-dev libasound2-dev libtomlplusplus-dev tmux scdoc dpkg-dev
           libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients)
-# The fuzz targets need clang and its fuzzer runtime; the seeds are written
-# by a Python script.
-if [ "$what" = fuzz ]; then packages+=(clang-14 libclang-rt-14-dev python3); fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
+
+# Installs those of the Debian packages named that are missing (as root), or names them.
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" = 0 ]; then
     echo "Installing: ${missing[*]}"
     apt-get update -qq >/dev/null
@@ -65,6 +67,28 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Install them with: sudo apt-get install ${missing[*]}" >&2
     exit 1
   fi
+}
+
+# The clang++ of the machine: the unversioned one, otherwise the newest
+# clang++-N; nothing when there is none.
+machine_clang() {
+  if command -v clang++ >/dev/null; then echo clang++; return; fi
+  compgen -c clang++- | grep -E '^clang\+\+-[0-9]+$' | sort -t- -k2 -n | tail -n 1 || true
+}
+
+# The fuzz targets need clang and its fuzzer runtime, whichever version the
+# machine has (Debian's default clang when it has none); the seeds are
+# written by a Python script.
+if [ "$what" = fuzz ]; then
+  packages+=(python3)
+  [ -n "$(machine_clang)" ] || packages+=(clang libclang-rt-dev)
+fi
+if [ "$what" = tidy ]; then packages+=(clang-tidy); fi
+install_missing "${packages[@]}"
+if [ "$what" = fuzz ]; then
+  fuzz_cxx=$(machine_clang)
+  # The fuzzer runtime of that very version.
+  install_missing "libclang-rt-$("$fuzz_cxx" -dumpversion | cut -d. -f1)-dev"
 fi
 
 build=build
@@ -76,9 +100,11 @@ if [ "$what" = sanitize ]; then
 elif [ "$what" = fuzz ]; then
   build=build-fuzz
   flags=(-DKORVEL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-         -DCMAKE_CXX_COMPILER=clang++-14)
+         -DCMAKE_CXX_COMPILER="$fuzz_cxx")
   targets=(--target korvel_fuzz)
 fi
+# CI builds with warnings as errors.
+if [ "${CI:-}" = true ]; then flags+=(-DKORVEL_WERROR=ON); fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 
@@ -93,6 +119,8 @@ case "$what" in
     exec tools/demo "$build" "$@" ;;
   fuzz)
     exec fuzz/run-all "$build" "$seconds" ;;
+  tidy)
+    exec tools/check-tidy "$build" ;;
   package)
     # The package's Depends are computed from the libraries the binaries link.
     made=$(cd "$build" && cpack -G DEB)

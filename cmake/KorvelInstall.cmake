@@ -3,7 +3,7 @@
 #
 #   bin/korvel, bin/korvel-sim
 #   share/man/man1/korvel.1.gz, korvel-sim.1.gz; share/man/man5/tolvern.cfg.5.gz, korvel.conf.5.gz
-#   share/doc/korvel/  README.md, copyright (the licence), docs/, examples/
+#   share/doc/korvel/  README.md, CONTRIBUTING.md, copyright (the licence), docs/, examples/
 #
 # The tests, the benchmarks, korvel-cadence-table and the build helpers are
 # not installed. Included after the manual pages are defined (KORVEL_MAN_PAGES).
@@ -39,12 +39,17 @@ foreach(page ${KORVEL_MAN_PAGES})
 endforeach()
 if(KORVEL_INSTALLED_MAN_PAGES)
   add_custom_target(korvel_man_installed ALL DEPENDS ${KORVEL_INSTALLED_MAN_PAGES})
+  # The pages it compresses are korvel_man's outputs. Made first by that
+  # target, they are up to date here; without the order, make would run
+  # their rule in both targets at once (Makefile generators copy a custom
+  # command's rule into every target that depends on its output).
+  add_dependencies(korvel_man_installed korvel_man)
 elseif(NOT KORVEL_MAN_PAGES)
   message(STATUS "scdoc is not installed: the install and the package have no manual pages")
 endif()
 
 # The documentation keeps the source's layout, so the README's links work.
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md CONTRIBUTING.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 file(GLOB KORVEL_DOCS CONFIGURE_DEPENDS docs/*.md)
 install(FILES ${KORVEL_DOCS} docs/example.cfg docs/korvel.conf docs/demo-line.scn DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

@@ -17,10 +17,21 @@ struct DayEntry {
     std::string number;
 };
 
+// A day's schedule window: on-time <= minute <= off-time, both ends
+// included; a window never wraps past midnight.
+bool inWindow(const DayEntry& day, int minute);
+
 // Seven day entries indexed by DayNumber 1 (Sunday) .. 7 (Saturday); entry 0 is unused.
 struct WeeklySchedule {
     DayEntry day[8];
 };
+
+// The day whose entries of every schedule apply: a DayNumber, 1 (Sunday) .. 7.
+int todayIndex();
+// Takes that day from the date. The program does so at start-up, before
+// the configuration menu and before monitoring (a menu may have waited
+// across midnight), and at midnight while monitoring.
+void takeTodayFromDate();
 
 // Per cadence code 1 (LL), 2 (SS), 3 (SL): RING1, PAUSE1, RING2, PAUSE2 in seconds.
 enum CadenceValue { RING1 = 0, PAUSE1 = 1, RING2 = 2, PAUSE2 = 3 };
@@ -64,7 +75,7 @@ struct Settings {
     int fallback = FALLBACK_LL;
 };
 
-extern Settings& settings;  // in programState (shell/program_state.h)
+extern Settings& settings;  // in configRecord (config/config_record.h)
 
 // Every setting back to its default.
 void setDefaultSettings();

@@ -7,7 +7,7 @@
 #include <streambuf>
 
 #include "platform/backend.h"
-#include "shell/program_state.h"
+#include "shell/shell_record.h"
 
 namespace fs = std::filesystem;
 

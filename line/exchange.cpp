@@ -16,8 +16,7 @@ std::string numberAfter(const std::string& dialled, size_t from) {
 ServiceCode readServiceCode(const std::string& dialled) {
     if (startsWith(dialled, "73#") || startsWith(dialled, "1173")) return {ServiceCode::FORWARD_OFF, ""};
     size_t numberFrom = 0;
-    if (startsWith(dialled, "72#")) numberFrom = 3;
-    else if (startsWith(dialled, "72,")) numberFrom = 3;
+    if (startsWith(dialled, "72#") || startsWith(dialled, "72,")) numberFrom = 3;
     else return {};
     std::string number = numberAfter(dialled, numberFrom);
     // A set code with no number is refused by the exchange: nothing changes.

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/dos.h"
 #include "line/sim_comports.h"
 #include "line/line_script.h"
 
@@ -89,7 +88,8 @@ void RealTimeLineClock::catchUp() {
     }
 }
 
-std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port, const std::string& eventLog) {
+std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port, std::string& problem,
+                                         const std::string& eventLog) {
     char resolved[PATH_MAX];
     std::string key = ::realpath(file.c_str(), resolved) ? resolved : file;
     auto& all = lines();
@@ -100,7 +100,7 @@ std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port, cons
         try {
             script = loadScript(file, &now).line;
         } catch (const ScenarioError& e) {
-            dos::errorWrite(lineProblemText(file, port, e) + "\n");
+            problem = lineProblemText(file, port, e);
             return nullptr;
         }
         auto line = std::make_unique<RealTimeLine>();

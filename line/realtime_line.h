@@ -21,6 +21,7 @@ public:
     long long now() override;
     void at(long long t, std::function<void()> event) override;
     void catchUp() override;
+    long long nextEvent() override { return events_.empty() ? -1 : events_.begin()->first; }
     Transcript* transcript() override { return transcript_.get(); }
     // The line's events are added to the file as transcript lines, stamped
     // with the time of day from `millisOfDay` (by default the wall clock's
@@ -39,10 +40,12 @@ private:
 
 // COMn on the line of the scenario file: its modem, a port with nothing on
 // it, or nullptr when the scenario puts nothing there or cannot be read
-// (then a message says why). All ports naming one file share its line,
-// whose times count from the first opening. With eventLog naming a file,
-// the line's events are added to it as they happen.
-std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port, const std::string& eventLog = "");
+// (then `problem` is the message that says why, for the caller to write).
+// All ports naming one file share its line, whose times count from the
+// first opening. With eventLog naming a file, the line's events are added
+// to it as they happen.
+std::unique_ptr<ComPort> openSimLinePort(const std::string& file, int port, std::string& problem,
+                                         const std::string& eventLog = "");
 
 // Why the scenario file cannot be the line of COMn, as the message the
 // program writes on its error output; empty when it can. The program asks

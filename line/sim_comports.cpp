@@ -12,7 +12,7 @@ public:
     explicit TxLog(LineClock& clock) : clock_(clock) {}
     void add(const std::string& bytes) {
         for (char c : bytes) {
-            if (pending_.size() < dos::COM_RECEIVE_LIMIT) pending_ += c;
+            if (pending_.size() < ComPort::RECEIVE_LIMIT) pending_ += c;
             if (c == '\r') flush();
         }
     }
@@ -26,6 +26,11 @@ private:
     LineClock& clock_;
     std::string pending_;
 };
+
+ComPort::RingWatch nextChange(LineClock& clock) {
+    long long next = clock.nextEvent();
+    return {true, -1, next < 0 ? -1 : std::max(0LL, next - clock.now())};
+}
 
 class SimModemPort : public ComPort {
 public:
@@ -55,6 +60,8 @@ public:
         if (!closed_ && gone()) raiseError(ERR_DEVICE_IO);
         return closed_ ? 0 : modem_.status();
     }
+    // The line's ring indicator changes only by an event of its clock.
+    RingWatch watchRing(bool) override { return nextChange(clock_); }
     void close() override {
         if (closed_) return;
         closed_ = true;
@@ -90,6 +97,7 @@ public:
         clock_.catchUp();
         return 0;
     }
+    RingWatch watchRing(bool) override { return {true, -1, -1}; }  // nothing rings
     void close() override { tx_.flush(); }
 
 private:

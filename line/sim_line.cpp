@@ -16,7 +16,7 @@ std::string digitsOf(const std::string& text) {
 long long micros(double seconds) { return std::llround(seconds * 1e6); }
 }  // namespace
 
-SimLine::SimLine(LineClock& clock, std::vector<std::string> busyNumbers) : clock_(clock) {
+SimLine::SimLine(LineClock& clock, const std::vector<std::string>& busyNumbers) : clock_(clock) {
     for (const auto& n : busyNumbers)
         if (!digitsOf(n).empty()) busyDigits_.push_back(digitsOf(n));
 }

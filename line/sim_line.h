@@ -11,7 +11,7 @@
 
 class SimLine {
 public:
-    SimLine(LineClock& clock, std::vector<std::string> busyNumbers);
+    SimLine(LineClock& clock, const std::vector<std::string>& busyNumbers);
 
     // ---- scripted events ------------------------------------------------
     // An incoming call: the on and off seconds played `rings` times from now.

@@ -103,14 +103,14 @@ std::string SimModem::take() {
 
 int SimModem::status() const {
     bool ri = line_.ringIndicator() && !setup_.noRingIndicator;
-    return dos::MODEM_CTS | dos::MODEM_DSR | (ri ? dos::MODEM_RI : 0);
+    return ComPort::MODEM_CTS | ComPort::MODEM_DSR | (ri ? ComPort::MODEM_RI : 0);
 }
 
 void SimModem::emit(const std::string& bytes) {
     if (!dtr_) return;
     flushEcho();
     rx_ += bytes;
-    if (rx_.size() > dos::COM_RECEIVE_LIMIT) rx_.erase(0, rx_.size() - dos::COM_RECEIVE_LIMIT);
+    if (rx_.size() > ComPort::RECEIVE_LIMIT) rx_.erase(0, rx_.size() - ComPort::RECEIVE_LIMIT);
     note("RX", "\"" + Transcript::escape(bytes) + "\"");
 }
 
@@ -500,14 +500,14 @@ void SimModem::deliver(const std::string& text) {
     if (!dtr_) return;
     flushEcho();
     rx_ += text;
-    if (rx_.size() > dos::COM_RECEIVE_LIMIT) rx_.erase(0, rx_.size() - dos::COM_RECEIVE_LIMIT);
+    if (rx_.size() > ComPort::RECEIVE_LIMIT) rx_.erase(0, rx_.size() - ComPort::RECEIVE_LIMIT);
     note("RX", "\"" + Transcript::escape(text) + "\"");
 }
 
 void SimModem::echoByte(char c) {
     rx_ += c;
-    if (rx_.size() > dos::COM_RECEIVE_LIMIT) rx_.erase(0, rx_.size() - dos::COM_RECEIVE_LIMIT);
-    if (echoText_.size() < dos::COM_RECEIVE_LIMIT) echoText_ += c;
+    if (rx_.size() > ComPort::RECEIVE_LIMIT) rx_.erase(0, rx_.size() - ComPort::RECEIVE_LIMIT);
+    if (echoText_.size() < ComPort::RECEIVE_LIMIT) echoText_ += c;
 }
 
 void SimModem::flushEcho() {

@@ -13,7 +13,7 @@
 
 #include "line/line_clock.h"
 #include "line/sim_line.h"
-#include "platform/dos.h"
+#include "platform/comport.h"
 
 struct ModemSetup {
     bool silent = false;     // takes no command and never answers

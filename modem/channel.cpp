@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "clock/clock.h"
-#include "config/configfile.h"
 #include "config/settings.h"
 #include "platform/dos.h"
-#include "shell/errors.h"
+#include "platform/runtime_error.h"
 
 std::string modemOpenText(int port) { return "COM" + std::to_string(port) + ":1200,n,8,1,DS,CS,CD"; }
 
@@ -23,9 +23,6 @@ void channelStep(const std::function<void()>& step) {
         throw;
     }
 }
-
-// How often a watched missing port is looked for while the banner waits.
-constexpr double PORT_CHECK_SECONDS = 2;
 
 // Keeps text within `limit` bytes by dropping its oldest bytes.
 void keepNewest(std::string& text, size_t limit) {
@@ -116,41 +113,12 @@ bool RingIndicator() {
 
 void CloseModemPort() { dos::comClose(); }
 
-std::string portNotFoundLine(int port) {
-    std::string number = numberText(port);
-    number.pop_back();  // the port as printed: leading blank, no trailing one
-    std::string text = " COM" + number + " not found - [KEY] (Hint:Run Configuration #1) ";
-    int l = static_cast<int>(text.size()) - 2;
-    int run = (78 - l - (l % 2)) / 2;
-    std::string line = std::string(static_cast<size_t>(run), '*') + text + std::string(static_cast<size_t>(run), '*');
-    if (l % 2) line += '*';
-    return line;
-}
-
-bool PortNotFoundBanner(int port, bool watchPort) {
-    int row = dos::cursorRow(), col = dos::cursorCol();
-    std::string line = portNotFoundLine(port);
-    auto draw = [&](int attribute) {
-        for (size_t i = 0; i < line.size() && i < 80; ++i)
-            dos::cell(24, static_cast<int>(i) + 1) = {static_cast<uint8_t>(line[i]), static_cast<uint8_t>(attribute)};
-    };
-    int background = (settings.backgroundColor & 7) << 4;
-    draw(0x80 | background | 15);
-    TickDelay(1.5);
-    draw(background | 15);
-    dos::setCursor(row, col);
-    if (!watchPort) {
-        dos::readKey();
-        return false;
+LostPort runHoldingChannel(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const RuntimeError& error) {
+        if (error.number != ERR_DEVICE_UNAVAILABLE) throw;
+        return {true, error.port};
     }
-    double nextCheck = ElapsedClock() + PORT_CHECK_SECONDS;
-    while (!dos::keyWaiting()) {
-        if (ElapsedClock() >= nextCheck) {
-            if (dos::comPresent(port)) return true;
-            nextCheck = ElapsedClock() + PORT_CHECK_SECONDS;
-        }
-        dos::waitTick();
-    }
-    dos::readKey();
-    return false;
+    return {};
 }

@@ -1,8 +1,9 @@
 // The COM-port channel to the modem, modem commands and replies, the reset
-// sequence, the ring indicator, and the port-not-found banner.
+// sequence and the ring indicator.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // The most a collected reply holds; replies are matched at its end.
@@ -32,10 +33,14 @@ void ResetModem();
 bool RingIndicator();
 void CloseModemPort();
 
-// Row 24: "COMn not found - [KEY] (Hint:Run Configuration #1)" between runs
-// of "*", blinking for 1.5 s, then steady; then waits for a key and returns
-// false. With watchPort it also looks for the port every two seconds of that
-// wait, and returns true as soon as the port can be had again (the key, if
-// one comes first, still wins). The channel must be closed beforehand.
-bool PortNotFoundBanner(int port, bool watchPort = false);
-std::string portNotFoundLine(int port);
+// How an operation that held the channel ended: `lost` when its port was
+// missing or went away (device unavailable), with that port (0 when not
+// known). The caller, which owns the screen, says so and decides what
+// comes next.
+struct LostPort {
+    bool lost = false;
+    int port = 0;
+};
+// Runs an operation that holds the channel. A missing or vanished port ends
+// it and comes back as the value; every other error goes on up.
+LostPort runHoldingChannel(const std::function<void()>& operation);

@@ -2,6 +2,7 @@
 
 #include "clock/clock.h"
 #include "config/settings.h"
+#include "config/startup_options.h"
 #include "modem/channel.h"
 #include "modem/dialling.h"
 #include "monitor/call.h"
@@ -10,12 +11,11 @@
 #include "monitor/monitor.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
-#include "shell/errors.h"
-#include "shell/startup.h"
+#include "ui/screen.h"
 #include "ui/sound.h"
 
 namespace {
-const DayEntry& today(const WeeklySchedule& schedule) { return schedule.day[startupOptions.todayIndex]; }
+const DayEntry& today(const WeeklySchedule& schedule) { return schedule.day[todayIndex()]; }
 
 // Polls the elapsed clock until it is past `when`. Each read goes through
 // the platform, which paces polls by the clock tick: the loop spins no core.

@@ -5,6 +5,10 @@
 
 struct Call;
 
+// The exit code of the configuration abort: the abort schedule's off-time
+// has passed (also the main menu's when monitoring is refused past it).
+constexpr int EXIT_ABORT_TIME = 255;
+
 // Dialled after every wake-up number: four pauses, then the tones 9191 twice.
 constexpr const char* WAKE_UP_TONES = ",,,,9191,9191";
 

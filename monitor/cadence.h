@@ -8,7 +8,7 @@ constexpr int CADENCE_NONE = 0, CADENCE_LL = 1, CADENCE_SS = 2, CADENCE_SL = 3;
 struct Call;
 
 // The code the classifier returned last; kept for the whole run of the program.
-extern int& lastCadence;
+extern int& lastCadence;  // in monitorRecord (monitor/monitor_record.h)
 
 // The cadence nearest to the measured lengths by the learned table;
 // FALLBACK wins ties, and when no rule applies the previous result stands.

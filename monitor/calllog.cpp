@@ -4,17 +4,18 @@
 #include <string_view>
 
 #include "clock/clock.h"
-#include "config/configfile.h"
+#include "config/fileexists.h"
 #include "config/settings.h"
+#include "config/startup_options.h"
+#include "monitor/cadence.h"
 #include "monitor/call.h"
+#include "monitor/monitor_record.h"
 #include "platform/dos.h"
-#include "shell/errors.h"
-#include "shell/fileexists.h"
-#include "shell/program_state.h"
-#include "shell/startup.h"
+#include "platform/runtime_error.h"
+#include "text/numbers.h"
 
 namespace {
-int& callLogHandle = programState.callLogHandle;
+int& callLogHandle = monitorRecord.callLogHandle;
 
 // A file closed on the way to an error, which is what is reported.
 void closeQuietly(int handle) {

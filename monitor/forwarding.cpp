@@ -2,19 +2,19 @@
 
 #include "clock/clock.h"
 #include "config/settings.h"
+#include "config/startup_options.h"
 #include "modem/channel.h"
 #include "modem/dialling.h"
 #include "monitor/call.h"
 #include "monitor/monitor.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
-#include "shell/startup.h"
 
 namespace {
 constexpr double PRIVATE_FORWARDING_SECONDS = 300;
 constexpr double THREE_WAY_STEP_WAIT = 4;  // each warning and the hang-up
 
-const DayEntry& todaysForwarding() { return settings.forwardSchedule.day[startupOptions.todayIndex]; }
+const DayEntry& todaysForwarding() { return settings.forwardSchedule.day[todayIndex()]; }
 
 std::string forwardingLeftOnLine() {
     if (!exchangeForwarding.on) return "";
@@ -121,8 +121,7 @@ void privateForwardingTrigger(const Call& call) {
         p.state = PrivateState::CALL_WHILE_ON;
         return;
     }
-    if (!qualifiesForPrivateForwarding(call.burstCount, call.cadence) || p.state != PrivateState::IDLE ||
-        !p.windowOpen)
+    if (!qualifiesForPrivateForwarding(call.burstCount, call.cadence) || p.state != PrivateState::IDLE || !p.windowOpen)
         return;
     setForwarding(statusPanels.privateForwarding, true);
     setPanelLine(statusPanels.privateForwarding, 4, "A C T I V E");
@@ -134,8 +133,9 @@ void privateForwardingEndPass() {
     const PrivateForwarding& p = privateForwarding;
     // Leaving monitoring ends a Private Forwarding period at once.
     bool timeUp = ElapsedClock() > p.deadline || monitorState.quitRequested;
-    if (p.windowOpen && p.state == PrivateState::ON && timeUp) endPrivateForwarding();
-    else if (p.state == PrivateState::CALL_WHILE_ON && DialToneCheck()) endPrivateForwarding();
+    if ((p.windowOpen && p.state == PrivateState::ON && timeUp) ||
+        (p.state == PrivateState::CALL_WHILE_ON && DialToneCheck()))
+        endPrivateForwarding();
 }
 
 void privateForwardingWindowPass() {

@@ -13,7 +13,7 @@ struct ExchangeForwarding {
     bool on = false;
     std::string number;
 };
-extern ExchangeForwarding& exchangeForwarding;
+extern ExchangeForwarding& exchangeForwarding;  // in monitorRecord (monitor/monitor_record.h)
 
 // Scheduled forwarding, while monitoring runs: on inside today's window.
 struct ScheduledForwarding {

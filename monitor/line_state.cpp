@@ -5,7 +5,6 @@
 #include "monitor/forwarding.h"
 #include "monitor/monitor.h"
 #include "monitor/status_screen.h"
-#include "shell/startup.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ dos::ForwardingState forwardingState() {
         // The call is conferenced to today's forwarding number; the exchange is not asked.
         f.on = true;
         f.kind = dos::ForwardingKind::THREE_WAY;
-        f.number = settings.forwardSchedule.day[startupOptions.todayIndex].number;
+        f.number = settings.forwardSchedule.day[todayIndex()].number;
     } else {
         f.on = exchangeForwarding.on;
         if (f.on) f.number = exchangeForwarding.number;

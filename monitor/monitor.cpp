@@ -2,6 +2,7 @@
 
 #include "clock/clock.h"
 #include "config/settings.h"
+#include "config/startup_options.h"
 #include "modem/channel.h"
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
@@ -11,8 +12,6 @@
 #include "monitor/line_state.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
-#include "shell/errors.h"
-#include "shell/startup.h"
 #include "ui/buttons.h"
 #include "ui/screen.h"
 #include "ui/sound.h"
@@ -79,15 +78,14 @@ void periodicPass() {
     // Midnight: the pass in the minute 0:00, or else the first pass of a new
     // day, when a dialling sequence or a call kept every pass out of that
     // minute; otherwise the whole day would run on the previous day's entries.
-    if (m.nowMinute == 0 || (m.nowMinute < previousMinute && TodayDayNumber() != startupOptions.todayIndex)) {
+    if (m.nowMinute == 0 || (m.nowMinute < previousMinute && TodayDayNumber() != todayIndex())) {
         threeWayForwarding.enabled = startupOptions.threeWayMode;
         scheduledForwarding.enabled = settings.forwarding != 0;
         answerBeepHangup.enabled = settings.answerBeepHangup != 0;
         privateForwarding.enabled = settings.privateForwarding != 0;
         notification.enabled = settings.notify != 0;
-        startupOptions.todayIndex = TodayDayNumber();
-        if (!settings.wakeUpSchedule.day[startupOptions.todayIndex].number.empty())
-            wakeUpCall.armed = settings.wakeUp != 0;
+        takeTodayFromDate();
+        if (!settings.wakeUpSchedule.day[todayIndex()].number.empty()) wakeUpCall.armed = settings.wakeUp != 0;
     }
     TickDelay(0.2);
     SendModemLine(MONITOR_INIT);
@@ -100,9 +98,7 @@ void enterMonitoring() {
     buttonTable.count = 0;
     if (startupOptions.threeWayMode) settings.forwarding = settings.privateForwarding = NO;
     m.nowMinute = NowMinute();
-    // The menus may have waited across midnight: today is the day of the date.
-    startupOptions.todayIndex = TodayDayNumber();
-    ErrorContext = "monitor";
+    takeTodayFromDate();
     OpenModemPort(settings.comPort);
     ResetModem();
     SendModemLine(MONITOR_INIT);
@@ -159,14 +155,14 @@ void monitorPass() {
     TickDelay(0.09);
 }
 
+}  // namespace
+
 void leaveMonitoring() {
     tellLineState(false);
     closeCallLog();
     dos::closeAllFiles();
     if (mousePresent && monitorState.pointerShown) hidePointer();
 }
-
-}  // namespace
 
 Call measureCall() {
     Call call = timeFirstBurst();
@@ -191,8 +187,6 @@ Call measureCall() {
 }
 
 void forcePeriodicPass() { monitorState.nextPeriodic = ElapsedClock() - 1; }
-
-bool inWindow(const DayEntry& day, int minute) { return day.onTime <= minute && minute <= day.offTime; }
 
 void monitorCommand(int code) {
     const StatusPanels& p = statusPanels;
@@ -240,15 +234,11 @@ void monitorCommand(int code) {
     }
 }
 
-void runMonitoring() {
-    try {
+LostPort runMonitoring() {
+    return runHoldingChannel([] {
         enterMonitoring();
         do {
             monitorPass();
         } while (!monitorState.quitRequested);
-    } catch (const RuntimeError& error) {
-        // A missing or vanished modem: the banner, then back to the main menu.
-        continueAfterError(error, "monitor");
-    }
-    leaveMonitoring();
+    });
 }

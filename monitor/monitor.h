@@ -1,11 +1,9 @@
 // The monitoring loop: the program's main mode.
 #pragma once
 
-#include "platform/keys.h"
-
+#include "modem/channel.h"
 #include "monitor/call.h"
-
-struct DayEntry;
+#include "platform/keys.h"
 
 // The loop's own state while monitoring runs; each action keeps its own
 // record beside the code that runs it (monitor/actions.h, forwarding.h).
@@ -22,11 +20,15 @@ struct MonitorState {
     bool lineStateTold = false;
 };
 
-extern MonitorState& monitorState;  // in programState (shell/program_state.h)
+extern MonitorState& monitorState;  // in monitorRecord (monitor/monitor_record.h)
 
 // Entered from the main menu after it has drawn the monitoring frame.
-// Returns when monitoring is left; the abort exits end the program.
-void runMonitoring();
+// Returns when monitoring is left, or with the port it lost when its modem
+// was missing or went away; either way the caller then calls
+// leaveMonitoring, after showing the loss. The abort exits end the program.
+LostPort runMonitoring();
+// Closes the call log and every file, and hides the pointer.
+void leaveMonitoring();
 
 // Times a call whose ring indicator has just been seen on, with the
 // actions due during it: answer-beep-hangup after the first burst,
@@ -35,10 +37,6 @@ Call measureCall();
 
 // Brings the periodic pass forward to the next pass of the loop.
 void forcePeriodicPass();
-
-// A day's schedule window: on-time <= minute <= off-time, both ends
-// included; a window never wraps past midnight.
-bool inWindow(const DayEntry& day, int minute);
 
 // The command codes the monitor acts on: its keys.
 constexpr int CMD_ABORT = keys::ALT_A, CMD_ABH = keys::ALT_H, CMD_FORWARD = keys::ALT_F, CMD_WAKE = keys::ALT_W,

@@ -2,20 +2,21 @@
 
 #include "clock/clock.h"
 #include "config/settings.h"
+#include "config/startup_options.h"
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
 #include "monitor/forwarding.h"
 #include "monitor/line_state.h"
 #include "monitor/monitor.h"
 #include "platform/dos.h"
-#include "shell/startup.h"
 #include "ui/buttons.h"
 #include "ui/screen.h"
 
 void setPanelLine(int panel, int line, const std::string& text) {
     if (panel <= 0) return;
     const Button& b = buttonTable.entry[panel];
-    printAt(b.topRow + line, b.leftCol + 1, std::string(static_cast<size_t>(std::max(0, b.width - 2)), ' '), b.attribute);
+    std::string blanks(static_cast<size_t>(std::max(0, b.width - 2)), ' ');
+    printAt(b.topRow + line, b.leftCol + 1, blanks, b.attribute);
     setButtonLine(panel, line, Alignment::CENTRE, text);
     // Line 4 is written last when a panel's two status lines change.
     if (line == 4 && monitorState.lineStateTold) tellLineState(true);
@@ -42,7 +43,7 @@ int panelAt(int row, int col) {
 void buildPanels() {
     StatusPanels& p = statusPanels;
     const Settings& s = settings;
-    int today = startupOptions.todayIndex;
+    int today = todayIndex();
     p = StatusPanels{};
 
     if (s.wakeUp) {
@@ -54,7 +55,8 @@ void buildPanels() {
 
     if (s.answerBeepHangup) {
         p.answerBeepHangup = createButton(15, 5, "H\\Answer Beep Hangup|Status/ / ", Placement::AT_COLUMN, false);
-        setPanelLine(p.answerBeepHangup, 4, inWindow(s.abhSchedule.day[today], monitorState.nowMinute) ? "O N" : "O F F");
+        bool inside = inWindow(s.abhSchedule.day[today], monitorState.nowMinute);
+        setPanelLine(p.answerBeepHangup, 4, inside ? "O N" : "O F F");
     }
 
     if (s.configAbort) {

@@ -1,7 +1,14 @@
 #include "platform/dos.h"
 
 #include "platform/backend.h"
+#include "platform/comport.h"
 #include "platform/runtime_error.h"
+
+// The DOS model shows the program the devices' own modem-status bits and
+// receive limit, unchanged.
+static_assert(dos::MODEM_CTS == ComPort::MODEM_CTS && dos::MODEM_DSR == ComPort::MODEM_DSR &&
+              dos::MODEM_RI == ComPort::MODEM_RI && dos::MODEM_DCD == ComPort::MODEM_DCD);
+static_assert(dos::COM_RECEIVE_LIMIT == ComPort::RECEIVE_LIMIT);
 
 namespace {
 // What the shared layer keeps; installing a backend gives it a fresh value.
@@ -17,6 +24,13 @@ std::unique_ptr<ComPort>& channel = platformState.channel;
 int& channelPort = platformState.channelPort;
 
 DosMachine& machine() { return platform().machine(); }
+
+// The cursor, for a change of it: the screen is to be shown again.
+CursorState& setCursorState() {
+    DosMachine& m = machine();
+    m.screenTouched = true;
+    return m.cursor;
+}
 
 // One poll of the program: the backend lets time pass.
 void poll() { platform().pollWait(); }
@@ -40,14 +54,18 @@ PlatformBackend& platform() {
 
 namespace dos {
 
-VideoCell* videoMemory() { return machine().video; }
+VideoCell* videoMemory() {
+    DosMachine& m = machine();
+    m.screenTouched = true;  // the cells may be written through the pointer
+    return m.video;
+}
 int videoColumns() { return SCREEN_COLS; }
-void setCursor(int row, int col) { machine().cursor.row = row, machine().cursor.col = col; }
+void setCursor(int row, int col) { setCursorState().row = row, setCursorState().col = col; }
 int cursorRow() { return machine().cursor.row; }
 int cursorCol() { return machine().cursor.col; }
-void setCursorVisible(bool visible) { machine().cursor.visible = visible; }
+void setCursorVisible(bool visible) { setCursorState().visible = visible; }
 bool cursorVisible() { return machine().cursor.visible; }
-void setCursorShape(int startLine, int endLine) { machine().cursor.startLine = startLine, machine().cursor.endLine = endLine; }
+void setCursorShape(int startLine, int endLine) { setCursorState().startLine = startLine, setCursorState().endLine = endLine; }
 void setBorder(int colour) { machine().border = colour; }
 void beginDisplay() { platform().beginDisplay(); }
 void endDisplay() { platform().endDisplay(); }
@@ -112,7 +130,15 @@ uint64_t monotonicTicks() {
     return platform().monotonicTicks();
 }
 
-void waitTick() { platform().waitTick(); }
+void waitTick() { waitTicks(1); }
+
+void idleUntil(uint64_t untilTick) { platform().idleUntil(untilTick); }
+
+void waitTicks(long n) {
+    if (n <= 0) return;
+    PlatformBackend& backend = platform();
+    backend.waitUntilTick(backend.monotonicTicks() + static_cast<uint64_t>(n));
+}
 double fineSeconds() { return platform().fineSeconds(); }
 
 DosDate getDate() {
@@ -183,6 +209,15 @@ int comModemStatus() {
     poll();
     if (!channel) return 0;
     return channel->modemStatus();
+}
+
+bool comWaitRing(bool ringOn, uint64_t untilTick) {
+    if (channel) return platform().waitRing(*channel, ringOn, untilTick);
+    // A closed channel: its status reads 0, and never changes.
+    poll();
+    if (ringOn) return true;
+    platform().waitUntilTick(untilTick);
+    return false;
 }
 
 void comClose() {

@@ -73,7 +73,21 @@ constexpr double TICKS_PER_SECOND = 18.2065;
 uint32_t biosTicks();         // ticks since local midnight, as at 0040:006Ch (a poll)
 uint64_t monotonicTicks();    // ticks since start; never jumps with the wall clock (a poll)
 void waitTick();              // returns when monotonicTicks has changed
+// Returns when monotonicTicks has changed n times, the first change after
+// what is left of the current tick; n <= 0 does not wait. However long, it
+// is one wait, to the n-th boundary.
+void waitTicks(long n);
 double fineSeconds();         // the fine counter: monotonic seconds with sub-tick resolution
+
+// A loop that waits for input gives the rest of its time slice back between
+// its polls (the idle call, interrupt 2Fh function 1680h). It returns once a
+// key or a pointer event may have come, a pending lone Esc has become a key,
+// or monotonicTicks has reached untilTick (NO_DEADLINE: never), whichever is
+// first; it may return sooner, so the loop polls again either way. A screen
+// that shows something changing by itself (a clock) passes the tick of its
+// next change.
+constexpr uint64_t NO_DEADLINE = UINT64_MAX;
+void idleUntil(uint64_t untilTick);
 
 struct DosDate {
     int year, month, day;
@@ -139,7 +153,8 @@ std::string ownPath();  // the running program's full path, "" when unknown
 // device unavailable (68).
 
 // The modem's signals in the modem-status byte (the UART's layout): clear to
-// send, data set ready, ring indicator, data carrier detect.
+// send, data set ready, ring indicator, data carrier detect. The same values
+// as the devices' (ComPort), which the platform checks.
 constexpr int MODEM_CTS = 0x10, MODEM_DSR = 0x20, MODEM_RI = 0x40, MODEM_DCD = 0x80;
 // Bytes received and not yet read are kept up to this many; older ones are
 // dropped, so a device that babbles costs no memory.
@@ -152,6 +167,15 @@ std::string comRead();          // every byte waiting now, possibly none (a poll
 // function 3 reads it (a poll); 0 while the channel is closed. It takes no
 // port: a read of any other port would only ever answer "no signals".
 int comModemStatus();
+// Waits until the channel's ring indicator is no longer `ringOn`, or until
+// monotonicTicks reaches untilTick: true for the change. It is the polls of
+// a loop that reads the modem status, once a poll, until one sees the change
+// or the tick has come, and ends where that loop would; but the real machine
+// sleeps in between, woken by the device where it tells of a change (the
+// UART's modem-status interrupt), else reading the status once a tick. Keys
+// and pointer events that come meanwhile are taken as they come. A closed
+// channel reads as no ring, which never changes.
+bool comWaitRing(bool ringOn, uint64_t untilTick);
 void comClose();
 int comPort();                 // the port the channel is open on, 0 when closed
 // Whether COMn can be had now (a poll): true for the channel's own port;

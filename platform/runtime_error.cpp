@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/dos.h"
+
 RuntimeError::RuntimeError(int number_, uint32_t location_, int port_)
     : std::runtime_error("run-time error " + std::to_string(number_)), number(number_), location(location_),
       port(port_) {}
@@ -20,4 +22,22 @@ void raiseError(int number, const SourcePlace& where) {
 
 void raisePortError(int number, int port, const SourcePlace& where) {
     throw RuntimeError(number, errorLocation(where), port);
+}
+
+namespace {
+constexpr int DEVICE_IO_TRIES = 5;
+constexpr int DEVICE_IO_PAUSE_TICKS = 2;  // about a tenth of a second between tries
+}  // namespace
+
+void retryDeviceIo(const std::function<void()>& step, int persistAs) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            step();
+            return;
+        } catch (const RuntimeError& error) {
+            if (error.number != ERR_DEVICE_IO) throw;
+            if (attempt >= DEVICE_IO_TRIES) throw RuntimeError(persistAs, error.location, error.port);
+        }
+        for (int tick = 0; tick < DEVICE_IO_PAUSE_TICKS; ++tick) dos::waitTick();
+    }
 }

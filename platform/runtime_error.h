@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -46,6 +47,10 @@ uint32_t errorLocation(const SourcePlace& where);
 [[noreturn]] void raiseError(int number, const SourcePlace& where = SourcePlace::here());
 [[noreturn]] void raisePortError(int number, int port,
                                  const SourcePlace& where = SourcePlace::here());
+
+// Carries out a step again after a device I/O error (57), a few times within
+// about half a second. An error that persists is raised as `persistAs`.
+void retryDeviceIo(const std::function<void()>& step, int persistAs = ERR_DEVICE_IO);
 
 // Ends the program with an exit code. It unwinds to the program's entry, so
 // that every exit path closes the COM port and restores the terminal, and so

@@ -7,16 +7,16 @@
 
 #include "clock/clock.h"
 #include "config/settings.h"
+#include "line/sim_comports.h"
 #include "modem/channel.h"
 #include "monitor/cadence.h"
 #include "monitor/monitor.h"
-#include "monitor/ringconfig.h"
 #include "platform/backend.h"
-#include "platform/sim/virtual_line_clock.h"
-#include "line/sim_comports.h"
 #include "platform/sim/sim_platform.h"
+#include "platform/sim/virtual_line_clock.h"
+#include "setup/ringconfig.h"
 #include "shell/errors.h"
-#include "shell/program_state.h"
+#include "shell/shell_record.h"
 #include "shell/startup.h"
 
 const std::vector<RingPattern>& surveyPatterns() {
@@ -68,7 +68,7 @@ public:
         if (seconds > now()) sim_.advanceTo(std::llround(seconds * MICROS));
     }
     // A call of these on and off seconds, starting at that time.
-    void callAt(double seconds, std::vector<double> onOff) {
+    void callAt(double seconds, const std::vector<double>& onOff) {
         sim_.at(std::llround(seconds * MICROS), [this, onOff] { ports_.line().ring(onOff, 1); });
     }
 
@@ -134,7 +134,6 @@ SurveyChoice surveyChoice(int ll, int ss, int sl, const SurveySettings& how) {
     for (int code = 1; code <= 3; ++code)
         for (int v = 0; v < 4; ++v) result.learned[code][v] = settings.cadenceTable.row[code][v];
 
-    ErrorContext = "monitor";
     OpenModemPort(1);
     ResetModem();
     SendModemLine("ATX4S0=0E0Q1");

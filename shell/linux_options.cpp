@@ -2,9 +2,7 @@
 
 #include <cstdio>
 
-#ifndef KORVEL_VERSION
-#error "KORVEL_VERSION (the project's version) must be defined by the build"
-#endif
+#include "shell/startup.h"
 
 namespace {
 constexpr const char* HELP_OPTION = "--help";
@@ -105,7 +103,7 @@ bool isLinuxOption(const std::string& firstArgument) {
 std::string usageText() { return USAGE; }
 
 std::string versionBanner(const std::string& program) {
-    return program + " (Ringwarden) " + KORVEL_VERSION +
+    return program + " (Ringwarden) " + versionText() +
            "\n"
            "Copyright (c) 2026 the Ringwarden authors\n"
            "Free software under the MIT licence: there is NO WARRANTY.\n";

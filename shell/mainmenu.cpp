@@ -4,19 +4,21 @@
 #include <cstdio>
 
 #include "clock/clock.h"
-#include "config/configmenu.h"
 #include "config/settings.h"
+#include "monitor/actions.h"
 #include "monitor/monitor.h"
 #include "platform/dos.h"
+#include "setup/configmenu.h"
+#include "setup/lost_port.h"
 #include "shell/errors.h"
-#include "shell/program_state.h"
+#include "shell/shell_record.h"
 #include "shell/startup.h"
 #include "ui/buttons.h"
 #include "ui/screen.h"
 
 namespace {
 
-RectBuffer& menuScreenCopy = programState.menuScreenCopy;
+RectBuffer& menuScreenCopy = shellRecord.menuScreenCopy;
 
 int menuAttribute() { return colourAttr(settings.foregroundColor, settings.backgroundColor); }
 
@@ -45,7 +47,7 @@ void drawMainMenu() {
 }
 
 int chooseButton() {
-    if (startupOptions.directMonitoring) return 2;
+    if (shellRecord.monitorWithoutAsking) return 2;
     int choice;
     do {
         choice = waitForButton();
@@ -57,12 +59,8 @@ int chooseButton() {
     return choice;
 }
 
-// The menu may have waited across midnight, so the configuration title and
-// the abort check take the day from the date as it is now.
-void takeTodayFromDate() { startupOptions.todayIndex = TodayDayNumber(); }
-
 bool pastAbortTime() {
-    return settings.configAbort && settings.abortSchedule.day[startupOptions.todayIndex].offTime <= NowMinute();
+    return settings.configAbort && settings.abortSchedule.day[todayIndex()].offTime <= NowMinute();
 }
 
 void refuseMonitoring() {
@@ -72,15 +70,16 @@ void refuseMonitoring() {
     dos::setCursor(22, 50);
     countdownKeyWait(3);
     dos::setCursor(row, col);
-    if (startupOptions.directMonitoring) {
+    if (shellRecord.monitorWithoutAsking) {
         restoreDosScreen();
         dos::exitProgram(EXIT_ABORT_TIME);
     }
 }
 
 void beginMonitoring() {
-    startupOptions.unattendedMonitoring = startupOptions.directMonitoring;
-    startupOptions.directMonitoring = false;
+    // Begun without asking, nobody need be at the keyboard.
+    bool unattended = shellRecord.monitorWithoutAsking;
+    shellRecord.monitorWithoutAsking = false;
     int a = menuAttribute();
     drawBox(1, 1, 24, 80, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::BLANKED);
     centreText(3, 1, 80, "\x10   M O N I T O R I N G   \x11", a);
@@ -89,14 +88,20 @@ void beginMonitoring() {
     dos::setCursor(3, 4);
     dos::setCursorVisible(false);
     printAt(3, 4, "Alt?", a);
-    runMonitoring();
+    if (LostPort lost = runMonitoring(); lost.lost) {
+        // A missing or vanished modem: the banner, then back to the main
+        // menu. Unattended monitoring waits for the port too, and when the
+        // port is back the menu's next pass begins monitoring again as /G:M does.
+        if (showLostPort(lost.port, unattended && lost.port > 0)) shellRecord.monitorWithoutAsking = true;
+    }
+    leaveMonitoring();
 }
 
 void configure() {
     takeTodayFromDate();
     int a = menuAttribute();
     drawBox(1, 1, 24, 80, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::BLANKED);
-    centreText(3, 1, 80, "\x10 Configuration Menu \xfe " + DayName(startupOptions.todayIndex) + " " +
+    centreText(3, 1, 80, "\x10 Configuration Menu \xfe " + DayName(todayIndex()) + " " +
                              ClockText(NowMinute()) + " \x11", a);
     drawBox(2, 15, 3, 50, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     configMenu();
@@ -120,14 +125,20 @@ int countdownKeyWait(double seconds) {
         if (left < 0) break;
         dos::setCursor(row, col);
         dos::setCursorVisible(false);
+        long shown = std::lround(left);
         char text[8];
-        std::snprintf(text, sizeof text, "%2ld", std::lround(left));
+        std::snprintf(text, sizeof text, "%2ld", shown);
         printAt(row, col, text, textAttribute());
+        // The number shown changes half a second before each whole second
+        // left, and the wait ends with none: until then only a key matters.
+        double change = end - (shown > 0 ? static_cast<double>(shown) - 0.5 : 0);
+        dos::idleUntil(static_cast<uint64_t>(std::ceil(change * dos::TICKS_PER_SECOND)));
     }
     return dos::keyWaiting() ? dos::readKey() : 0;
 }
 
 void runMainMenu() {
+    shellRecord.monitorWithoutAsking = startupOptions.directMonitoring;
     drawMainMenu();
     for (;;) {
         restoreRect(1, 1, 25, 80, menuScreenCopy);

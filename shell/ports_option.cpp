@@ -1,10 +1,10 @@
 #include "shell/ports_option.h"
 
 #include "config/configfile.h"
+#include "config/fileexists.h"
 #include "config/settings.h"
 #include "platform/runtime_error.h"
-#include "shell/fileexists.h"
-#include "shell/program_state.h"
+#include "shell/shell_record.h"
 
 namespace {
 constexpr const char* CONFIG_FILE = "TOLVERN.CFG";

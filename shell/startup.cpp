@@ -5,22 +5,16 @@
 
 #include "clock/clock.h"
 #include "config/configfile.h"
+#include "config/fileexists.h"
 #include "config/settings.h"
-#include "modem/channel.h"
-#include "monitor/cadence.h"
-#include "monitor/forwarding.h"
-#include "monitor/monitor.h"
 #include "shell/errors.h"
-#include "shell/fileexists.h"
 #include "shell/intro.h"
 #include "shell/mainmenu.h"
-#include "shell/program_state.h"
-#include "ui/buttons.h"
+#include "shell/shell_record.h"
+#include "text/numbers.h"
 #include "ui/screen.h"
 
 namespace {
-constexpr int RELEASE = 101;
-DosScreenSnapshot& dosScreen = programState.dosScreen;
 
 std::string upperCase(std::string s) {
     for (char& c : s)
@@ -113,11 +107,11 @@ void printHelp() {
 
 }  // namespace
 
-std::string versionText() {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%d.%02d", RELEASE / 100, RELEASE % 100);
-    return buf;
-}
+#ifndef KORVEL_VERSION
+#error "KORVEL_VERSION (the project's version) must be defined by the build"
+#endif
+
+std::string versionText() { return KORVEL_VERSION; }
 
 std::string creditsLine() { return "An unattended assistant for one telephone line"; }
 
@@ -188,19 +182,6 @@ bool firstRunTest() {
     return true;
 }
 
-void saveDosScreen() {
-    std::copy(dos::videoMemory(), dos::videoMemory() + dos::SCREEN_ROWS * dos::SCREEN_COLS, dosScreen.cells);
-    dosScreen.cursorRow = dos::cursorRow();
-    dosScreen.cursorCol = dos::cursorCol();
-}
-
-void restoreDosScreen() {
-    std::copy(dosScreen.cells, dosScreen.cells + dos::SCREEN_ROWS * dos::SCREEN_COLS, dos::videoMemory());
-    dos::setCursor(dosScreen.cursorRow, dosScreen.cursorCol);
-    dos::setCursorVisible(true);
-    dos::endDisplay();
-}
-
 namespace {
 // A configuration name that stands for something other than a file (a
 // device, a pipe, a directory) is not read: the defaults stay, and the
@@ -212,12 +193,12 @@ void readConfiguration() {
         return;
     }
     int attributes = dos::getFileAttributes(name);
-    programState.configurationNotRegular =
+    shellRecord.configurationNotRegular =
         attributes >= 0 && (attributes & (dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY)) != 0;
 }
 
 void noteConfigurationNotRead() {
-    if (!programState.configurationNotRegular) return;
+    if (!shellRecord.configurationNotRegular) return;
     dos::endDisplay();
     dos::errorWrite("korvel: " + startupOptions.configFileName + " is not a regular file; it was not read\n");
 }
@@ -239,7 +220,7 @@ int programMain(const std::string& commandTail) {
             dos::exitProgram(EXIT_OK);
         }
         parseCommandTail(tail);
-        startupOptions.todayIndex = TodayDayNumber();
+        takeTodayFromDate();
         readConfiguration();
         dos::beginDisplay();
         setTextColours(settings.foregroundColor, settings.backgroundColor, settings.backgroundColor);

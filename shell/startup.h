@@ -4,45 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-
-struct SwitchAbortEntry {
-    int rings = 0;
-    int cadence = 0;
-};
-
-constexpr int MAX_SWITCH_ABORTS = 7;
-
-struct StartupOptions {
-    std::vector<std::string> tailWords;  // index 0 unused; words 1..count
-    int tailWordCount = 0;
-    bool directMonitoring = false;
-    // The monitoring last begun was begun by /G:M (or again by itself, after
-    // its modem came back): nobody need be at the keyboard.
-    bool unattendedMonitoring = false;
-    std::string configFileName = "TOLVERN.CFG";
-    // Entries 0 .. switchAbortCount - 1, at most MAX_SWITCH_ABORTS.
-    SwitchAbortEntry switchAbortTable[MAX_SWITCH_ABORTS];
-    int switchAbortCount = 0;
-    bool autoAbortSet[4] = {false, false, false, false};  // any, LL, SS, SL
-    bool threeWayMode = false;
-    bool localWakeAlarm = false;
-    int threeWayMinutes = 0;
-    int todayIndex = 1;
-};
-
-extern StartupOptions& startupOptions;  // in programState (shell/program_state.h)
-
-struct DosScreenSnapshot {
-    dos::VideoCell cells[dos::SCREEN_ROWS * dos::SCREEN_COLS];
-    int cursorRow = 1, cursorCol = 1;
-};
+#include "config/startup_options.h"
 
 // The keywords of the switches the help screen does not mention.
 constexpr const char* CADENCE_COUNT_SWITCH = "/R:";  // /R:2SS1LL: abort on 2 SS rings or 1 LL ring
 constexpr const char* THREE_WAY_SWITCH = "/3W:";     // /3W:5: three-way forwarding for 5 minutes
 constexpr const char* WAKE_ALARM_SWITCH = "/BEEP";   // wake-up calls sound the speaker instead
 
+// The release number, "1.01": the project's version, given by the build.
 std::string versionText();
 std::string creditsLine();
 std::vector<std::string> helpLines();
@@ -57,9 +26,6 @@ bool helpRequested(const std::string& upperTail);
 
 std::string readOwnPath();
 bool firstRunTest();
-
-void saveDosScreen();
-void restoreDosScreen();
 
 // The program: start-up, then the main menu, under the error handler.
 int programMain(const std::string& commandTail);

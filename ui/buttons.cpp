@@ -87,7 +87,8 @@ void setButtonLine(int button, int line, Alignment alignment, const std::string&
     const Button& b = entry(button);
     std::string shown = text.substr(0, static_cast<size_t>(std::max(0, b.width - 2)));
     int row = b.topRow + line;
-    if (alignment == Alignment::RIGHT) printAt(row, b.leftCol + b.width - 2 - static_cast<int>(shown.size()), shown, b.attribute);
+    int rightStart = b.leftCol + b.width - 2 - static_cast<int>(shown.size());
+    if (alignment == Alignment::RIGHT) printAt(row, rightStart, shown, b.attribute);
     else if (alignment == Alignment::CENTRE) centreText(row, b.leftCol, b.leftCol + b.width, shown, b.attribute);
     else printAt(row, b.leftCol + 2, shown, b.attribute);
 }
@@ -101,7 +102,11 @@ int waitForButton() {
             for (int m = 0; m <= 2; ++m) s += dos::mousePressCount(m, x, y);
         bool key = dos::keyWaiting();
         if (key) s -= 1;
-        if (s == 0) continue;
+        if (s == 0) {
+            // A button changes only by a key or a click.
+            dos::idleUntil(dos::NO_DEADLINE);
+            continue;
+        }
         int chosen = 0;
         if (key) {
             int code = upperCase(dos::readKey());

@@ -16,7 +16,7 @@ struct ButtonTable {
     Button entry[MAX_BUTTONS + 1];  // 1..20
 };
 
-extern ButtonTable& buttonTable;  // in programState (shell/program_state.h)
+extern ButtonTable& buttonTable;  // in uiRecord (ui/ui_record.h)
 extern bool& mousePresent;
 
 // Where a new button stands across the screen.

@@ -4,11 +4,11 @@
 
 #include "platform/dos.h"
 #include "platform/runtime_error.h"
-#include "shell/program_state.h"
 #include "ui/sound.h"
+#include "ui/ui_record.h"
 
 namespace {
-int& currentAttribute = programState.currentAttribute;
+int& currentAttribute = uiRecord.currentAttribute;
 
 // Code page 437 frame characters.
 constexpr uint8_t SINGLE_TL = 0xDA, SINGLE_H = 0xC4, SINGLE_TR = 0xBF, SINGLE_V = 0xB3, SINGLE_BL = 0xC0,
@@ -370,4 +370,19 @@ void closeWindow(int level) {
     WindowLevel& w = levelEntry(level);
     fillRect(w.topRow, w.leftCol, w.height, w.width, ' ', w.attribute);
     if (windowStack.level > 0) windowStack.level--;
+}
+
+void saveDosScreen() {
+    DosScreenSnapshot& dosScreen = uiRecord.dosScreen;
+    std::copy(dos::videoMemory(), dos::videoMemory() + dos::SCREEN_ROWS * dos::SCREEN_COLS, dosScreen.cells);
+    dosScreen.cursorRow = dos::cursorRow();
+    dosScreen.cursorCol = dos::cursorCol();
+}
+
+void restoreDosScreen() {
+    const DosScreenSnapshot& dosScreen = uiRecord.dosScreen;
+    std::copy(dosScreen.cells, dosScreen.cells + dos::SCREEN_ROWS * dos::SCREEN_COLS, dos::videoMemory());
+    dos::setCursor(dosScreen.cursorRow, dosScreen.cursorCol);
+    dos::setCursorVisible(true);
+    dos::endDisplay();
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/dos.h"
+
 // foreground + 16 x background, and 112 more for foregrounds 16..31 (blink).
 int colourAttr(int foreground, int background);
 
@@ -38,7 +40,7 @@ void drawThinFrame(int row, int col, int height, int width, int attribute, bool 
 // Titled windows.
 constexpr int MAX_WINDOWS = 10;
 constexpr int MAX_TITLE_LINES = 20;
-extern std::string (&titleLines)[MAX_TITLE_LINES + 1];  // 1..20; the list ends at the first empty line
+extern std::string (&titleLines)[MAX_TITLE_LINES + 1];  // in uiRecord; 1..20; the list ends at the first empty line
 void openTitleWindow(int row, int col, int attribute, bool animate);
 // How a window is revealed or concealed: a double line rolls across it,
 // leaving the window (or blanks) behind.
@@ -65,8 +67,18 @@ struct WindowStack {
     WindowLevel entry[MAX_WINDOWS + 1];  // 1..10
 };
 
-extern WindowStack& windowStack;  // in programState (shell/program_state.h)
+extern WindowStack& windowStack;  // in uiRecord (ui/ui_record.h)
 
 // The reveal speed value: 6000 less the fine-counter time of 5000 empty
 // loop passes (in microseconds) / 10, not below 0.
 int animationCalibration();
+
+// The DOS screen as the program found it: saved at start, put back on
+// every orderly exit.
+struct DosScreenSnapshot {
+    dos::VideoCell cells[dos::SCREEN_ROWS * dos::SCREEN_COLS];
+    int cursorRow = 1, cursorCol = 1;
+};
+void saveDosScreen();
+// Also shows the cursor and hands the terminal back.
+void restoreDosScreen();

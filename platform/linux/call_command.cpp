@@ -35,6 +35,7 @@ std::vector<std::string> childEnvironment(const dos::CallVariables& variables) {
 int spawnDetached(const std::string& command, const dos::CallVariables& variables, pid_t& pid) {
     std::vector<std::string> env = childEnvironment(variables);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string argv0 = command;

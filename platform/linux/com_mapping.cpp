@@ -59,6 +59,7 @@ std::vector<std::string> orderComDevices(const std::vector<std::string>& devices
     std::sort(ranked.begin(), ranked.end());
     ranked.erase(std::unique(ranked.begin(), ranked.end()), ranked.end());
     std::vector<std::string> ordered;
+    ordered.reserve(ranked.size());
     for (const auto& r : ranked) ordered.push_back(std::get<2>(r));
     return ordered;
 }

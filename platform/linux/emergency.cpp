@@ -47,7 +47,8 @@ void prepare(PreparedText& prepared, const std::string& text) {
     prepared.length = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     size_t n = std::min(text.size(), sizeof prepared.bytes);
-    std::memcpy(prepared.bytes, text.data(), n);
+    // A run of bytes with its own length, not a C string.
+    std::memcpy(prepared.bytes, text.data(), n);  // NOLINT(bugprone-not-null-terminated-result)
     std::atomic_signal_fence(std::memory_order_seq_cst);
     prepared.length = static_cast<sig_atomic_t>(n);
 }

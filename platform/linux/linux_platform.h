@@ -29,6 +29,8 @@ public:
 
     void pollWait() override;
     void waitForInput() override;
+    void idleUntil(uint64_t tick) override;
+    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick) override;
     void flushInput() override;
     bool mouseAvailable() override;
 
@@ -37,7 +39,7 @@ public:
 
     uint32_t biosTicks() override;
     uint64_t monotonicTicks() override;
-    void waitTick() override;
+    void waitUntilTick(uint64_t tick) override;
     double fineSeconds() override;
     dos::DosDate getDate() override;
     dos::DosTime getTime() override;
@@ -59,10 +61,11 @@ private:
     double monotonicNow() const;
     double tickNow() const;  // the monotonic tick count, with the fraction of the tick gone by
     int inputFd() const;
-    // Reads what the terminal has sent and decodes it into keys and mouse events.
-    void pumpInput();
-    // A lone Esc whose time is up becomes a key.
-    void expireInput();
+    // Reads what the terminal has sent and decodes it into keys and mouse
+    // events; true when anything came.
+    bool pumpInput();
+    // A lone Esc whose time is up becomes a key; true when one did.
+    bool expireInput();
     void apply(const InputEvent& event);
     LinuxSpeaker& speaker();
     // The broker's link, started at the first report when korvel.conf names a broker.
@@ -89,5 +92,7 @@ private:
 
 // COMn of this machine: the simulated line in real time for
 // KORVEL_COMn=sim:FILE, otherwise the serial device behind it; nullptr when
-// there is none.
-std::unique_ptr<ComPort> openMachineComPort(int port);
+// there is none. A simulated line that cannot be read says why in `problem`
+// (a serial device's reason is noted for the end of the program instead:
+// platform/linux/port_reason.h).
+std::unique_ptr<ComPort> openMachineComPort(int port, std::string& problem);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "line/realtime_line.h"
+#include "platform/dos.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/port_reason.h"
 #include "platform/linux/serial.h"
@@ -62,8 +63,12 @@ std::unique_ptr<ComPort> openComPortAsProgram(int port, std::string& reason) {
     ComTarget target = comTarget(port);
     std::unique_ptr<ComPort> com;
     if (target.kind == ComTarget::SIM) {
-        com = openSimLinePort(target.path, port, korvelConf().simLineLog);  // says why on standard error when it cannot
-        if (!com) reason = "the simulated line could not be set up";
+        std::string problem;
+        com = openSimLinePort(target.path, port, problem, korvelConf().simLineLog);
+        if (!com) {
+            if (!problem.empty()) dos::errorWrite(problem + "\n");
+            reason = "the simulated line could not be set up";
+        }
     } else {
         PortFailure why;
         com = openLinuxComPortWithReason(port, target, why);

@@ -32,7 +32,8 @@ void appendEmergency(const char* s) {
     if (!s || s == reinterpret_cast<const char*>(-1)) return;
     size_t n = std::strlen(s);
     if (emergencyLength + n > sizeof emergencyBytes) return;
-    std::memcpy(emergencyBytes + emergencyLength, s, n);
+    // A run of bytes with its own length, not a C string.
+    std::memcpy(emergencyBytes + emergencyLength, s, n);  // NOLINT(bugprone-not-null-terminated-result)
     emergencyLength += n;
 }
 
@@ -227,6 +228,8 @@ void Terminal::setCursorMode(int mode) {
         curs_set(mode == 2 ? 2 : 1);
     }
 }
+
+bool Terminal::mustRedraw() const { return screen_ && (terminalResumed || terminalResized || !valid_); }
 
 void Terminal::show(const dos::VideoCell* cells, const CursorLook& cursor) {
     if (!screen_) return;

@@ -20,7 +20,7 @@ SettingEntry text(const std::string& section, const std::string& key, const std:
     e.help = help;
     e.environment = environment;
     e.get = [field](const KorvelConf& c) { return SettingValue(field(const_cast<KorvelConf&>(c))); };
-    e.set = [field](KorvelConf& c, const SettingValue& v) { field(c) = std::get<std::string>(v); };
+    e.set = [field = std::move(field)](KorvelConf& c, const SettingValue& v) { field(c) = std::get<std::string>(v); };
     e.check = std::move(check);
     return e;
 }
@@ -59,8 +59,8 @@ SettingEntry choice(const std::string& section, const std::string& key, const st
     e.kind = SettingKind::CHOICE;
     e.help = help;
     e.choices = std::move(choices);
-    e.get = [get](const KorvelConf& c) { return SettingValue(get(c)); };
-    e.set = [set](KorvelConf& c, const SettingValue& v) { set(c, std::get<std::string>(v)); };
+    e.get = [get = std::move(get)](const KorvelConf& c) { return SettingValue(get(c)); };
+    e.set = [set = std::move(set)](KorvelConf& c, const SettingValue& v) { set(c, std::get<std::string>(v)); };
     return e;
 }
 

@@ -6,6 +6,7 @@ installed_files() {
     echo bin/korvel
     echo bin/korvel-sim
     echo $doc/README.md
+    echo $doc/CONTRIBUTING.md
     echo $doc/copyright
     for f in "$source_dir"/docs/*.md "$source_dir"/docs/example.cfg "$source_dir"/docs/korvel.conf "$source_dir"/docs/demo-line.scn; do
         echo "$doc/docs/${f##*/}"

@@ -18,17 +18,33 @@ function(korvel_layer_probe name header)
 endfunction()
 
 korvel_layer_probe(program_includes_the_real_backend platform/linux/linux_platform.h
-  SEES korvel_program korvel_platform
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_platform
   EXPECT "platform/linux/linux_platform.h is the real backend \\(korvel_linux\\), which layer_probe")
 korvel_layer_probe(program_includes_the_simulated_backend platform/sim/sim_platform.h
-  SEES korvel_program korvel_platform
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_platform
   EXPECT "platform/sim/sim_platform.h is the simulated backend \\(korvel_sim\\)")
 korvel_layer_probe(program_includes_the_backend_interface platform/backend.h
-  SEES korvel_program korvel_platform
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_platform
   EXPECT "platform/backend.h is the backends' side of the platform layer")
 korvel_layer_probe(program_includes_the_settings_file platform/settings/korvel_conf.h
-  SEES korvel_program korvel_platform
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_platform
   EXPECT "platform/settings/korvel_conf.h is the settings file korvel.conf \\(korvel_settings\\)")
+# Every program layer, from the bottom one up, includes a header of the
+# layer above it.
+set(lower "")
+foreach(layer ${KORVEL_PROGRAM_LAYERS})
+  if(lower)
+    get_property(headers TARGET ${layer} PROPERTY KORVEL_HEADERS)
+    list(GET headers 0 header)
+    get_property(what TARGET ${layer} PROPERTY KORVEL_WHAT)
+    get_property(sees TARGET ${lower} PROPERTY KORVEL_SEES)
+    string(REPLACE korvel_ "" from ${lower})
+    string(REPLACE korvel_ "" to ${layer})
+    korvel_layer_probe(${from}_includes_${to} ${header} SEES ${sees}
+      EXPECT "${header} is ${what} \\(${layer}\\), which layer_probe_${from}_includes_${to} does not link")
+  endif()
+  set(lower ${layer})
+endforeach()
 korvel_layer_probe(line_includes_a_backend platform/sim/sim_platform.h
   SEES korvel_line korvel_platform korvel_device_api
   EXPECT "platform/sim/sim_platform.h is the simulated backend \\(korvel_sim\\)")
@@ -44,9 +60,18 @@ add_test(NAME layers.binaries
           ${PROJECT_SOURCE_DIR})
 set_tests_properties(layers.binaries PROPERTIES LABELS layers)
 
-# The program's and the shared layer's writable state is each one record
-# that one reset renews.
+# Each program layer's writable state is the one record of its folder, and
+# the shared platform layer's is platformState; a layer with no state keeps
+# none at all ("-").
 add_test(NAME layers.records
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/records.sh
-          $<TARGET_FILE:korvel_program> programState $<TARGET_FILE:korvel_platform> platformState)
+          $<TARGET_FILE:korvel_text> -
+          $<TARGET_FILE:korvel_clock> -
+          $<TARGET_FILE:korvel_ui> uiRecord
+          $<TARGET_FILE:korvel_config> configRecord
+          $<TARGET_FILE:korvel_modem> -
+          $<TARGET_FILE:korvel_monitor> monitorRecord
+          $<TARGET_FILE:korvel_setup> -
+          $<TARGET_FILE:korvel_shell> shellRecord
+          $<TARGET_FILE:korvel_platform> platformState)
 set_tests_properties(layers.records PROPERTIES LABELS layers)

@@ -39,6 +39,30 @@ TEST(RealTimeLineClock, DueEventsRunAtTheNextPollEachAtItsOwnTime) {
     EXPECT_EQ(hand.clock.now(), 5000000);
 }
 
+TEST(RealTimeLineClock, APortKnowsWhenItsRingIndicatorCanChangeNext) {
+    HandClock hand;
+    LineSetup setup = lineSetupForPort(readScript("").line, 1);
+    setup.ports.push_back(2);
+    SimComPorts ports(hand.clock, setup);
+    auto modem = ports.open(1), bare = ports.open(2);
+    ASSERT_TRUE(modem && bare);
+    EXPECT_EQ(modem->watchRing(false).dueMicros, -1);  // nothing scheduled
+    hand.micros = 1000000;
+    ports.line().ring({2.0, 4.0}, 1);
+    hand.micros = 1250000;
+    ComPort::RingWatch watch = modem->watchRing(false);
+    EXPECT_TRUE(watch.known);
+    EXPECT_EQ(watch.fd, -1);
+    EXPECT_EQ(watch.dueMicros, 0);  // the burst was due at once
+    EXPECT_NE(modem->modemStatus() & dos::MODEM_RI, 0);
+    EXPECT_EQ(modem->watchRing(true).dueMicros, 1750000);  // its end
+    watch = bare->watchRing(false);
+    EXPECT_TRUE(watch.known);
+    EXPECT_EQ(watch.dueMicros, -1);  // nothing ever rings there
+    modem->close();
+    bare->close();
+}
+
 TEST(RealTimeLineClock, LogsTheLineEventsToAFileAsTheyHappen) {
     std::string path = scratchDirectory("realtime-line-log") + "/LINE.LOG";
     std::ofstream(path) << "an earlier run\n";
@@ -81,7 +105,7 @@ TEST(RealTimeLine, ScenarioLineRunsLazilyOnPortAccess) {
     ASSERT_TRUE(port);
     port->write("ATE0DT5550000\r");
     hand.micros = 3500000;
-    EXPECT_EQ(port->modemStatus() & dos::MODEM_RI, 0);  // off hook: the call does not ring
+    EXPECT_EQ(port->modemStatus() & ComPort::MODEM_RI, 0);  // off hook: the call does not ring
     hand.micros = 4700000;
     // The echo, then BUSY after 1 s of dial tone, 7 digits and 2 s of busy tone.
     EXPECT_EQ(port->read(), "ATE0DT5550000\r\r\nBUSY\r\n");
@@ -131,8 +155,10 @@ protected:
 TEST_F(SimEnvironmentTest, ComPortOnTheSimulatedLine) {
     writeScenario("line.scn", "modem COM1\nport COM2\n");
     env.set("KORVEL_COM1", "sim:" + path("line.scn"));
-    auto port = openMachineComPort(1);
+    std::string problem;
+    auto port = openMachineComPort(1, problem);
     ASSERT_TRUE(port);
+    EXPECT_EQ(problem, "");
     port->write("AT\r");
     EXPECT_EQ(port->read(), "AT\r\r\nOK\r\n");
     port->close();
@@ -142,11 +168,13 @@ TEST_F(SimEnvironmentTest, UnreadableScenarioIsReportedAndThePortIsMissing) {
     writeScenario("bad.scn", "modem COM1\nbogus\n");
     std::string value = "sim:" + path("bad.scn");
     env.set("KORVEL_COM1", value);
-    EXPECT_FALSE(openMachineComPort(1));
-    EXPECT_EQ(transcriptText(), "09:00:00.000 ERR \"korvel: KORVEL_COM1=" + value +
-                                    ": line 2: unknown directive <22>bogus<22>\"\n");
+    std::string problem;
+    EXPECT_FALSE(openMachineComPort(1, problem));
+    EXPECT_EQ(problem, "korvel: KORVEL_COM1=" + value + ": line 2: unknown directive \"bogus\"");
+    EXPECT_EQ(transcriptText(), "");  // the caller writes it
     env.set("KORVEL_COM1", "sim:" + path("none.scn"));
-    EXPECT_FALSE(openMachineComPort(1));
+    problem.clear();
+    EXPECT_FALSE(openMachineComPort(1, problem));
 }
 
 }  // namespace

@@ -545,7 +545,7 @@ TEST_F(SimModemTest, RingIndicatorThatNeverReachesTheComputer) {
     ports->line().ring({1, 1}, 1);
     sim->pollWait();
     EXPECT_TRUE(ports->line().ringIndicator());
-    EXPECT_EQ(port->modemStatus() & dos::MODEM_RI, 0);
+    EXPECT_EQ(port->modemStatus() & ComPort::MODEM_RI, 0);
 }
 
 TEST_F(SimModemTest, ReplyWaitsInTheReceiveQueueUntilRead) {
@@ -563,7 +563,7 @@ TEST_F(SimModemTest, ReceiveQueueKeepsTheNewestBytes) {
     for (int i = 0; i < 100; ++i) modem->emit(std::string(100, 'x'));
     modem->emit("OK");
     std::string got = port->read();
-    EXPECT_EQ(got.size(), dos::COM_RECEIVE_LIMIT);
+    EXPECT_EQ(got.size(), ComPort::RECEIVE_LIMIT);
     EXPECT_EQ(got.substr(got.size() - 3), "xOK");
 }
 
@@ -572,9 +572,9 @@ TEST_F(SimModemTest, RingIndicatorInTheStatusByte) {
     port = ports->open(1);
     ports->line().ring({1, 1}, 1);
     sim->pollWait();  // the burst starts as time passes
-    EXPECT_EQ(port->modemStatus() & dos::MODEM_RI, dos::MODEM_RI);
+    EXPECT_EQ(port->modemStatus() & ComPort::MODEM_RI, ComPort::MODEM_RI);
     sim->advanceBy(1500000);
-    EXPECT_EQ(port->modemStatus() & dos::MODEM_RI, 0);
+    EXPECT_EQ(port->modemStatus() & ComPort::MODEM_RI, 0);
 }
 
 TEST_F(SimModemTest, PortsWithNothingAndPortsThatDoNotExist) {

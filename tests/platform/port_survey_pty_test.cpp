@@ -154,7 +154,6 @@ TEST_F(PortSurveyPtyTest, WhatIsNoFreeSerialLineIsSaidToBeSo) {
         {"a FIFO", [](const std::string& d) { return ::mkfifo((d + "/fifo").c_str(), 0666) == 0 ? d + "/fifo" : ""; },
          "exists, not a serial device"},
     };
-    ScopedEnv env;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string node = c.make(dir());

@@ -20,7 +20,7 @@
 #include "platform/linux/port_reason.h"
 #include "platform/linux/uucp_lock.h"
 #include "platform/runtime_error.h"
-#include "shell/errors.h"
+#include "setup/lost_port.h"
 #include "tests/support/pty_port_fixture.h"
 
 namespace {
@@ -182,6 +182,19 @@ TEST_F(PtyTest, TheModemWakesAWaitOnlyWhileItsInputIsBeingRead) {
     EXPECT_EQ(serialReplyFd(), -1);
 }
 
+TEST_F(PtyTest, APortWithNoStatusLinesNeverRingsSoAWaitNeedNotReadIt) {
+    auto port = openLinuxComPort(1);
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->modemStatus() & dos::MODEM_RI, 0);
+    for (bool ringOn : {false, true}) {
+        ComPort::RingWatch watch = port->watchRing(ringOn);
+        EXPECT_TRUE(watch.known);
+        EXPECT_EQ(watch.fd, -1);
+        EXPECT_EQ(watch.dueMicros, -1);
+    }
+    port->close();
+}
+
 TEST_F(PtyTest, EmergencyCloseRemovesTheLockFile) {
     OpenModemPort(1);
     ASSERT_TRUE(std::filesystem::exists(lockFile()));
@@ -208,7 +221,6 @@ TEST_F(PtyTest, LookingForThePortHoldsNothingOfIt) {
 // A modem that vanishes while the channel holds it: by the time the banner
 // waits for its key, the lock is gone, so another program may take the port.
 TEST_F(PtyTest, TheLockIsReleasedBeforeTheBannerWaits) {
-    ErrorContext = "configure";
     OpenModemPort(1);
     ASSERT_TRUE(std::filesystem::exists(lockFile()));
     ::close(master);  // the modem is unplugged
@@ -217,12 +229,9 @@ TEST_F(PtyTest, TheLockIsReleasedBeforeTheBannerWaits) {
     long long t = sim->now();
     sim->at(t + 3000000, [&] { lockedDuringBanner = std::filesystem::exists(lockFile()); });
     sim->at(t + 4000000, [&] { sim->typeKey(13, "Enter"); });
-    try {
-        ReadModemInput();
-        ADD_FAILURE() << "no error";
-    } catch (const RuntimeError& error) {
-        continueAfterError(error, "configure");
-    }
+    LostPort lost = runHoldingChannel([] { ReadModemInput(); });
+    ASSERT_TRUE(lost.lost);
+    showLostPort(lost.port);
     EXPECT_FALSE(lockedDuringBanner);
     EXPECT_EQ(dos::comPort(), 0);
 }

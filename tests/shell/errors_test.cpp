@@ -8,14 +8,16 @@
 
 #include "config/settings.h"
 #include "modem/channel.h"
-#include "modem/findmodem.h"
 #include "monitor/forwarding.h"
 #include "monitor/monitor.h"
-#include "monitor/ringconfig.h"
 #include "platform/dos.h"
+#include "setup/findmodem.h"
+#include "setup/lost_port.h"
+#include "setup/ringconfig.h"
 #include "tests/support/line_fixture.h"
 #include "tests/support/scripted_port.h"
 #include "tests/support/sim_fixture.h"
+#include "ui/port_not_found.h"
 
 namespace {
 
@@ -58,18 +60,29 @@ TEST_F(ProgramEnd, ForwardingLeftOnIsSaidAfterEveryOtherLine) {
 class PortNotFound : public LineTest {};
 
 // While the banner waits for its key, the port that failed is closed and its
-// lock released already, whichever operation held it.
+// lock released already, whichever operation held it. Monitoring and the
+// ring configuration give the lost port back to their callers, which show it.
 TEST_F(PortNotFound, ThePortIsClosedBeforeTheBannerInEveryContext) {
     struct Case {
         const char* what;
         std::function<void()> operation;
     } cases[] = {
-        {"monitoring", [] { runMonitoring(); }},
-        {"the ring configuration", [] { learnCadence(1); }},
+        {"monitoring", [] {
+             LostPort lost = runMonitoring();
+             EXPECT_TRUE(lost.lost);
+             EXPECT_EQ(lost.port, 1);
+             showLostPort(lost.port);
+             leaveMonitoring();
+         }},
+        {"the ring configuration", [] {
+             LostPort lost = learnCadence(1);
+             EXPECT_TRUE(lost.lost);
+             EXPECT_EQ(dos::comPort(), 0);  // closed before the caller's banner
+             showLostPort(lost.port);
+         }},
         {"the modem search", [] { FindModem(); }},
         {"no operation to go back to", [] {
              EXPECT_EQ(runUnderErrorHandler([] {
-                           ErrorContext = "";
                            OpenModemPort(1);
                            SendModemLine("AT");
                        }),

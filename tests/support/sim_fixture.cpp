@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "platform/backend.h"
-#include "shell/program_state.h"
+#include "shell/shell_record.h"
 
 std::string scratchDirectory(const std::string& name) {
     std::string safe;

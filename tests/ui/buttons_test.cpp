@@ -61,11 +61,16 @@ TEST_F(ButtonTest, GeometryPlacementAndHotKeyHighlight) {
     } cases[] = {
         {"M|Begin|Monitoring", 12, 0, Placement::CENTRED, 12, 33, 4, 14, 'M', 14, 35},
         {"D|Return|To DOS", 17, 0, Placement::CENTRED, 17, 35, 4, 10, 'D', 19, 40},
-        {"A|Call Again", 3, 5, Placement::AT_COLUMN, 3, 5, 3, 14, 'A', 4, 8},   // the first A on the line, upper-cased
-        {"W|Set Wake", 2, 75, Placement::AT_COLUMN, 2, 69, 3, 12, 'W', 3, 75},  // pulled in from the right edge; W in the later word
-        {"X|a|b|c", 24, 20, Placement::LEFT_OF_COLUMN, 21, 15, 5, 5, 'X', 0, 0},     // ends left of column 20, moved up to end on row 25
-        {"q|Quit", 5, 3, Placement::LEFT_OF_COLUMN, 5, 1, 3, 8, 'Q', 6, 3},          // not left of column 1; the hot key upper-cased
-        {" |Status", 5, 10, Placement::AT_COLUMN, 5, 10, 3, 10, 255, 0, 0},     // a leading blank: no hot key
+        // the first A on the line, upper-cased
+        {"A|Call Again", 3, 5, Placement::AT_COLUMN, 3, 5, 3, 14, 'A', 4, 8},
+        // pulled in from the right edge; W in the later word
+        {"W|Set Wake", 2, 75, Placement::AT_COLUMN, 2, 69, 3, 12, 'W', 3, 75},
+        // ends left of column 20, moved up to end on row 25
+        {"X|a|b|c", 24, 20, Placement::LEFT_OF_COLUMN, 21, 15, 5, 5, 'X', 0, 0},
+        // not left of column 1; the hot key upper-cased
+        {"q|Quit", 5, 3, Placement::LEFT_OF_COLUMN, 5, 1, 3, 8, 'Q', 6, 3},
+        // a leading blank: no hot key
+        {" |Status", 5, 10, Placement::AT_COLUMN, 5, 10, 3, 10, 255, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -102,7 +107,10 @@ TEST_F(ButtonTest, LineAlignments) {
         Alignment alignment;
         const char* text;
         int col;
-    } cases[] = {{Alignment::LEFT, "ab", 12}, {Alignment::CENTRE, "ab", 16}, {Alignment::RIGHT, "ab", 20}};  // right: one blank before the border
+    } cases[] = {
+        {Alignment::LEFT, "ab", 12}, {Alignment::CENTRE, "ab", 16},
+        {Alignment::RIGHT, "ab", 20},  // one blank before the border
+    };
     for (auto c : cases) {
         fillRect(6, 11, 1, 12, ' ', A);
         setButtonLine(1, 1, c.alignment, c.text);

@@ -1,12 +1,12 @@
-#include "config/configmenu_items.h"
+#include "setup/configmenu_items.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "config/configfile.h"
-#include "config/screen_colours.h"
 #include "config/settings.h"
+#include "setup/screen_colours.h"
+#include "text/numbers.h"
 #include "ui/screen.h"
 
 const MenuItem menuItems[MENU_ITEM_COUNT] = {

@@ -1,4 +1,4 @@
-#include "config/configmenu.h"
+#include "setup/configmenu.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <set>
 
 #include "config/configfile.h"
-#include "config/configmenu_items.h"
 #include "config/settings.h"
 #include "platform/runtime_error.h"
+#include "setup/configmenu_items.h"
 #include "shell/errors.h"
 #include "shell/startup.h"
 #include "tests/support/sim_fixture.h"

@@ -1,13 +1,12 @@
-#include "monitor/ringconfig.h"
+#include "setup/ringconfig.h"
 
 #include "clock/clock.h"
-#include "config/screen_colours.h"
 #include "config/settings.h"
 #include "modem/channel.h"
 #include "monitor/cadence.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
-#include "shell/errors.h"
+#include "setup/screen_colours.h"
 #include "ui/screen.h"
 
 namespace {
@@ -101,15 +100,11 @@ void measureAndStore(int code) {
 
 }  // namespace
 
-void learnCadence(int code) {
-    if (code < 1 || code > 3) return;
+LostPort learnCadence(int code) {
+    if (code < 1 || code > 3) return {};
     drawScreen(code);
-    ErrorContext = "ring.config";
-    try {
-        measureAndStore(code);
-    } catch (const RuntimeError& error) {
-        // A missing or vanished modem: the banner, then back to the menu unchanged.
-        continueAfterError(error, "ring.config");
-    }
+    // A missing or vanished modem leaves the table unchanged.
+    LostPort lost = runHoldingChannel([&] { measureAndStore(code); });
     CloseModemPort();
+    return lost;
 }

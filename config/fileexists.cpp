@@ -1,4 +1,4 @@
-#include "shell/fileexists.h"
+#include "config/fileexists.h"
 
 #include "platform/dos.h"
 

@@ -1,4 +1,4 @@
-#include "config/schedule_editor.h"
+#include "setup/schedule_editor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "clock/clock.h"
-#include "config/click_flash.h"
-#include "config/screen_colours.h"
 #include "config/settings.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
+#include "setup/click_flash.h"
+#include "setup/screen_colours.h"
 #include "ui/buttons.h"
 #include "ui/field.h"
 #include "ui/screen.h"
@@ -48,6 +48,8 @@ const char* const DAY_LINES[8] = {
 
 // The keys of each editor by position; position - 8 is the action. The
 // fillers (254, 255) hold places and match no key.
+// Each text is split only to end its hex escape before the "8".
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 constexpr std::string_view KEY_TEXT[6] = {
     "",
     "GFEDCBA01234567\x1b\x1b" "8",
@@ -56,6 +58,7 @@ constexpr std::string_view KEY_TEXT[6] = {
     "GFEDCBA01234567\x1b\x1b" "8",
     "GFEDCBA0\xfe\xfe\xfe" "456\xff\x1b\x1b\x1b",
 };
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 struct Editor {
     int number = 0;  // which schedule
@@ -356,8 +359,8 @@ void editSchedule(int scheduleNumber) {
     open(e, scheduleNumber);
     for (;;) {
         if (mousePresent) showPointer();
-        while (!dos::keyWaiting() && !(mousePresent && buttonPressedSince(0))) {
-        }
+        // The title's time is that of the opening: only input ends the wait.
+        while (!dos::keyWaiting() && !(mousePresent && buttonPressedSince(0))) dos::idleUntil(dos::NO_DEADLINE);
         int key = dos::keyWaiting() ? upperCase(dos::readKey()) : clickedKey(e);
         int action = actionOf(e, key);
         if (action == NO_ACTION) continue;

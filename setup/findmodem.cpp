@@ -1,4 +1,4 @@
-#include "modem/findmodem.h"
+#include "setup/findmodem.h"
 
 #include <string>
 
@@ -6,7 +6,7 @@
 #include "config/settings.h"
 #include "modem/channel.h"
 #include "platform/dos.h"
-#include "shell/errors.h"
+#include "setup/lost_port.h"
 
 namespace {
 constexpr int FIRST_PORT = 1, LAST_PORT = 4;
@@ -26,15 +26,15 @@ bool modemAnswers(int port) {
 }  // namespace
 
 void FindModem() {
-    ErrorContext = "configure";
     int found = 0;
     for (int port = FIRST_PORT; port <= LAST_PORT && found == 0; ++port) {
-        try {
+        LostPort lost = runHoldingChannel([&] {
             if (modemAnswers(port)) found = port;
             else CloseModemPort();
-        } catch (const RuntimeError& error) {
+        });
+        if (lost.lost) {
             // A missing port: the banner, a key, then the next port.
-            continueAfterError(error, "configure");
+            showLostPort(lost.port);
             CloseModemPort();
         }
     }

@@ -1,22 +1,23 @@
-#include "config/configmenu.h"
+#include "setup/configmenu.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "clock/clock.h"
-#include "config/click_flash.h"
 #include "config/configfile.h"
-#include "config/configmenu_items.h"
-#include "config/schedule_editor.h"
-#include "config/screen_colours.h"
 #include "config/settings.h"
-#include "modem/findmodem.h"
-#include "monitor/ringconfig.h"
+#include "config/startup_options.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
-#include "shell/errors.h"
-#include "shell/startup.h"
+#include "setup/click_flash.h"
+#include "setup/configmenu_items.h"
+#include "setup/findmodem.h"
+#include "setup/lost_port.h"
+#include "setup/ringconfig.h"
+#include "setup/schedule_editor.h"
+#include "setup/screen_colours.h"
+#include "text/numbers.h"
 #include "ui/buttons.h"
 #include "ui/field.h"
 #include "ui/screen.h"
@@ -73,8 +74,8 @@ int upperCase(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 // Waits for a key or a click; returns the item number it selects.
 int chooseItem() {
     for (;;) {
-        while (!dos::keyWaiting() && !(mousePresent && buttonPressedSince(0))) {
-        }
+        // Nothing on the menu changes by itself, so only input ends the wait.
+        while (!dos::keyWaiting() && !(mousePresent && buttonPressedSince(0))) dos::idleUntil(dos::NO_DEADLINE);
         int key = dos::keyWaiting() ? upperCase(dos::readKey()) : clickedKey();
         size_t at = key > 0 && key < keys::EXTENDED ? ITEM_KEYS.find(static_cast<char>(key)) : std::string::npos;
         if (at != std::string::npos) return static_cast<int>(at);
@@ -94,9 +95,9 @@ std::string editInField(const std::string& text, int cursor, int row, int col, i
 void toggle(int& setting) { setting = setting != NO ? NO : YES; }
 
 void learnRow(int code, MenuState& m, char key) {
-    learnCadence(code);
+    // A missing or vanished modem: the banner, then back to the menu.
+    if (LostPort lost = learnCadence(code); lost.lost) showLostPort(lost.port);
     restoreRect(1, 1, 24, 80, m.screen);
-    ErrorContext = "configure";
     drawMenuItem(key);
 }
 
@@ -189,7 +190,6 @@ void runItem(int item, MenuState& m) {
 }  // namespace
 
 void configMenu() {
-    ErrorContext = "configure";
     MenuState m;
     drawMenu();
     for (;;) {

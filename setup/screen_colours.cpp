@@ -1,4 +1,4 @@
-#include "config/screen_colours.h"
+#include "setup/screen_colours.h"
 
 #include "config/settings.h"
 #include "ui/screen.h"

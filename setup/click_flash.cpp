@@ -1,8 +1,8 @@
-#include "config/click_flash.h"
+#include "setup/click_flash.h"
 
 #include "clock/clock.h"
-#include "config/screen_colours.h"
 #include "platform/dos.h"
+#include "setup/screen_colours.h"
 #include "ui/screen.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "config/schedule_editor.h"
+#include "setup/schedule_editor.h"
 
 #include <gtest/gtest.h>
 

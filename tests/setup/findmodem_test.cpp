@@ -1,14 +1,14 @@
-#include "modem/findmodem.h"
+#include "setup/findmodem.h"
 
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
 #include "modem/channel.h"
 #include "platform/dos.h"
-#include "shell/errors.h"
 #include "tests/support/line_fixture.h"
 #include "tests/support/scripted_port.h"
 #include "tests/support/transcript_text.h"
+#include "ui/port_not_found.h"
 
 namespace {
 
@@ -21,7 +21,6 @@ protected:
         startLine(setup, 0, 0, 0, true);
         setDefaultSettings();
         settings.comPort = comPortBefore;
-        ErrorContext = "";
         dos::cell(5, 17) = {'?', 0x1e};
         dos::setCursorVisible(true);
         dos::mouseReset();
@@ -42,7 +41,6 @@ protected:
         EXPECT_FALSE(dos::cursorVisible());
         EXPECT_FALSE(sim->mouseVisible());  // the mouse driver was reset
         EXPECT_EQ(dos::comPort(), 0);       // the port that answered is not kept open
-        EXPECT_EQ(ErrorContext, "configure");
     }
     std::vector<std::string> bannersSeen;
 };
