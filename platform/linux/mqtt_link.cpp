@@ -180,7 +180,10 @@ void MqttLink::onConnect(mosquitto*, void* self, int rc) {
     auto* link = static_cast<MqttLink*>(self);
     std::lock_guard lock(link->m_);
     if (rc != 0) {
-        link->noteProblem("the broker at " + link->where() + " refused the connection: " + mosquitto_connack_string(rc));
+        // "Connection Refused: not authorised." says the reason after its colon.
+        std::string reason = mosquitto_connack_string(rc);
+        if (size_t colon = reason.find(": "); colon != std::string::npos) reason.erase(0, colon + 2);
+        link->noteProblem("the broker at " + link->where() + " refused the login: " + reason);
         return;
     }
     link->connected_ = link->everConnected_ = true;

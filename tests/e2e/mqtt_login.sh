@@ -30,7 +30,7 @@ wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 wait_for_text "$WORK/stderr" 'refused' 10 || fail "the refusal was not said: $(cat "$WORK/stderr")"
 line=$(cat "$WORK/stderr")
 [ "$(wc -l <"$WORK/stderr")" = 1 ] || fail "more than one line: $line"
-[[ $line =~ ^korvel:\ MQTT:\ the\ broker\ at\ 127\.0\.0\.1:$BROKER_PORT\ refused\ the\ connection:\ .+$ ]] || fail "the line: $line"
+[[ $line =~ ^korvel:\ MQTT:\ the\ broker\ at\ 127\.0\.0\.1:$BROKER_PORT\ refused\ the\ login:\ .+$ ]] || fail "the line: $line"
 wait_for_text "$WORK/TOLVERN.LOG" '^Incoming Call LL 2 rings' 20 || fail "monitoring did not go on: no call was logged"
 screen >"$WORK/screen.txt"
 tm send-keys -t e2e M-q

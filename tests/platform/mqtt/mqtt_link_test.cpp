@@ -129,16 +129,21 @@ TEST_F(MqttLinkTest, TheQueueKeepsTheNewestAndTheEndSaysHowManyWereDropped) {
 TEST_F(MqttLinkTest, AProblemOnlyTheUserCanMendIsSaidOnceAndAgainAtTheEnd) {
     MqttBroker guarded(scratchDirectory("mqtt_link_login"), "korvel", "right-secret");
     ASSERT_TRUE(guarded.start());
+    std::string notACertificate = dir + "/not-a-certificate.pem";
+    std::ofstream(notACertificate) << "right-secret\n";
     struct {
         const char* what;
         const char* host;
         const char* username;
         const char* password;
+        std::string tlsCaFile;
         const char* said;
     } const cases[] = {
-        {"a wrong password", "127.0.0.1", "korvel", "wrong-secret", "refused the connection"},
-        {"no login where one is needed", "127.0.0.1", "", "", "refused the connection"},
-        {"an unknown host", "no-such-host.invalid", "", "", "the broker's host \"no-such-host.invalid\" is unknown"},
+        {"a wrong password", "127.0.0.1", "korvel", "wrong-secret", "", "refused the login"},
+        {"no login where one is needed", "127.0.0.1", "", "", "", "refused the login"},
+        {"an unknown host", "no-such-host.invalid", "", "", "", "the broker's host \"no-such-host.invalid\" is unknown"},
+        {"a CA file that is not there", "127.0.0.1", "korvel", "right-secret", dir + "/missing.pem", "the CA file"},
+        {"a CA file that holds no certificate", "127.0.0.1", "korvel", "right-secret", notACertificate, "TLS with the broker"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,6 +152,7 @@ TEST_F(MqttLinkTest, AProblemOnlyTheUserCanMendIsSaidOnceAndAgainAtTheEnd) {
         o.port = guarded.port();
         o.username = c.username;
         o.password = c.password;
+        o.tlsCaFile = c.tlsCaFile;
         MqttLink link(o);
         link.lineState(monitoring());
         std::string notice = link.waitForNotice(10);
