@@ -282,9 +282,9 @@ void MqttLink::run() {
             changed_.wait_for(lock, std::chrono::duration<double>(pause), [&] { return finishing_ || retryNow_; });
             retryNow_ = false;
         }
-        if (mosq_) mosquitto_destroy(mosq_);
-        mosq_ = nullptr;
     }
+    if (mosq_) mosquitto_destroy(mosq_);
+    mosq_ = nullptr;
     std::lock_guard lock(m_);
     stopped_ = true;
     changed_.notify_all();
