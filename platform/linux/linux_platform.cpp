@@ -74,6 +74,8 @@ LinuxPlatform::LinuxPlatform() : pace_([this] { return tickNow(); }) {
 }
 
 LinuxPlatform::~LinuxPlatform() {
+    // Without a shutdown (a platform of a test) the link ends at once.
+    if (mqtt_) mqtt_->finish(0);
     endDisplay();
     removeEmergencyHandlers();
 }
@@ -424,8 +426,6 @@ void LinuxPlatform::shutdown() {
     if (mqtt_) {
         mqtt_->finish(MQTT_GRACE_SECONDS);
         report += mqtt_->endReport();
-        // A thread still held in a connection attempt keeps the link to the process's end.
-        if (!mqtt_->ended()) (void)mqtt_.release();
     }
     if (!report.empty()) errorWrite(report);
 }

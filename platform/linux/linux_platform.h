@@ -85,7 +85,7 @@ private:
     std::unique_ptr<LinuxSpeaker> speaker_;
     CallCommand callCommand_{configuredCallCommand(), callCommandSetBy()};
     std::shared_ptr<WordsLog> wordsLog_;  // while korvel.conf names one
-    std::unique_ptr<MqttLink> mqtt_;
+    std::shared_ptr<MqttLink> mqtt_;
     bool mqttOpened_ = false;
     std::string mqttProblem_;  // the link could not be started, for the end
 };

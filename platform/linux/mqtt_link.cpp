@@ -2,6 +2,8 @@
 
 #include <mosquitto.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +16,8 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -31,11 +35,28 @@ MqttLink::MqttLink(const Options& options)
     : options_(options), feed_(options.topic, options.homeAssistant), pause_(options.firstPause) {
     std::call_once(libraryReady, [] { mosquitto_lib_init(); });
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    thread_ = std::thread([this] { run(); });
+}
+
+std::shared_ptr<MqttLink> MqttLink::start(const Options& options) {
+    std::shared_ptr<MqttLink> link(new MqttLink(options));
+    // The signals stay with the program's own thread, where its handlers
+    // expect them: the new thread starts with all of them blocked.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    try {
+        std::thread([self = link] { self->run(); }).detach();
+        link->started_ = true;
+    } catch (const std::system_error&) {
+        std::lock_guard lock(link->m_);
+        link->noteProblem("no thread for the broker's link");
+        link->stopped_ = true;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return link;
 }
 
 MqttLink::~MqttLink() {
-    finish(0);
     if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
@@ -85,7 +106,6 @@ void MqttLink::lineState(const dos::LineState& state) {
 }
 
 void MqttLink::finish(double graceSeconds) {
-    if (!thread_.joinable()) return;
     {
         std::unique_lock lock(m_);
         if (!finishing_) {
@@ -98,10 +118,7 @@ void MqttLink::finish(double graceSeconds) {
     std::unique_lock lock(m_);
     // The thread may be held in a name lookup or a connection attempt that
     // takes its own time; past the grace it is left to the process's end.
-    bool ended = changed_.wait_for(lock, std::chrono::duration<double>(graceSeconds + 0.5), [&] { return stopped_; });
-    lock.unlock();
-    if (ended) thread_.join();
-    else thread_.detach();
+    changed_.wait_for(lock, std::chrono::duration<double>(graceSeconds + 0.5), [&] { return stopped_; });
 }
 
 void MqttLink::noteProblem(const std::string& what) {
@@ -119,11 +136,6 @@ void MqttLink::noteFailure(int rc, const std::string& reason) {
     if (rc == MOSQ_ERR_EAI) noteProblem("the broker's host \"" + options_.host + "\" is unknown");
     if (rc == MOSQ_ERR_TLS)
         noteProblem("TLS with the broker at " + where() + " failed: " + (lastLogError_.empty() ? reason : lastLogError_));
-}
-
-bool MqttLink::ended() const {
-    std::lock_guard lock(m_);
-    return stopped_;
 }
 
 std::string MqttLink::takeNotice() {
@@ -360,7 +372,7 @@ void MqttLink::session() {
     }
 }
 
-std::unique_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string& problem) {
+std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string& problem) {
     problem.clear();
     if (settings.host.empty()) return nullptr;
     MqttLink::Options options;
@@ -383,5 +395,5 @@ std::unique_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string
         std::getline(in, options.password);
         if (!options.password.empty() && options.password.back() == '\r') options.password.pop_back();
     }
-    return std::make_unique<MqttLink>(options);
+    return MqttLink::start(options);
 }

@@ -12,14 +12,13 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "platform/dos.h"
 #include "platform/mqtt/mqtt_feed.h"
 
 struct mosquitto;
 
-class MqttLink {
+class MqttLink : public std::enable_shared_from_this<MqttLink> {
 public:
     struct Options {
         std::string host;
@@ -39,8 +38,11 @@ public:
     static constexpr size_t QUEUE_LIMIT = 1000;
 
     // Starts the network thread, which connects at once; returns at once.
-    explicit MqttLink(const Options& options);
-    // Ends the link as finish(0) does.
+    // The thread holds the link until it ends, which is after finish(): a
+    // thread still held in a connection attempt past the grace keeps what
+    // it uses to itself, so the owner may let go of the link at any time
+    // after finish().
+    static std::shared_ptr<MqttLink> start(const Options& options);
     ~MqttLink();
     MqttLink(const MqttLink&) = delete;
     MqttLink& operator=(const MqttLink&) = delete;
@@ -63,9 +65,6 @@ public:
     // from the queue, and a broker never reached; "" when all went well.
     std::string endReport() const;
 
-    // The network thread has ended; until then (a finish whose grace ran
-    // out) the link must outlive the thread, to the end of the process.
-    bool ended() const;
     // For the tests: the messages dropped from the queue so far, and the
     // wait (at most `seconds`) for a notice or for the broker's acceptance.
     size_t dropped() const;
@@ -75,6 +74,7 @@ public:
     void retryNow();
 
 private:
+    explicit MqttLink(const Options& options);
     static void onConnect(mosquitto*, void* self, int rc);
     static void onDisconnect(mosquitto*, void* self, int rc);
     static void onPublish(mosquitto*, void* self, int mid);
@@ -110,7 +110,7 @@ private:
     double finishDeadline_ = 0;      // monotonic seconds
     bool stopped_ = false;           // the thread has ended
     double pause_ = 1;
-    std::thread thread_;
+    bool started_ = false;
 };
 
 struct MqttSettings;
@@ -118,4 +118,4 @@ struct MqttSettings;
 // The link korvel.conf's [mqtt] asks for, started; nullptr when it names no
 // host, or when its password file cannot be read, which `problem` then
 // says ("korvel: MQTT: ...\n") without the password.
-std::unique_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string& problem);
+std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string& problem);

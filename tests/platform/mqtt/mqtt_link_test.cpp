@@ -63,20 +63,20 @@ TEST_F(MqttLinkTest, CallsRingingAndStateArriveInOrderAndTheEndSaysOffline) {
     ASSERT_TRUE(broker->start());
     MqttReader reader(broker->port());
     ASSERT_TRUE(reader.subscribed());
-    MqttLink link(options());
-    ASSERT_TRUE(link.waitConnected(5));
-    link.lineState(monitoring());
-    link.ringing(true);
-    link.ringing(false);
-    link.call(callWithRings(3));
-    link.finish(2);
+    std::shared_ptr<MqttLink> link = MqttLink::start(options());
+    ASSERT_TRUE(link->waitConnected(5));
+    link->lineState(monitoring());
+    link->ringing(true);
+    link->ringing(false);
+    link->call(callWithRings(3));
+    link->finish(2);
     ASSERT_TRUE(reader.waitFor([](const MqttMessages& m) { return payloadsOf(m, "korvel/status").size() >= 2; }));
     MqttMessages got = reader.received();
     EXPECT_EQ(payloadsOf(got, "korvel/status"), (std::vector<std::string>{"online", "offline"}));
     EXPECT_EQ(payloadsOf(got, "korvel/ringing"), (std::vector<std::string>{"ON", "OFF"}));
     EXPECT_EQ(ringsOfCalls(got), std::vector<int>{3});
     EXPECT_EQ(Json::parse(payloadsOf(got, "korvel/state").back())["last-call"]["rings"], 3);
-    EXPECT_EQ(link.endReport(), "");
+    EXPECT_EQ(link->endReport(), "");
     // A clean goodbye: the broker kept its will to itself, so offline came once.
     EXPECT_EQ(payloadsOf(reader.received(), "korvel/status").size(), 2u);
 }
@@ -84,12 +84,12 @@ TEST_F(MqttLinkTest, CallsRingingAndStateArriveInOrderAndTheEndSaysOffline) {
 // Down at the start, or gone in the middle: what was told meanwhile waits,
 // and arrives in order once the broker is back, with the state again.
 TEST_F(MqttLinkTest, ABrokerThatIsDownOrGoesAwayGetsEverythingInOrderOnceBack) {
-    MqttLink link(options());
-    link.lineState(monitoring());
-    link.call(callWithRings(1));
+    std::shared_ptr<MqttLink> link = MqttLink::start(options());
+    link->lineState(monitoring());
+    link->call(callWithRings(1));
     ASSERT_TRUE(broker->start());
-    link.retryNow();
-    ASSERT_TRUE(link.waitConnected(5));
+    link->retryNow();
+    ASSERT_TRUE(link->waitConnected(5));
     {
         MqttReader reader(broker->port());
         ASSERT_TRUE(reader.waitFor(hasCalls(0)));
@@ -99,11 +99,11 @@ TEST_F(MqttLinkTest, ABrokerThatIsDownOrGoesAwayGetsEverythingInOrderOnceBack) {
     }
 
     broker->kill();
-    for (int rings = 2; rings <= 4; ++rings) link.call(callWithRings(rings));
+    for (int rings = 2; rings <= 4; ++rings) link->call(callWithRings(rings));
     ASSERT_TRUE(broker->start());
     // Calls are not kept for later subscribers: the reader is there first.
     MqttReader reader(broker->port());
-    link.retryNow();
+    link->retryNow();
     ASSERT_TRUE(reader.waitFor(hasCalls(3)));
     EXPECT_EQ(ringsOfCalls(reader.received()), (std::vector<int>{2, 3, 4}));
     // The broker kept nothing (no persistence): the status and the state
@@ -114,14 +114,15 @@ TEST_F(MqttLinkTest, ABrokerThatIsDownOrGoesAwayGetsEverythingInOrderOnceBack) {
                Json::parse(states.back())["last-call"]["rings"] == 4;
     }));
     EXPECT_EQ(payloadsOf(reader.received(), "korvel/status").back(), "online");
+    link->finish(2);
 }
 
 TEST_F(MqttLinkTest, TheQueueKeepsTheNewestAndTheEndSaysHowManyWereDropped) {
-    MqttLink link(options());  // the broker never comes
-    for (int rings = 1; rings <= 600; ++rings) link.call(callWithRings(rings));  // a call and a state each
-    EXPECT_EQ(link.dropped(), 200u);
-    link.finish(0);  // status offline pushes out one more
-    std::string report = link.endReport();
+    std::shared_ptr<MqttLink> link = MqttLink::start(options());  // the broker never comes
+    for (int rings = 1; rings <= 600; ++rings) link->call(callWithRings(rings));  // a call and a state each
+    EXPECT_EQ(link->dropped(), 200u);
+    link->finish(0);  // status offline pushes out one more
+    std::string report = link->endReport();
     EXPECT_NE(report.find("201 messages dropped"), std::string::npos) << report;
     EXPECT_NE(report.find("never reached"), std::string::npos) << report;
 }
@@ -153,16 +154,16 @@ TEST_F(MqttLinkTest, AProblemOnlyTheUserCanMendIsSaidOnceAndAgainAtTheEnd) {
         o.username = c.username;
         o.password = c.password;
         o.tlsCaFile = c.tlsCaFile;
-        MqttLink link(o);
-        link.lineState(monitoring());
-        std::string notice = link.waitForNotice(10);
+        std::shared_ptr<MqttLink> link = MqttLink::start(o);
+        link->lineState(monitoring());
+        std::string notice = link->waitForNotice(10);
         EXPECT_NE(notice.find(c.said), std::string::npos) << notice;
         EXPECT_EQ(notice.find("secret"), std::string::npos) << notice;
         EXPECT_EQ(notice.find('\n'), notice.size() - 1) << notice;  // one line
         // Said once, though the link goes on trying.
-        EXPECT_EQ(link.waitForNotice(0.3), "");
-        link.finish(0);
-        EXPECT_EQ(link.endReport(), notice);
+        EXPECT_EQ(link->waitForNotice(0.3), "");
+        link->finish(0);
+        EXPECT_EQ(link->endReport(), notice);
     }
 }
 
@@ -180,9 +181,10 @@ TEST(MqttLinkOpen, NoHostIsNoLinkAndAPasswordFileMustBeReadable) {
     EXPECT_EQ(problem, "korvel: MQTT: the password file " + dir + "/missing cannot be read: No such file or directory\n");
     std::ofstream(dir + "/password") << "s3cret\r\n";
     settings.passwordFile = dir + "/password";
-    std::unique_ptr<MqttLink> link = openMqttLink(settings, problem);
-    EXPECT_NE(link, nullptr);
+    std::shared_ptr<MqttLink> link = openMqttLink(settings, problem);
+    ASSERT_NE(link, nullptr);
     EXPECT_EQ(problem, "");
+    link->finish(0);
 }
 
 }  // namespace
