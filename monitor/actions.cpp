@@ -34,7 +34,8 @@ void startActions() {
     answerBeepHangup = {settings.answerBeepHangup != 0, false};
 }
 
-void endFromMonitoring(int exitCode) {
+void endFromMonitoring(int exitCode, const std::string& reason) {
+    dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: " + reason + " (exit code " + std::to_string(exitCode) + ")");
     closeCallLog();
     dos::closeAllFiles();
     restoreDosScreen();
@@ -44,7 +45,8 @@ void endFromMonitoring(int exitCode) {
 void automaticAbort(const Call& call) {
     const bool* armed = startupOptions.autoAbortSet;
     int c = call.cadence;
-    if (c >= 1 && c <= 3 && armed[0] && armed[c]) endFromMonitoring(250 + c);
+    if (c >= 1 && c <= 3 && armed[0] && armed[c])
+        endFromMonitoring(250 + c, "ended by /AA: on a call of cadence " + cadenceLabel(c));
 }
 
 void switchAbort(const Call& call) {
@@ -53,7 +55,8 @@ void switchAbort(const Call& call) {
     for (int i = 0; i < startupOptions.switchAbortCount; ++i) {
         const SwitchAbortEntry& e = startupOptions.switchAbortTable[i];
         if (e.rings * e.cadence == call.burstCount && e.cadence == call.cadence)
-            endFromMonitoring(10 * e.cadence + e.rings);
+            endFromMonitoring(10 * e.cadence + e.rings, "ended by the ring switch on " + std::to_string(e.rings) +
+                                                            " ring(s) of cadence " + cadenceLabel(call.cadence));
     }
 }
 
@@ -67,6 +70,12 @@ void wakeUpPass() {
     if (!wakeUpCall.armed || !inWindow(day, m.nowMinute) || day.offTime <= 0 ||
         threeWayForwarding.state != ThreeWayState::IDLE)
         return;
+    // A day without a number calls no one (the modem would dial only the
+    // tones): the wake-up stays armed for a day that has one.
+    if (day.number.empty() && !startupOptions.localWakeAlarm) {
+        setPanelLine(panel, 3, "No number set ");
+        return;
+    }
     setPanelLine(panel, 4, "in PROGRESS");
     if (startupOptions.localWakeAlarm) {
         speakerAlarmFor(30);
@@ -100,7 +109,16 @@ void notifyAttempt() {
     // A line in use: tried again at the next pass, and not counted. A
     // three-way call of this program holds the line too, though the check
     // would find the modem already off hook and then hang the call up.
-    if (threeWayForwarding.state != ThreeWayState::IDLE || !DialToneCheck()) return;
+    if (threeWayForwarding.state != ThreeWayState::IDLE) return;
+    // The day changed to one without a number while the notification was
+    // pending: it would dial only the message, so it ends undialled.
+    if (today(settings.notifySchedule).number.empty()) {
+        n.pending = false;
+        setPanelLine(statusPanels.notify, 3, "No number set ");
+        setPanelLine(statusPanels.notify, 4, "O F F");
+        return;
+    }
+    if (!DialToneCheck()) return;
     n.attempts++;
     TickDelay(0.5);
     std::string command = "ATQD" + DialPrefix(settings.dialType) + today(settings.notifySchedule).number +
@@ -171,5 +189,5 @@ void abhAnswerCall(const Call& call) {
 void configAbortPass() {
     if (!settings.configAbort || today(settings.abortSchedule).offTime > monitorState.nowMinute) return;
     setForwarding(statusPanels.configAbort, false);
-    endFromMonitoring(EXIT_ABORT_TIME);
+    endFromMonitoring(EXIT_ABORT_TIME, "ended at the abort time " + ClockText(today(settings.abortSchedule).offTime));
 }

@@ -29,6 +29,15 @@ void recordExchangeForwarding(const ExchangeForwarding& state) {
     dos::setSignalExitNote(forwardingLeftOnLine());
 }
 
+// Forwarding to no number is refused by the exchange, yet takes the line for
+// half a minute; a day with a window and no number (left at its default,
+// 0:00 to 0:00) dials nothing, and the panel says why.
+bool todayHasNumber(int panel) {
+    if (!todaysForwarding().number.empty()) return true;
+    setPanelLine(panel, 3, "No number set ");
+    return false;
+}
+
 void endPrivateForwarding() {
     setForwarding(statusPanels.privateForwarding, false);
     privateForwarding.state = PrivateState::IDLE;
@@ -99,6 +108,7 @@ void scheduledForwardingPass() {
     ScheduledForwarding& f = scheduledForwarding;
     bool inside = inWindow(todaysForwarding(), monitorState.nowMinute);
     if (f.enabled && inside && !f.on) {
+        if (!todayHasNumber(statusPanels.forwarding)) return;
         setForwarding(statusPanels.forwarding, true);
         f.on = true;
     } else if (settings.forwarding && f.on && (!inside || !f.enabled)) {
@@ -123,6 +133,7 @@ void privateForwardingTrigger(const Call& call) {
     }
     if (!qualifiesForPrivateForwarding(call.burstCount, call.cadence) || p.state != PrivateState::IDLE || !p.windowOpen)
         return;
+    if (!todayHasNumber(statusPanels.privateForwarding)) return;
     setForwarding(statusPanels.privateForwarding, true);
     setPanelLine(statusPanels.privateForwarding, 4, "A C T I V E");
     p.state = PrivateState::ON;
@@ -163,6 +174,7 @@ void privateForwardingWindowPass() {
 bool threeWayTrigger(const Call& call) {
     ThreeWayForwarding& t = threeWayForwarding;
     if (!t.enabled || call.cadence != settings.ringCadence) return false;
+    if (!todayHasNumber(statusPanels.privateForwarding)) return false;  // the call is handled as any other
     t.state = ThreeWayState::SET_UP;
     setPanelLine(statusPanels.privateForwarding, 4, "A C T I V E");
     std::string command = "ATX3D" + DialPrefix(settings.dialType) + "@!," + todaysForwarding().number + ",!;";

@@ -10,6 +10,7 @@
 #include "monitor/calllog.h"
 #include "monitor/forwarding.h"
 #include "monitor/line_state.h"
+#include "monitor/service_status.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
 #include "ui/buttons.h"
@@ -92,6 +93,16 @@ void periodicPass() {
     m.nextPeriodic = ElapsedClock() + PERIODIC_INTERVAL;
 }
 
+// Monitoring goes on (the modem may only be quiet), but a modem that never
+// answered would hear no ring and dial nothing: the screen's free last row,
+// the error output and the service's status say so.
+void warnSilentModem() {
+    std::string text = "The modem on COM" + std::to_string(settings.comPort) +
+                       " never answered OK: check it with korvel --ports --probe";
+    centreText(25, 1, 80, text, normalAttribute());
+    dos::noteAtEnd(dos::NoticeLevel::WARNING, "korvel: " + text);
+}
+
 void enterMonitoring() {
     MonitorState& m = monitorState;
     m = MonitorState{};
@@ -100,7 +111,7 @@ void enterMonitoring() {
     m.nowMinute = NowMinute();
     takeTodayFromDate();
     OpenModemPort(settings.comPort);
-    ResetModem();
+    m.modemSilent = !ResetModem();
     SendModemLine(MONITOR_INIT);
     m.maxPause = computeMaxPause();
     if (settings.logAllCalls || settings.logMachineCalls) prepareCallLog();
@@ -108,6 +119,8 @@ void enterMonitoring() {
     startActions();
     startForwarding();
     buildPanels();
+    if (m.modemSilent) warnSilentModem();
+    dos::serviceReady();
     tellLineState(true);
     // Due at once: the first pass does the periodic work, even within the
     // clock tick in which monitoring started.
@@ -151,6 +164,8 @@ void monitorPass() {
         showPointer();
         m.pointerShown = true;
     }
+    reportMonitorStatus();
+    dos::serviceAlive();
     tellLineState(true);
     TickDelay(0.09);
 }

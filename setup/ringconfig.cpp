@@ -1,5 +1,8 @@
 #include "setup/ringconfig.h"
 
+#include <cstdio>
+#include <string>
+
 #include "clock/clock.h"
 #include "config/settings.h"
 #include "modem/channel.h"
@@ -16,6 +19,22 @@ constexpr int CALL_ENDED_ROW = 11;
 const char* const CALL_ENDED_TEXT = "Call ended - ring again";
 
 enum class Edge { SEEN, CANCELLED, CALL_ENDED };
+
+// Each burst and pause as it is timed, one row each, and the learned row.
+constexpr int TIMING_ROW = 13, LEARNED_ROW = 18;
+const char* const TIMING_NAMES[4] = {"Ring 1 ", "Pause 1", "Ring 2 ", "Pause 2"};
+
+std::string secondsText(double seconds) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%5.2f s", seconds);
+    return text;
+}
+
+// The timing of part i (0..3); an empty text blanks its row.
+void showTiming(int i, const std::string& text) {
+    std::string line = text.empty() ? std::string(18, ' ') : std::string(TIMING_NAMES[i]) + "  " + text;
+    centreText(TIMING_ROW + i, 1, 80, line, screenAttribute());
+}
 
 void drawScreen(int code) {
     int a = screenAttribute();
@@ -67,11 +86,13 @@ bool timeThreeBursts(double t[5]) {
     for (;;) {
         if (waitForEdge(true, -1, true, t[0]) == Edge::CANCELLED) return false;
         showCallEnded(false);
+        for (int i = 0; i < 4; ++i) showTiming(i, "");
         Edge edge = Edge::SEEN;
         for (int i = 1; i < 5 && edge == Edge::SEEN; ++i) {
             TickDelay(EDGE_SETTLE);
             bool on = i % 2 == 0;
             edge = waitForEdge(on, on ? t[i - 1] : -1, false, t[i]);
+            if (edge == Edge::SEEN) showTiming(i - 1, secondsText(t[i] - t[i - 1]));
         }
         if (edge == Edge::SEEN) return true;
         if (edge == Edge::CANCELLED) return false;
@@ -87,6 +108,11 @@ void measureAndStore(int code) {
     FlushModemInput();
     double t[5];
     if (!timeThreeBursts(t)) return;
+    // The row to be learned stays in sight while the call is taken and hung up.
+    char learned[80];
+    std::snprintf(learned, sizeof learned, "Learned %s: ring %.2f  pause %.2f  ring %.2f  pause %.2f",
+                  cadenceLabel(code).c_str(), t[1] - t[0], t[2] - t[1], t[3] - t[2], t[4] - t[3]);
+    centreText(LEARNED_ROW, 1, 80, learned, screenAttribute());
     SendModemLine("ATH1");  // off hook: the call is taken and stops ringing
     TickDelay(2);
     SendModemLine("ATE1Q0H0");
@@ -96,6 +122,7 @@ void measureAndStore(int code) {
     row[PAUSE1] = static_cast<float>(t[2] - t[1]);
     row[RING2] = static_cast<float>(t[3] - t[2]);
     row[PAUSE2] = static_cast<float>(t[4] - t[3]);
+
 }
 
 }  // namespace

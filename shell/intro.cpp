@@ -23,12 +23,42 @@ void setTitleLines(std::initializer_list<const char*> lines) {
     titleLines[i + 1].clear();
 }
 
-void waitSeconds(double seconds) { TickDelay(seconds); }
+// A key ends the show at once: each step first looks whether one is waiting.
+bool cut() { return dos::keyWaiting(); }
+
+// The show's steps; each is false once a key has ended the show.
+bool pause(double seconds) { return TickDelayUnlessKey(seconds); }
+bool reveal(int level, Roll roll) {
+    revealWindow(level, roll);
+    return !cut();
+}
+bool conceal(int level, Roll roll) {
+    concealWindow(level, roll);
+    return !cut();
+}
+bool alarm() { return speakerAlarmBurst(); }
+
+// The show up to its last page and the wait there; false when a key ended it sooner.
+bool runShow(int screen, IntroEnding ending);
 
 }  // namespace
 
-void showIntroduction() {
+void showIntroduction(IntroEnding ending) {
     int screen = colourAttr(settings.foregroundColor, settings.backgroundColor);
+    int base = windowLevel();
+    if (runShow(screen, ending)) {
+        concealWindow(base + 3, Roll::DOWNWARD);
+        concealWindow(base + 2, Roll::UPWARD);
+        concealWindow(base + 1, Roll::LEFTWARD);
+    } else {
+        dos::readKey();  // the key that ended the show early is taken with it
+    }
+    while (windowLevel() > base) closeWindow(windowLevel());
+}
+
+namespace {
+
+bool runShow(int screen, IntroEnding ending) {
     drawThinFrame(1, 1, 24, 80, screen, true);
 
     setTitleLines({"| ", "|         P R E S E N T I N G         ", "| "});
@@ -40,69 +70,55 @@ void showIntroduction() {
     openTitleWindow(8, 19, screen, false);
     int second = windowLevel();
 
-    waitSeconds(1);
-    revealWindow(first, Roll::RIGHTWARD);
-    waitSeconds(1);
-    revealWindow(second, Roll::LEFTWARD);
-    waitSeconds(1);
-    concealWindow(first, Roll::UPWARD);
+    if (!pause(1) || !reveal(first, Roll::RIGHTWARD) || !pause(1) || !reveal(second, Roll::LEFTWARD) || !pause(1) ||
+        !conceal(first, Roll::UPWARD))
+        return false;
 
     setTitleLines({"| ", "|        R I N G   W A R D E N        ", "| "});
     setWindowText(first);
-    concealWindow(second, Roll::DOWNWARD);
+    if (!conceal(second, Roll::DOWNWARD)) return false;
     setTitleLines({"| ", "| ", "|C R E D I T S", "|Ringwarden - a watch kept on one phone line", "| ", "| "});
     setWindowText(second);
-    revealWindow(first, Roll::LEFTWARD);
-    waitSeconds(1);
-    revealWindow(second, Roll::UPWARD);
-    waitSeconds(1);
-    concealWindow(second, Roll::RIGHTWARD);
+    if (!reveal(first, Roll::LEFTWARD) || !pause(1) || !reveal(second, Roll::UPWARD) || !pause(1) ||
+        !conceal(second, Roll::RIGHTWARD))
+        return false;
 
     setTitleLines({"|Line monitoring and cadence timing", "|call forwarding and owner notification",
                    "|Copyright (c) 2026 the Ringwarden authors", "|Free software under the MIT licence"});
     setWindowText(second);
-    waitSeconds(1);
-    revealWindow(second, Roll::RIGHTWARD);
-    waitSeconds(4);
-    concealWindow(second, Roll::DOWNWARD);
+    if (!pause(1) || !reveal(second, Roll::RIGHTWARD) || !pause(4) || !conceal(second, Roll::DOWNWARD)) return false;
 
     setTitleLines({"|Thanks to everyone who tried it", "|on real telephone lines", "|with patient modems"});
     setWindowText(second);
-    revealWindow(second, Roll::LEFTWARD);
-    waitSeconds(4);
-    concealWindow(second, Roll::RIGHTWARD);
+    if (!reveal(second, Roll::LEFTWARD) || !pause(4) || !conceal(second, Roll::RIGHTWARD)) return false;
 
     setTitleLines({"| ", "|        K E E P S   W A T C H        ", "|          O V E R   Y O U R          ",
                    "|          T E L E P H O N E          ", "|               L I N E               ", "| "});
     setWindowText(second);
-    speakerAlarmRounds(1);
-    revealWindow(second, Roll::DOWNWARD);
+    if (!alarm() || !reveal(second, Roll::DOWNWARD)) return false;
 
     setTitleLines({"| ", LOGO[0], LOGO[1], LOGO[2], "| "});
     openTitleWindow(16, 22, screen, true);
     int third = windowLevel();
-    revealWindow(third, Roll::UPWARD);
-    speakerAlarmRounds(1);
-    waitSeconds(1);
-    concealWindow(third, Roll::LEFTWARD);
-    concealWindow(second, Roll::DOWNWARD);
+    if (!reveal(third, Roll::UPWARD) || !alarm() || !pause(1) || !conceal(third, Roll::LEFTWARD) ||
+        !conceal(second, Roll::DOWNWARD))
+        return false;
 
     setTitleLines({" ", "\\This introduction is only", "|presented the first time Ringwarden", "/is run.",
                    "|To run again later type `KORVEL /INTRO"});
     setWindowText(second);
-    revealWindow(second, Roll::UPWARD);
+    if (!reveal(second, Roll::UPWARD)) return false;
 
     setTitleLines({" ", " ", "|Press any key to Continue", " ", " "});
     setWindowText(third);
-    waitSeconds(2);
-    revealWindow(third, Roll::LEFTWARD);
+    if (!pause(2) || !reveal(third, Roll::LEFTWARD)) return false;
 
-    dos::readKey();
-
-    concealWindow(third, Roll::DOWNWARD);
-    concealWindow(second, Roll::UPWARD);
-    concealWindow(first, Roll::LEFTWARD);
-    closeWindow(third);
-    closeWindow(second);
-    closeWindow(first);
+    if (ending == IntroEnding::BY_ITSELF) {
+        if (!TickDelayUnlessKey(INTRO_LAST_PAGE_SECONDS)) dos::readKey();
+    } else {
+        dos::readKey();
+    }
+    return true;
 }
+
+}  // namespace

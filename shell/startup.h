@@ -19,9 +19,10 @@ std::vector<std::string> helpLines();
 void splitTailWords(const std::string& tail);
 // Splits the upper-cased tail into words and arms StartupOptions from its
 // switches: the wake alarm, the switch and automatic aborts, three-way
-// forwarding, direct monitoring and the configuration file's name. The
-// help switches are helpRequested's.
-void parseCommandTail(const std::string& upperTail);
+// forwarding, direct monitoring and the configuration file's name
+// (`defaultConfigFile` when no /C: names one). The help switches are
+// helpRequested's.
+void parseCommandTail(const std::string& upperTail, const std::string& defaultConfigFile = "TOLVERN.CFG");
 bool helpRequested(const std::string& upperTail);
 
 std::string readOwnPath();

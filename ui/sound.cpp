@@ -102,7 +102,10 @@ void errorBeep() {
     tone(540, 0.3);
 }
 
-void speakerAlarmBurst() { burst(never); }
+bool speakerAlarmBurst() {
+    burst(never);
+    return TickDelayUnlessKey(ALARM_PAUSE);
+}
 
 void speakerAlarmUntilKey() {
     do {

@@ -80,6 +80,12 @@ LinuxPlatform::~LinuxPlatform() {
     removeEmergencyHandlers();
 }
 
+void LinuxPlatform::setHeadless(bool headless) {
+    headless_ = headless;
+    // Standard input is not read: it is not a keyboard.
+    if (headless) inputEnded_ = true;
+}
+
 double LinuxPlatform::monotonicNow() const {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -141,15 +147,18 @@ void LinuxPlatform::beginDisplay() {
         if (set.kind != ComTarget::SIM) continue;
         if (std::string problem = simLineProblem(set.path, port); !problem.empty()) {
             errorWrite(problem + "\n");
+            notesAtEnd_.clear();
             throw ProgramExit{1};
         }
     }
+    if (headless_) return;
     displayOn_ = terminal_.start();
     if (!displayOn_) {
         // Without a terminal that can show the screen nobody could see it or
         // answer it; a program left waiting for keys that never come, or
         // drawing blind, helps no one.
         errorWrite("korvel: " + terminal_.failure() + "\n");
+        notesAtEnd_.clear();  // a program that could not start says only why
         throw ProgramExit{1};
     }
     refresh();
@@ -199,6 +208,9 @@ bool LinuxPlatform::expireInput() {
 
 void LinuxPlatform::apply(const InputEvent& event) {
     DosMachine& m = machine();
+    // While the window is too small to show the screen, keys and clicks
+    // would act on what nobody can see: they are dropped.
+    if (displayOn_ && terminal_.tooSmall() && event.kind != InputEvent::MOUSE_MOVE) return;
     switch (event.kind) {
     case InputEvent::KEY:
         m.typeAhead.push(event.code);
@@ -290,11 +302,12 @@ LinuxSpeaker& LinuxPlatform::speaker() {
 void LinuxPlatform::tone(int frequencyHz, double ticks) {
     refresh();
     double seconds = ticks / dos::TICKS_PER_SECOND;
-    speaker().play(frequencyHz, seconds);
+    if (!headless_) speaker().play(frequencyHz, seconds);
     sleepSeconds(seconds);  // the tone returns when it has sounded, heard or not
 }
 
 void LinuxPlatform::bell() {
+    if (headless_) return;
     if (speaker().audible()) return;  // the tones themselves are heard
     if (displayOn_) {
         terminal_.bell();
@@ -358,7 +371,11 @@ int LinuxPlatform::programArchiveBit() {
 }
 
 bool LinuxPlatform::keepProgramArchiveBit(bool set) {
-    return setProgramArchiveAttribute(ownPath(), set ? dos::ATTR_ARCHIVE : 0) >= 0;
+    std::string why;
+    if (setProgramArchiveAttribute(ownPath(), set ? dos::ATTR_ARCHIVE : 0, &why) >= 0) return true;
+    noteAtEnd(dos::NoticeLevel::WARNING,
+              "korvel: " + why + "; the introduction is not shown at the first run (korvel /INTRO shows it)");
+    return false;
 }
 
 std::unique_ptr<ComPort> openMachineComPort(int port, std::string& problem) {
@@ -377,6 +394,8 @@ std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) {
     if (!wordsLog_) wordsLog_ = std::make_shared<WordsLog>(log);
     return loggedComPort(std::move(opened), wordsLog_, port);
 }
+
+std::string LinuxPlatform::comTrouble(int port) { return portTroubleLine(port); }
 
 void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
 
@@ -411,16 +430,30 @@ void LinuxPlatform::sayMqttNotice() {
     if (!notice.empty() && (!displayOn_ || !isatty(STDERR_FILENO))) errorWrite(notice);
 }
 
+void LinuxPlatform::noteAtEnd(dos::NoticeLevel level, const std::string& line) {
+    if (std::find(notesNoted_.begin(), notesNoted_.end(), line) != notesNoted_.end()) return;
+    notesNoted_.push_back(line);
+    if (headless_) errorWrite(service_.errorLine(level, line));
+    else notesAtEnd_ += service_.errorLine(level, line);
+}
+
+void LinuxPlatform::screenNotice(dos::NoticeLevel level, const std::string& line) {
+    if (headless_) errorWrite(service_.errorLine(level, line));
+}
+
 const dos::MachineSettings& LinuxPlatform::machineSettings() { return korvelConf().machine; }
 
 void LinuxPlatform::shutdown() {
+    service_.stopping();
     files_->closeAll();
     endDisplay();
     // Commands still running go on by themselves; those that ended are collected.
     callCommand_.reap();
     // Why a COM port could not be had or hung up, or the call command not
     // started, now that the screen is the shell's again.
-    std::string report = portFailureReport() + callCommand_.failureReport() + (wordsLog_ ? wordsLog_->failureReport() : "");
+    std::string report = portFailureReport() + callCommand_.failureReport() +
+                         (wordsLog_ ? wordsLog_->failureReport() : "") + notesAtEnd_;
+    notesAtEnd_.clear();
     // The broker is given a moment to take the last messages (status offline).
     report += mqttProblem_;
     if (mqtt_) {

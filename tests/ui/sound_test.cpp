@@ -33,7 +33,7 @@ TEST_F(SoundTest, AlarmRanges) {
         size_t minBursts, maxBursts;  // a part of a burst counts as a whole one in maxBursts
         double seconds;
     } cases[] = {
-        {"one burst", speakerAlarmBurst, -1, 1, 1, BURST},
+        {"one burst and its pause", [] { speakerAlarmBurst(); }, -1, 1, 1, BURST + PAUSE},
         {"one round: a burst and its pause", [] { speakerAlarmRounds(1); }, -1, 1, 1, BURST + PAUSE},
         {"two rounds: at most two bursts", [] { speakerAlarmRounds(2); }, -1, 2, 2, 2 * (BURST + PAUSE)},
         {"two rounds with a key during the first pause", [] { speakerAlarmRounds(2); }, 2.0, 1, 1, BURST + PAUSE},
