@@ -32,7 +32,8 @@ dos::ForwardingState forwardingState() {
     }
     // Private Forwarding and three-way forwarding have their own panel in
     // the place of the scheduled forwarding's.
-    f.shows = panelStatus(statusPanels.privateForwarding > 0 ? statusPanels.privateForwarding : statusPanels.forwarding);
+    f.shows =
+        panelStatus(statusPanels.privateForwarding > 0 ? statusPanels.privateForwarding : statusPanels.forwarding);
     return f;
 }
 

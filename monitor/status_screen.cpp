@@ -26,7 +26,8 @@ std::string panelText(int panel, int line) {
     if (panel <= 0) return "";
     const Button& b = buttonTable.entry[panel];
     std::string text;
-    for (int col = b.leftCol + 1; col < b.leftCol + b.width - 1; ++col) text += static_cast<char>(dos::cell(b.topRow + line, col).ch);
+    for (int col = b.leftCol + 1; col < b.leftCol + b.width - 1; ++col)
+        text += static_cast<char>(dos::cell(b.topRow + line, col).ch);
     size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return "";
     return text.substr(first, text.find_last_not_of(' ') - first + 1);

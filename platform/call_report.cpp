@@ -11,9 +11,9 @@ CallVariables callVariables(const CallReport& call) {
     };
     // Left out when caller ID gave nothing, so a call without caller ID
     // brings the command no variables it would have to look into.
-    for (const auto& [name, value] : {std::pair{"KORVEL_CALL_NUMBER", &call.number},
-                                      std::pair{"KORVEL_CALL_NAME", &call.name},
-                                      std::pair{"KORVEL_CALL_PRIVACY", &call.privacy}})
+    for (const auto& [name, value] :
+         {std::pair{"KORVEL_CALL_NUMBER", &call.number}, std::pair{"KORVEL_CALL_NAME", &call.name},
+          std::pair{"KORVEL_CALL_PRIVACY", &call.privacy}})
         if (!value->empty()) variables.emplace_back(name, *value);
     return variables;
 }

@@ -200,7 +200,7 @@ struct CallReport {
     std::string kind;     // "incoming", "answering-machine" or "answer-beep-hangup"
     std::string cadence;  // "LL", "SS", "SL"...; "" when it is not known
     int rings = 0;
-    std::string time;     // the local date and time it was taken note of, "2026-12-26T09:15:02"
+    std::string time;  // the local date and time it was taken note of, "2026-12-26T09:15:02"
     // What caller ID told of it; each "" when caller ID is off or none came.
     std::string number, name, privacy;
 };

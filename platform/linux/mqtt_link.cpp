@@ -135,7 +135,8 @@ void MqttLink::noteFailure(int rc, const std::string& reason) {
     lastFailure_ = reason;
     if (rc == MOSQ_ERR_EAI) noteProblem("the broker's host \"" + options_.host + "\" is unknown");
     if (rc == MOSQ_ERR_TLS)
-        noteProblem("TLS with the broker at " + where() + " failed: " + (lastLogError_.empty() ? reason : lastLogError_));
+        noteProblem("TLS with the broker at " + where() +
+                    " failed: " + (lastLogError_.empty() ? reason : lastLogError_));
 }
 
 std::string MqttLink::takeNotice() {
@@ -154,8 +155,7 @@ std::string MqttLink::endReport() const {
     size_t unsent = queue_.size();
     if (dropped_ > 0)
         report += "korvel: MQTT: " + std::to_string(dropped_) + " message" + (dropped_ == 1 ? "" : "s") +
-                  " dropped while the broker could not be reached (at most " + std::to_string(QUEUE_LIMIT) +
-                  " wait)\n";
+                  " dropped while the broker could not be reached (at most " + std::to_string(QUEUE_LIMIT) + " wait)\n";
     if (unsent > 0 && everConnected_)
         report += "korvel: MQTT: " + std::to_string(unsent) + " message" + (unsent == 1 ? "" : "s") +
                   " not sent before the end\n";
@@ -207,7 +207,8 @@ void MqttLink::onConnect(mosquitto*, void* self, int rc) {
     MqttMessages now = link->feed_.connected();
     std::deque<MqttMessage>& queue = link->queue_;
     std::erase_if(queue, [&](const MqttMessage& waiting) {
-        return waiting.retain && std::any_of(now.begin(), now.end(), [&](const MqttMessage& m) { return m.topic == waiting.topic; });
+        return waiting.retain &&
+               std::any_of(now.begin(), now.end(), [&](const MqttMessage& m) { return m.topic == waiting.topic; });
     });
     queue.insert(queue.begin(), now.begin(), now.end());
     while (queue.size() > QUEUE_LIMIT) {
@@ -388,8 +389,8 @@ std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string
         // The password is the file's first line, without its line end.
         std::ifstream in(settings.passwordFile);
         if (!in) {
-            problem = "korvel: MQTT: the password file " + settings.passwordFile + " cannot be read: " +
-                      std::strerror(errno) + "\n";
+            problem = "korvel: MQTT: the password file " + settings.passwordFile +
+                      " cannot be read: " + std::strerror(errno) + "\n";
             return nullptr;
         }
         std::getline(in, options.password);

@@ -85,7 +85,7 @@ private:
     void session();
     void enqueue(const MqttMessages& messages);  // m_ held
     void wake();
-    void noteProblem(const std::string& what);   // m_ held
+    void noteProblem(const std::string& what);            // m_ held
     void noteFailure(int rc, const std::string& reason);  // m_ held
     std::string where() const;
 
@@ -98,17 +98,17 @@ private:
     MqttFeed feed_;
     std::deque<MqttMessage> queue_;  // not yet handed to the library
     size_t dropped_ = 0;
-    std::set<int> unacknowledged_;   // handed over, the broker's receipt still due
-    bool connected_ = false;         // the broker accepted the connection
+    std::set<int> unacknowledged_;  // handed over, the broker's receipt still due
+    bool connected_ = false;        // the broker accepted the connection
     bool everConnected_ = false;
-    std::string lastFailure_;        // why the latest attempt to connect failed
+    std::string lastFailure_;  // why the latest attempt to connect failed
     std::string lastLogError_;
     std::string problem_;
     bool problemToSay_ = false;
     bool finishing_ = false;
     bool retryNow_ = false;
-    double finishDeadline_ = 0;      // monotonic seconds
-    bool stopped_ = false;           // the thread has ended
+    double finishDeadline_ = 0;  // monotonic seconds
+    bool stopped_ = false;       // the thread has ended
     double pause_ = 1;
     bool started_ = false;
 };

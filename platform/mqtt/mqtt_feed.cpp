@@ -10,19 +10,16 @@ using Json = nlohmann::ordered_json;
 
 const char* forwardingKindName(dos::ForwardingKind kind) {
     switch (kind) {
-    case dos::ForwardingKind::PRIVATE:
-        return "private";
-    case dos::ForwardingKind::THREE_WAY:
-        return "three-way";
-    case dos::ForwardingKind::SCHEDULED:
-        break;
+    case dos::ForwardingKind::PRIVATE: return "private";
+    case dos::ForwardingKind::THREE_WAY: return "three-way";
+    case dos::ForwardingKind::SCHEDULED: break;
     }
     return "scheduled";
 }
 
 Json callObject(const dos::CallReport& call) {
-    return Json{{"time", call.time},       {"kind", call.kind}, {"cadence", call.cadence}, {"rings", call.rings},
-                {"number", call.number},   {"name", call.name}, {"privacy", call.privacy}};
+    return Json{{"time", call.time},     {"kind", call.kind}, {"cadence", call.cadence}, {"rings", call.rings},
+                {"number", call.number}, {"name", call.name}, {"privacy", call.privacy}};
 }
 
 Json actionObject(const dos::ActionState& action) { return Json{{"on", action.on}, {"shows", action.shows}}; }
@@ -32,7 +29,8 @@ Json actionObject(const dos::ActionState& action) { return Json{{"on", action.on
 std::string discoveryId(const std::string& text) {
     std::string id;
     for (unsigned char c : text) {
-        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        bool allowed =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         id += allowed ? static_cast<char>(c) : '_';
     }
     return id;
@@ -45,7 +43,8 @@ std::string dump(const Json& json) { return json.dump(-1, ' ', false, Json::erro
 
 }  // namespace
 
-MqttFeed::MqttFeed(std::string prefix, bool homeAssistant) : prefix_(std::move(prefix)), homeAssistant_(homeAssistant) {}
+MqttFeed::MqttFeed(std::string prefix, bool homeAssistant)
+    : prefix_(std::move(prefix)), homeAssistant_(homeAssistant) {}
 
 MqttMessage MqttFeed::retained(const std::string& leaf, const std::string& payload) const {
     return {prefix_ + "/" + leaf, payload, true, 1};
@@ -57,11 +56,10 @@ std::string MqttFeed::stateJson() const {
     const dos::LineState& s = state_;
     Json state{
         {"monitoring", s.monitoring},
-        {"forwarding",
-         Json{{"on", s.forwarding.on},
-              {"number", s.forwarding.number},
-              {"kind", forwardingKindName(s.forwarding.kind)},
-              {"shows", s.forwarding.shows}}},
+        {"forwarding", Json{{"on", s.forwarding.on},
+                            {"number", s.forwarding.number},
+                            {"kind", forwardingKindName(s.forwarding.kind)},
+                            {"shows", s.forwarding.shows}}},
         {"notify", actionObject(s.notify)},
         {"answer-beep-hangup", actionObject(s.answerBeepHangup)},
         {"wake-up", actionObject(s.wakeUp)},
@@ -110,8 +108,10 @@ MqttMessages MqttFeed::ending() {
 
 MqttMessages MqttFeed::connected() const {
     MqttMessages due = homeAssistant_ ? discovery() : MqttMessages{};
-    if (ended_) due.push_back(retained("status", "offline"));
-    else if (online_) due.push_back(retained("status", "online"));
+    if (ended_)
+        due.push_back(retained("status", "offline"));
+    else if (online_)
+        due.push_back(retained("status", "online"));
     if (ringTold_) due.push_back(retained("ringing", ringing_ ? "ON" : "OFF"));
     if (stateTold_) due.push_back(retained("state", stateJson()));
     return due;

@@ -54,9 +54,9 @@ private:
 
     std::string prefix_;
     bool homeAssistant_;
-    bool online_ = false;      // the status "online" has been told
-    bool ended_ = false;       // the status "offline" has been told
-    bool ringTold_ = false;    // ringing has been told at least once
+    bool online_ = false;    // the status "online" has been told
+    bool ended_ = false;     // the status "offline" has been told
+    bool ringTold_ = false;  // ringing has been told at least once
     bool ringing_ = false;
     bool stateTold_ = false;
     dos::LineState state_;

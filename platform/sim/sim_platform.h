@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "line/sim_date_time.h"
+#include "line/transcript.h"
 #include "platform/backend.h"
 #include "platform/mqtt/mqtt_feed.h"
 #include "platform/settings/korvel_conf.h"
-#include "line/sim_date_time.h"
-#include "line/transcript.h"
 
 // Thrown from a poll or wait when the run reaches its `until` time.
 struct SimStopped {};

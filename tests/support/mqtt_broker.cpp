@@ -66,7 +66,8 @@ MqttBroker::MqttBroker(const std::string& dir, const std::string& user, const st
     std::ofstream conf(dir_ + "/broker.conf");
     conf << "listener " << port_ << " 127.0.0.1\n"
          << "persistence false\n"
-         << "log_dest file " << dir_ << "/broker.log\n"
+         << "log_dest file " << dir_
+         << "/broker.log\n"
          // Run as root, the broker would otherwise become a user that may
          // not read this directory.
          << "user " << (me ? me->pw_name : "root") << "\n";
@@ -139,9 +140,10 @@ void MqttReader::onSubscribe(mosquitto*, void* self, int, int, const int*) {
 void MqttReader::onMessage(mosquitto*, void* self, const mosquitto_message* message) {
     auto* reader = static_cast<MqttReader*>(self);
     std::lock_guard lock(reader->m_);
-    reader->messages_.push_back({message->topic, std::string(static_cast<const char*>(message->payload),
-                                                              static_cast<size_t>(message->payloadlen)),
-                                 message->retain, message->qos});
+    reader->messages_.push_back(
+        {message->topic,
+         std::string(static_cast<const char*>(message->payload), static_cast<size_t>(message->payloadlen)),
+         message->retain, message->qos});
     reader->arrived_.notify_all();
 }
 

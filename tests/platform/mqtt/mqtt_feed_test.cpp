@@ -65,10 +65,11 @@ TEST(MqttFeed, StateJson) {
     MqttMessages due = feed.lineState(forwardedState());
     ASSERT_EQ(topics(due), (std::vector<std::string>{"korvel/status", "korvel/state"}));
     EXPECT_EQ(due[0].payload, "online");
-    EXPECT_EQ(due[1].payload,
-              R"({"monitoring":true,"forwarding":{"on":true,"number":"555-0100","kind":"private","shows":"A C T I V E"},)"
-              R"("notify":{"on":true,"shows":"PENDING"},"answer-beep-hangup":{"on":false,"shows":""},)"
-              R"("wake-up":{"on":false,"shows":"O F F"},"last-call":null})");
+    EXPECT_EQ(
+        due[1].payload,
+        R"({"monitoring":true,"forwarding":{"on":true,"number":"555-0100","kind":"private","shows":"A C T I V E"},)"
+        R"("notify":{"on":true,"shows":"PENDING"},"answer-beep-hangup":{"on":false,"shows":""},)"
+        R"("wake-up":{"on":false,"shows":"O F F"},"last-call":null})");
 }
 
 // Each message is due once, when what it tells changes.
@@ -110,9 +111,10 @@ TEST(MqttFeed, DiscoveryHasTheSchemasRequiredKeys) {
     MqttFeed feed("home/korvel", true);
     MqttMessages config = feed.discovery();
     EXPECT_EQ(feed.connected(), config);  // announced on every connection, before anything else
-    ASSERT_EQ(topics(config), (std::vector<std::string>{"homeassistant/sensor/home_korvel/last_caller/config",
-                                                        "homeassistant/binary_sensor/home_korvel/ringing/config",
-                                                        "homeassistant/binary_sensor/home_korvel/call_forwarding/config"}));
+    ASSERT_EQ(topics(config),
+              (std::vector<std::string>{"homeassistant/sensor/home_korvel/last_caller/config",
+                                        "homeassistant/binary_sensor/home_korvel/ringing/config",
+                                        "homeassistant/binary_sensor/home_korvel/call_forwarding/config"}));
     std::set<std::string> uniqueIds;
     for (const MqttMessage& m : config) {
         SCOPED_TRACE(m.topic);

@@ -43,7 +43,8 @@ class MqttLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Each test its own, as ctest runs them side by side.
-        dir = scratchDirectory(std::string("mqtt_link_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = scratchDirectory(std::string("mqtt_link_") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         broker = std::make_unique<MqttBroker>(dir);
     }
     MqttLink::Options options() const {
@@ -118,7 +119,7 @@ TEST_F(MqttLinkTest, ABrokerThatIsDownOrGoesAwayGetsEverythingInOrderOnceBack) {
 }
 
 TEST_F(MqttLinkTest, TheQueueKeepsTheNewestAndTheEndSaysHowManyWereDropped) {
-    std::shared_ptr<MqttLink> link = MqttLink::start(options());  // the broker never comes
+    std::shared_ptr<MqttLink> link = MqttLink::start(options());                  // the broker never comes
     for (int rings = 1; rings <= 600; ++rings) link->call(callWithRings(rings));  // a call and a state each
     EXPECT_EQ(link->dropped(), 200u);
     link->finish(0);  // status offline pushes out one more
@@ -142,9 +143,11 @@ TEST_F(MqttLinkTest, AProblemOnlyTheUserCanMendIsSaidOnceAndAgainAtTheEnd) {
     } const cases[] = {
         {"a wrong password", "127.0.0.1", "korvel", "wrong-secret", "", "refused the login"},
         {"no login where one is needed", "127.0.0.1", "", "", "", "refused the login"},
-        {"an unknown host", "no-such-host.invalid", "", "", "", "the broker's host \"no-such-host.invalid\" is unknown"},
+        {"an unknown host", "no-such-host.invalid", "", "", "",
+         "the broker's host \"no-such-host.invalid\" is unknown"},
         {"a CA file that is not there", "127.0.0.1", "korvel", "right-secret", dir + "/missing.pem", "the CA file"},
-        {"a CA file that holds no certificate", "127.0.0.1", "korvel", "right-secret", notACertificate, "TLS with the broker"},
+        {"a CA file that holds no certificate", "127.0.0.1", "korvel", "right-secret", notACertificate,
+         "TLS with the broker"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,7 +181,8 @@ TEST(MqttLinkOpen, NoHostIsNoLinkAndAPasswordFileMustBeReadable) {
     settings.username = "korvel";
     settings.passwordFile = dir + "/missing";
     EXPECT_EQ(openMqttLink(settings, problem), nullptr);
-    EXPECT_EQ(problem, "korvel: MQTT: the password file " + dir + "/missing cannot be read: No such file or directory\n");
+    EXPECT_EQ(problem,
+              "korvel: MQTT: the password file " + dir + "/missing cannot be read: No such file or directory\n");
     std::ofstream(dir + "/password") << "s3cret\r\n";
     settings.passwordFile = dir + "/password";
     std::shared_ptr<MqttLink> link = openMqttLink(settings, problem);
