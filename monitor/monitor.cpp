@@ -194,8 +194,6 @@ Call measureCall() {
     return call;
 }
 
-void forcePeriodicPass() { monitorState.nextPeriodic = ElapsedClock() - 1; }
-
 void monitorCommand(int code) {
     const StatusPanels& p = statusPanels;
     switch (code) {

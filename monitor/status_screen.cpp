@@ -6,7 +6,7 @@
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
 #include "monitor/forwarding.h"
-#include "monitor/monitor.h"
+#include "monitor/monitor_state.h"
 #include "ui/buttons.h"
 #include "ui/screen.h"
 
