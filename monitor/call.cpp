@@ -3,7 +3,7 @@
 #include "clock/clock.h"
 #include "config/settings.h"
 #include "modem/channel.h"
-#include "monitor/monitor.h"
+#include "monitor/monitor_state.h"
 
 namespace {
 // While a burst rings the monitor does nothing else. The loop has no pause

@@ -9,7 +9,6 @@
 #include "monitor/call_command.h"
 #include "monitor/calllog.h"
 #include "monitor/forwarding.h"
-#include "monitor/line_state.h"
 #include "monitor/service_status.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
@@ -200,8 +199,6 @@ Call measureCall() {
     countFurtherBursts(call);
     return call;
 }
-
-void forcePeriodicPass() { monitorState.nextPeriodic = ElapsedClock() - 1; }
 
 void monitorCommand(int code) {
     const StatusPanels& p = statusPanels;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/dos.h"
+
 // The button number of each panel of the status screen; 0 for a panel not
 // shown. Private Forwarding and three-way forwarding share one panel.
 struct StatusPanels {
@@ -25,3 +27,12 @@ void setPanelLine(int panel, int line, const std::string& text);
 std::string panelText(int panel, int line);
 // The panel's number whose rectangle holds the cell, or 0.
 int panelAt(int row, int col);
+
+// The line's state as the machine is told of it (whether monitoring runs,
+// the forwarding, and each action with what its panel shows), read from the
+// actions' records and the panels.
+dos::LineState currentLineState(bool monitoring);
+// Tells the machine the state now; telling it an unchanged state changes
+// nothing, so the monitoring loop tells it on every pass, and every panel
+// change tells it at once (a dialling sequence holds the loop for seconds).
+void tellLineState(bool monitoring);
