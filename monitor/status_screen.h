@@ -1,4 +1,5 @@
-// The monitoring status screen: one panel per configured action, and the clock.
+// The monitoring status screen: one panel per configured action, the clock,
+// and the line's state as the panels show it.
 #pragma once
 
 #include <string>
