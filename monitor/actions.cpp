@@ -8,7 +8,7 @@
 #include "monitor/call.h"
 #include "monitor/calllog.h"
 #include "monitor/forwarding.h"
-#include "monitor/monitor.h"
+#include "monitor/monitor_state.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
 #include "ui/screen.h"

@@ -1,10 +1,11 @@
 #include "monitor/call.h"
 
+#include <cstdint>
+
 #include "clock/clock.h"
 #include "config/settings.h"
 #include "modem/channel.h"
-#include "monitor/monitor.h"
-#include "platform/dos.h"
+#include "monitor/monitor_state.h"
 
 namespace {
 // While a burst rings the monitor does nothing else. The wait sleeps until

@@ -19,17 +19,17 @@ const char* kindName(CallKind kind) {
 }
 }  // namespace
 
-dos::CallVariables callVariables(CallKind kind, int cadence, int rings, const std::string& isoTime) {
-    return {
-        {"KORVEL_CALL_KIND", kindName(kind)},
-        {"KORVEL_CALL_CADENCE", cadenceLabel(cadence)},
-        {"KORVEL_CALL_RINGS", std::to_string(rings)},
-        {"KORVEL_CALL_TIME", isoTime},
-    };
+dos::CallReport callReport(CallKind kind, int cadence, int rings, const std::string& isoTime) {
+    dos::CallReport call;
+    call.kind = kindName(kind);
+    call.cadence = cadenceLabel(cadence);
+    call.rings = rings;
+    call.time = isoTime;
+    return call;
 }
 
 void announceCall(const Call& call) {
     bool logged = false;
     CallKind kind = kindOfCall(call, logged);
-    dos::runCallCommand(callVariables(kind, call.cadence, call.burstCount, IsoDateTime()));
+    dos::reportCall(callReport(kind, call.cadence, call.burstCount, IsoDateTime()));
 }

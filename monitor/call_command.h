@@ -10,9 +10,9 @@ struct Call;
 
 enum class CallKind { INCOMING, ANSWERING_MACHINE, ANSWER_BEEP_HANGUP };
 
-// KORVEL_CALL_KIND, KORVEL_CALL_CADENCE, KORVEL_CALL_RINGS and
-// KORVEL_CALL_TIME, in that order; the cadence is "" when it is not known.
-dos::CallVariables callVariables(CallKind kind, int cadence, int rings, const std::string& isoTime);
-// Hands the call to the machine's call command, named as its log line
-// names it and stamped with the time now.
+// The call as the machine is told of it; the cadence is "" when it is not
+// known, and caller ID's fields are "" until caller ID fills them.
+dos::CallReport callReport(CallKind kind, int cadence, int rings, const std::string& isoTime);
+// Tells the machine of the call (its call command, its message broker),
+// named as its log line names it and stamped with the time now.
 void announceCall(const Call& call);

@@ -6,7 +6,7 @@
 #include "modem/channel.h"
 #include "modem/dialling.h"
 #include "monitor/call.h"
-#include "monitor/monitor.h"
+#include "monitor/monitor_state.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
 

@@ -120,6 +120,7 @@ void enterMonitoring() {
     buildPanels();
     if (m.modemSilent) warnSilentModem();
     dos::serviceReady();
+    tellLineState(true);
     // Due at once: the first pass does the periodic work, even within the
     // clock tick in which monitoring started.
     forcePeriodicPass();
@@ -131,7 +132,10 @@ void enterMonitoring() {
 
 // A call, from its first burst to everything that acts on it, in order.
 void takeCall() {
+    dos::reportRinging(true);
     Call call = measureCall();
+    // Its bursts are over: whatever acts on it now, the line rings no more.
+    dos::reportRinging(false);
     // A call that three-way forwarding took is not handled further.
     if (call.threeWay) return;
     // After the last burst: the switch abort may end the program here.
@@ -161,12 +165,14 @@ void monitorPass() {
     }
     reportMonitorStatus();
     dos::serviceAlive();
+    tellLineState(true);
     TickDelay(0.09);
 }
 
 }  // namespace
 
 void leaveMonitoring() {
+    tellLineState(false);
     closeCallLog();
     dos::closeAllFiles();
     if (mousePresent && monitorState.pointerShown) hidePointer();
@@ -193,8 +199,6 @@ Call measureCall() {
     countFurtherBursts(call);
     return call;
 }
-
-void forcePeriodicPass() { monitorState.nextPeriodic = ElapsedClock() - 1; }
 
 void monitorCommand(int code) {
     const StatusPanels& p = statusPanels;

@@ -10,7 +10,7 @@
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
 #include "monitor/forwarding.h"
-#include "monitor/monitor.h"
+#include "monitor/monitor_state.h"
 #include "monitor/status_screen.h"
 
 struct MonitorRecord {
