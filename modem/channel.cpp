@@ -97,12 +97,35 @@ std::string modemInitLine(const std::string& initString) {
     return "AT" + initString;
 }
 
+bool modemWordsWanted() { return dos::machineSettings().line.wordsWanted(); }
+
+std::string quietCommand(const std::string& command) {
+    if (!modemWordsWanted()) return command;
+    std::string words = command;
+    size_t at = words.find("Q1");
+    if (at != std::string::npos) words.replace(at, 2, "Q0V1");
+    return words;
+}
+
 void ResetModem() {
     TickDelay(2);
     SendModemLine("ATZ");
     TickDelay(2);
     SendModemLine(modemInitLine(settings.modemInitString));
+    if (modemWordsWanted()) {
+        const dos::LineSettings& line = dos::machineSettings().line;
+        // Each after the modem has had time to take the line before it.
+        for (const std::string* command : {line.callerId ? &line.callerIdCommand : nullptr, &line.cadenceReportCommand})
+            if (command && !command->empty()) {
+                TickDelay(0.5);
+                SendModemLine(modemInitLine(*command));
+            }
+    }
     FlushModemInput();
+}
+
+void ReadModemWords(ModemWordReader& reader, std::vector<ModemEvent>& events) {
+    readModemBytes(reader, ReadModemInput(), events);
 }
 
 bool RingIndicator(int port) {
