@@ -1,5 +1,5 @@
-// The wall time of a simulated week with 500 calls and every action on:
-// the cost of a dry run, and of every long scenario, in real time.
+// The wall time of a simulated week with every action on, with no calls and
+// with 500: the cost of a dry run, and of every long scenario, in real time.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -22,8 +22,10 @@ Scenario weekWithCalls(int calls) {
 }
 }  // namespace
 
-static void WeekWith500Calls(benchmark::State& state) {
-    Scenario scenario = weekWithCalls(500);
+// The week with no calls and with 500: the difference over 500 is what one
+// call costs.
+static void WeekWithCalls(benchmark::State& state) {
+    Scenario scenario = weekWithCalls(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::ostringstream transcript;
         int code = runScenario(scenario, KORVEL_BENCH_SCRATCH "/week_all_actions", transcript);
@@ -31,4 +33,4 @@ static void WeekWith500Calls(benchmark::State& state) {
         benchmark::DoNotOptimize(transcript);
     }
 }
-BENCHMARK(WeekWith500Calls)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WeekWithCalls)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);

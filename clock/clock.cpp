@@ -8,8 +8,7 @@
 float SecondsClock() { return static_cast<float>(dos::biosTicks()) * 0.05492549321979919f; }
 
 void TickDelay(double seconds) {
-    long ticks = std::lround(seconds * 18.20648193359375);
-    for (long i = 0; i < ticks; ++i) dos::waitTick();
+    dos::waitTicks(std::lround(seconds * 18.20648193359375));
 }
 
 double ElapsedClock() { return static_cast<double>(dos::monotonicTicks()) / dos::TICKS_PER_SECOND; }

@@ -17,6 +17,9 @@ public:
     // Every event that is due runs. A port calls it before each read, write
     // and status query; the time between polls passes in the platform.
     virtual void catchUp() {}
+    // The time of the next event scheduled (nothing else changes the line),
+    // or -1 when there is none.
+    virtual long long nextEvent() = 0;
     // Where the line's transcript lines go; nullptr when none is kept.
     virtual Transcript* transcript() = 0;
 

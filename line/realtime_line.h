@@ -21,6 +21,7 @@ public:
     long long now() override;
     void at(long long t, std::function<void()> event) override;
     void catchUp() override;
+    long long nextEvent() override { return events_.empty() ? -1 : events_.begin()->first; }
     Transcript* transcript() override { return transcript_.get(); }
     // The line's events are added to the file as transcript lines, stamped
     // with the time of day from `millisOfDay` (by default the wall clock's

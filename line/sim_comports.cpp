@@ -27,6 +27,11 @@ private:
     std::string pending_;
 };
 
+ComPort::RingWatch nextChange(LineClock& clock) {
+    long long next = clock.nextEvent();
+    return {true, -1, next < 0 ? -1 : std::max(0LL, next - clock.now())};
+}
+
 class SimModemPort : public ComPort {
 public:
     SimModemPort(LineClock& clock, SimModem& modem)
@@ -55,6 +60,8 @@ public:
         if (!closed_ && gone()) raiseError(ERR_DEVICE_IO);
         return closed_ ? 0 : modem_.status();
     }
+    // The line's ring indicator changes only by an event of its clock.
+    RingWatch watchRing(bool) override { return nextChange(clock_); }
     void close() override {
         if (closed_) return;
         closed_ = true;
@@ -90,6 +97,7 @@ public:
         clock_.catchUp();
         return 0;
     }
+    RingWatch watchRing(bool) override { return {true, -1, -1}; }  // nothing rings
     void close() override { tx_.flush(); }
 
 private:

@@ -38,6 +38,13 @@ public:
     // The keyboard buffer is empty and the program waits for a key: returns
     // once input may have come (a key, a pointer event, a pending Esc due).
     virtual void waitForInput() = 0;
+    // A loop waiting for input has found none: blocks until input may have
+    // come (a key, a pointer event, a pending Esc due) or the monotonic tick
+    // count reaches `tick` (dos::NO_DEADLINE: no limit). Returning early is
+    // allowed; the program polls again.
+    virtual void idleUntil(uint64_t tick) = 0;
+    // dos::comWaitRing on the open port.
+    virtual bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick) = 0;
     // Input received but not yet decoded into keys is dropped with the buffer.
     virtual void flushInput() {}
 
@@ -52,7 +59,11 @@ public:
     // ---- Time ----------------------------------------------------------------------
     virtual uint32_t biosTicks() = 0;
     virtual uint64_t monotonicTicks() = 0;
-    virtual void waitTick() = 0;
+    // Blocks once, until the monotonic tick count reaches `tick` (at once
+    // when it has). A key or a pointer event that comes meanwhile is taken
+    // into the keyboard buffer and the mouse driver as it comes, and the
+    // wait goes on to the boundary.
+    virtual void waitUntilTick(uint64_t tick) = 0;
     virtual double fineSeconds() = 0;
     virtual dos::DosDate getDate() = 0;
     virtual dos::DosTime getTime() = 0;

@@ -27,4 +27,20 @@ public:
     virtual bool reportsModemStatus() { return true; }
     // Lowers DTR and RTS and releases the device.
     virtual void close() = 0;
+
+    // How a wait for a change of the ring indicator learns of one without
+    // reading the status every tick.
+    struct RingWatch {
+        bool known = false;        // false: only reading the status tells
+        int fd = -1;               // becomes readable when it may have changed
+        long long dueMicros = -1;  // it may change this many microseconds from now; -1: nothing scheduled
+    };
+    // What the device can tell while the indicator is `ringOn` (some report
+    // only one of the two edges).
+    virtual RingWatch watchRing(bool ringOn) {
+        (void)ringOn;
+        return {};
+    }
+    // The watch's descriptor was readable: its news are taken.
+    virtual void ringWatchTaken() {}
 };

@@ -24,6 +24,13 @@ int& channelPort = platformState.channelPort;
 
 DosMachine& machine() { return platform().machine(); }
 
+// The cursor, for a change of it: the screen is to be shown again.
+CursorState& setCursorState() {
+    DosMachine& m = machine();
+    m.screenTouched = true;
+    return m.cursor;
+}
+
 // One poll of the program: the backend lets time pass.
 void poll() { platform().pollWait(); }
 
@@ -46,14 +53,18 @@ PlatformBackend& platform() {
 
 namespace dos {
 
-VideoCell* videoMemory() { return machine().video; }
+VideoCell* videoMemory() {
+    DosMachine& m = machine();
+    m.screenTouched = true;  // the cells may be written through the pointer
+    return m.video;
+}
 int videoColumns() { return SCREEN_COLS; }
-void setCursor(int row, int col) { machine().cursor.row = row, machine().cursor.col = col; }
+void setCursor(int row, int col) { setCursorState().row = row, setCursorState().col = col; }
 int cursorRow() { return machine().cursor.row; }
 int cursorCol() { return machine().cursor.col; }
-void setCursorVisible(bool visible) { machine().cursor.visible = visible; }
+void setCursorVisible(bool visible) { setCursorState().visible = visible; }
 bool cursorVisible() { return machine().cursor.visible; }
-void setCursorShape(int startLine, int endLine) { machine().cursor.startLine = startLine, machine().cursor.endLine = endLine; }
+void setCursorShape(int startLine, int endLine) { setCursorState().startLine = startLine, setCursorState().endLine = endLine; }
 void setBorder(int colour) { machine().border = colour; }
 void beginDisplay() { platform().beginDisplay(); }
 void endDisplay() { platform().endDisplay(); }
@@ -118,7 +129,15 @@ uint64_t monotonicTicks() {
     return platform().monotonicTicks();
 }
 
-void waitTick() { platform().waitTick(); }
+void waitTick() { waitTicks(1); }
+
+void idleUntil(uint64_t untilTick) { platform().idleUntil(untilTick); }
+
+void waitTicks(long n) {
+    if (n <= 0) return;
+    PlatformBackend& backend = platform();
+    backend.waitUntilTick(backend.monotonicTicks() + static_cast<uint64_t>(n));
+}
 double fineSeconds() { return platform().fineSeconds(); }
 
 DosDate getDate() {
@@ -189,6 +208,15 @@ int comModemStatus(int port) {
     poll();
     if (!channel || port != channelPort) return 0;
     return channel->modemStatus();
+}
+
+bool comWaitRing(int port, bool ringOn, uint64_t untilTick) {
+    if (channel && port == channelPort) return platform().waitRing(*channel, ringOn, untilTick);
+    // No port of the channel's: its status reads 0, and never changes.
+    poll();
+    if (ringOn) return true;
+    platform().waitUntilTick(untilTick);
+    return false;
 }
 
 void comClose() {

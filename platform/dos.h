@@ -73,7 +73,21 @@ constexpr double TICKS_PER_SECOND = 18.2065;
 uint32_t biosTicks();         // ticks since local midnight, as at 0040:006Ch (a poll)
 uint64_t monotonicTicks();    // ticks since start; never jumps with the wall clock (a poll)
 void waitTick();              // returns when monotonicTicks has changed
+// Returns when monotonicTicks has changed n times, the first change after
+// what is left of the current tick; n <= 0 does not wait. However long, it
+// is one wait, to the n-th boundary.
+void waitTicks(long n);
 double fineSeconds();         // the fine counter: monotonic seconds with sub-tick resolution
+
+// A loop that waits for input gives the rest of its time slice back between
+// its polls (the idle call, interrupt 2Fh function 1680h). It returns once a
+// key or a pointer event may have come, a pending lone Esc has become a key,
+// or monotonicTicks has reached untilTick (NO_DEADLINE: never), whichever is
+// first; it may return sooner, so the loop polls again either way. A screen
+// that shows something changing by itself (a clock) passes the tick of its
+// next change.
+constexpr uint64_t NO_DEADLINE = UINT64_MAX;
+void idleUntil(uint64_t untilTick);
 
 struct DosDate {
     int year, month, day;
@@ -150,6 +164,14 @@ void comOpen(int port);
 void comWrite(const std::string& bytes);
 std::string comRead();          // every byte waiting now, possibly none (a poll)
 int comModemStatus(int port);   // BIOS interrupt 14h function 3, modem-status byte (a poll)
+// Waits until COMn's ring indicator is no longer `ringOn`, or until
+// monotonicTicks reaches untilTick: true for the change. It is the polls of
+// a loop that reads the modem status, once a poll, until one sees the change
+// or the tick has come, and ends where that loop would; but the real machine
+// sleeps in between, woken by the device where it tells of a change (the
+// UART's modem-status interrupt), else reading the status once a tick. Keys
+// and pointer events that come meanwhile are taken as they come.
+bool comWaitRing(int port, bool ringOn, uint64_t untilTick);
 void comClose();
 int comPort();                 // the port the channel is open on, 0 when closed
 // Whether COMn can be had now (a poll): true for the channel's own port;

@@ -18,6 +18,9 @@ struct DosMachine {
     dos::VideoCell video[dos::SCREEN_ROWS * dos::SCREEN_COLS];
     CursorState cursor;
     int border = 0;
+    // The program has reached video memory or set the cursor since the
+    // screen was last shown; until it does, showing it again finds nothing new.
+    bool screenTouched = true;
     TypeAhead typeAhead;
     MouseDriver mouse;
     // The driver's reset found a pointing device; until then, and without

@@ -341,7 +341,7 @@ void DosFiles::commit(int handle) {
     if (it == open_.end()) raiseError(ERR_BAD_FILE_NUMBER);
     transientFailure();
     injectedFailure(FileStep::COMMIT);
-    if (::fsync(it->second.fd) != 0 && errno != EINVAL && errno != EROFS) raiseError(errorFromErrno(errno));
+    if (flushes_ && ::fsync(it->second.fd) != 0 && errno != EINVAL && errno != EROFS) raiseError(errorFromErrno(errno));
 }
 
 void DosFiles::stamp(const OpenFile& f) {
@@ -431,6 +431,7 @@ void DosFiles::replace(const std::string& src, const std::string& dst) {
 
 void DosFiles::flushDirectory(const std::string& path) {
     injectedFailure(FileStep::DIRECTORY_FLUSH);
+    if (!flushes_) return;
     int dfd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return;
     int rc = ::fsync(dfd);

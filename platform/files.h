@@ -62,6 +62,11 @@ public:
     std::string resolve(const std::string& name) const;
     const std::string& baseDir() const { return baseDir_; }
 
+    // Whether a commit and a replace go to the disk now. A simulated
+    // machine's files need not outlive the host, so its commits and
+    // directory flushes do everything but the flush itself.
+    void setFlushes(bool flush) { flushes_ = flush; }
+
     // Test hook: after this many more bytes are written, every write fails
     // with the error number (a full disk, say). A negative count disarms it.
     void failWritesAfter(long bytes, int errorNumber);
@@ -90,6 +95,7 @@ private:
     std::string nameOnRootedDisk(const std::string& hostPath) const;
     std::string baseDir_;
     bool rooted_;
+    bool flushes_ = true;
     std::function<bool(time_t&)> stampTime_;
     std::function<std::tm(time_t)> brokenDown_;
     std::map<int, OpenFile> open_;

@@ -74,8 +74,8 @@ int upperCase(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 // Waits for a key or a click; returns the item number it selects.
 int chooseItem() {
     for (;;) {
-        while (!dos::keyWaiting() && !(mousePresent && buttonPressedSince(0))) {
-        }
+        // Nothing on the menu changes by itself, so only input ends the wait.
+        while (!dos::keyWaiting() && !(mousePresent && buttonPressedSince(0))) dos::idleUntil(dos::NO_DEADLINE);
         int key = dos::keyWaiting() ? upperCase(dos::readKey()) : clickedKey();
         size_t at = key > 0 && key < keys::EXTENDED ? ITEM_KEYS.find(static_cast<char>(key)) : std::string::npos;
         if (at != std::string::npos) return static_cast<int>(at);

@@ -363,8 +363,8 @@ void editSchedule(int scheduleNumber) {
     open(e, scheduleNumber);
     for (;;) {
         if (mousePresent) showPointer();
-        while (!dos::keyWaiting() && !(mousePresent && buttonPressedSince(0))) {
-        }
+        // The title's time is that of the opening: only input ends the wait.
+        while (!dos::keyWaiting() && !(mousePresent && buttonPressedSince(0))) dos::idleUntil(dos::NO_DEADLINE);
         int key = dos::keyWaiting() ? upperCase(dos::readKey()) : clickedKey(e);
         int action = actionOf(e, key);
         if (action == NO_ACTION) continue;

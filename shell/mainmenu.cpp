@@ -125,9 +125,14 @@ int countdownKeyWait(double seconds) {
         if (left < 0) break;
         dos::setCursor(row, col);
         dos::setCursorVisible(false);
+        long shown = std::lround(left);
         char text[8];
-        std::snprintf(text, sizeof text, "%2ld", std::lround(left));
+        std::snprintf(text, sizeof text, "%2ld", shown);
         printAt(row, col, text, textAttribute());
+        // The number shown changes half a second before each whole second
+        // left, and the wait ends with none: until then only a key matters.
+        double change = end - (shown > 0 ? static_cast<double>(shown) - 0.5 : 0);
+        dos::idleUntil(static_cast<uint64_t>(std::ceil(change * dos::TICKS_PER_SECOND)));
     }
     return dos::keyWaiting() ? dos::readKey() : 0;
 }

@@ -101,7 +101,11 @@ int waitForButton() {
             for (int m = 0; m <= 2; ++m) s += dos::mousePressCount(m, x, y);
         bool key = dos::keyWaiting();
         if (key) s -= 1;
-        if (s == 0) continue;
+        if (s == 0) {
+            // A button changes only by a key or a click.
+            dos::idleUntil(dos::NO_DEADLINE);
+            continue;
+        }
         int chosen = 0;
         if (key) {
             int code = upperCase(dos::readKey());

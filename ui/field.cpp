@@ -236,6 +236,7 @@ std::string editField(const std::string& text, int cursor, int row, int col, con
         while (key < 0 && !clicked) {
             if (dos::keyWaiting()) key = dos::readKey();
             else clicked = mousePresent && buttonPressedSince(0);
+            if (key < 0 && !clicked) dos::idleUntil(dos::NO_DEADLINE);
         }
         bool exitKey = !clicked && std::find(exit.begin(), exit.end(), key) != exit.end();
         if (exitKey || clicked || std::find(accept.begin(), accept.end(), key) != accept.end()) {

@@ -36,6 +36,11 @@ double localSecondsOfDay() {
     return tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + now.tv_nsec / 1e9;
 }
 
+// No block is longer, so that no limit ever overflows the clock's fields.
+constexpr double LONGEST_BLOCK_SECONDS = 86400;
+// An idle loop whose input has ended looks at the time this often.
+constexpr double IDLE_WITHOUT_INPUT_SECONDS = 1;
+
 void sleepSeconds(double seconds) {
     if (seconds <= 0) return;
     timespec t{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
@@ -86,8 +91,13 @@ void LinuxPlatform::pollWait() {
 }
 
 void LinuxPlatform::refresh() {
-    const CursorState& c = machine().cursor;
-    if (displayOn_) terminal_.show(machine().video, {c.row, c.col, c.visible, c.startLine});
+    DosMachine& m = machine();
+    // Untouched since the last showing, the screen is as shown; the
+    // comparison of every cell is spared.
+    if (!displayOn_ || (!m.screenTouched && !terminal_.mustRedraw())) return;
+    m.screenTouched = false;
+    const CursorState& c = m.cursor;
+    terminal_.show(m.video, {c.row, c.col, c.visible, c.startLine});
 }
 
 void LinuxPlatform::consoleWrite(const std::string& text, int attribute) {
@@ -151,8 +161,9 @@ void LinuxPlatform::endDisplay() {
 
 int LinuxPlatform::inputFd() const { return displayOn_ ? terminal_.inputFd() : STDIN_FILENO; }
 
-void LinuxPlatform::pumpInput() {
+bool LinuxPlatform::pumpInput() {
     std::vector<InputEvent> events;
+    bool came = false;
     double now = monotonicNow();
     int fd = inputFd();
     while (!inputEnded_ && fd >= 0) {
@@ -165,17 +176,19 @@ void LinuxPlatform::pumpInput() {
             inputEnded_ = n == 0 || (errno != EINTR && errno != EAGAIN);
             break;
         }
+        came = true;
         for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], now, events);
         if (n < static_cast<ssize_t>(sizeof buf)) break;
     }
     for (const auto& e : events) apply(e);
-    expireInput();
+    return expireInput() || came;
 }
 
-void LinuxPlatform::expireInput() {
+bool LinuxPlatform::expireInput() {
     std::vector<InputEvent> events;
     decoder_.expire(monotonicNow(), events);
     for (const auto& e : events) apply(e);
+    return !events.empty();
 }
 
 void LinuxPlatform::apply(const InputEvent& event) {
@@ -198,21 +211,59 @@ void LinuxPlatform::apply(const InputEvent& event) {
     }
 }
 
-void LinuxPlatform::waitForInput() {
+void LinuxPlatform::waitForInput() { idleUntil(dos::NO_DEADLINE); }
+
+void LinuxPlatform::idleUntil(uint64_t tick) {
     callCommand_.reap();
     refresh();
-    pumpInput();
-    if (!machine().typeAhead.empty()) return;
-    // Sleep until input comes, or until a pending Esc is due.
-    int timeout = 100;
-    if (decoder_.pending())
-        timeout = std::clamp(static_cast<int>(std::ceil((decoder_.deadline() - monotonicNow()) * 1000)), 1, 100);
-    if (inputEnded_) {
-        sleepSeconds(timeout / 1000.0);
+    if (pumpInput() || !machine().typeAhead.empty()) return;
+    // One block: until input comes, a pending Esc is due or the tick.
+    double seconds = -1;
+    if (tick != dos::NO_DEADLINE) seconds = std::max(0.0, (static_cast<double>(tick) - tickNow()) / dos::TICKS_PER_SECOND);
+    if (decoder_.pending()) {
+        double due = std::max(0.0, decoder_.deadline() - monotonicNow());
+        seconds = seconds < 0 ? due : std::min(seconds, due);
+    }
+    if (seconds == 0) {
+        expireInput();
         return;
     }
     pollfd p{inputFd(), POLLIN, 0};
-    ::poll(&p, 1, timeout);
+    int watched = inputEnded_ || p.fd < 0 ? 0 : 1;
+    // With the input at its end nothing can come but the time.
+    if (!watched && seconds < 0) seconds = IDLE_WITHOUT_INPUT_SECONDS;
+    // Past the boundary by a microsecond, so that the tick has surely come.
+    if (seconds < 0) ::ppoll(&p, 1, nullptr, nullptr);
+    else TickPace::blockInPoll(&p, watched, std::min(seconds, LONGEST_BLOCK_SECONDS) + 1e-6);
+    if (watched && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) inputEnded_ = true;
+    pumpInput();
+    pace_.restart();
+}
+
+bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick) {
+    callCommand_.reap();
+    refresh();
+    for (;;) {
+        // Whatever the program polls next is answered at once.
+        pace_.restart();
+        if (((port.modemStatus() & dos::MODEM_RI) != 0) != ringOn) return true;
+        double now = tickNow();
+        if (static_cast<uint64_t>(now) >= untilTick) return false;
+        ComPort::RingWatch watch = port.watchRing(ringOn);
+        // Where the device cannot tell, the status is read at each tick.
+        double limit = watch.known ? static_cast<double>(untilTick) : std::floor(now) + 1;
+        double seconds = (std::min(limit, static_cast<double>(untilTick)) - now) / dos::TICKS_PER_SECOND;
+        if (watch.known && watch.dueMicros >= 0) seconds = std::min(seconds, watch.dueMicros / 1e6);
+        seconds = std::min(seconds, LONGEST_BLOCK_SECONDS);
+        pollfd fds[2];
+        int count = 0, terminal = -1, device = -1;
+        if (!inputEnded_ && inputFd() >= 0) terminal = count, fds[count++] = {inputFd(), POLLIN, 0};
+        if (watch.fd >= 0) device = count, fds[count++] = {watch.fd, POLLIN, 0};
+        TickPace::blockInPoll(fds, count, std::max(0.0, seconds) + 1e-6);
+        if (device >= 0 && (fds[device].revents & POLLIN)) port.ringWatchTaken();
+        if (terminal >= 0 && fds[terminal].revents) pumpInput();
+        else expireInput();
+    }
 }
 
 void LinuxPlatform::flushInput() {
@@ -256,13 +307,13 @@ uint64_t LinuxPlatform::monotonicTicks() {
 
 double LinuxPlatform::tickNow() const { return (startSecondsOfDay_ + monotonicNow()) * dos::TICKS_PER_SECOND; }
 
-void LinuxPlatform::waitTick() {
+void LinuxPlatform::waitUntilTick(uint64_t tick) {
     callCommand_.reap();
     refresh();
-    // The wait watches the terminal, so what is typed meanwhile is taken as it comes.
-    auto start = static_cast<uint64_t>(tickNow());
-    while (static_cast<uint64_t>(tickNow()) == start)
-        if (pace_.wait(inputEnded_ ? -1 : inputFd())) pumpInput();
+    // One block to the boundary. It watches the terminal, so what is typed
+    // meanwhile is taken as it comes, and then the wait goes on.
+    while (static_cast<uint64_t>(tickNow()) < tick)
+        if (pace_.waitUntil(static_cast<long long>(tick), inputEnded_ ? -1 : inputFd(), serialReplyFd)) pumpInput();
     expireInput();
 }
 

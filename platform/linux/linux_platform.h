@@ -28,6 +28,8 @@ public:
 
     void pollWait() override;
     void waitForInput() override;
+    void idleUntil(uint64_t tick) override;
+    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick) override;
     void flushInput() override;
     bool mouseAvailable() override;
 
@@ -36,7 +38,7 @@ public:
 
     uint32_t biosTicks() override;
     uint64_t monotonicTicks() override;
-    void waitTick() override;
+    void waitUntilTick(uint64_t tick) override;
     double fineSeconds() override;
     dos::DosDate getDate() override;
     dos::DosTime getTime() override;
@@ -56,10 +58,11 @@ private:
     double monotonicNow() const;
     double tickNow() const;  // the monotonic tick count, with the fraction of the tick gone by
     int inputFd() const;
-    // Reads what the terminal has sent and decodes it into keys and mouse events.
-    void pumpInput();
-    // A lone Esc whose time is up becomes a key.
-    void expireInput();
+    // Reads what the terminal has sent and decodes it into keys and mouse
+    // events; true when anything came.
+    bool pumpInput();
+    // A lone Esc whose time is up becomes a key; true when one did.
+    bool expireInput();
     void apply(const InputEvent& event);
     LinuxSpeaker& speaker();
 

@@ -28,6 +28,11 @@ long long TickPace::currentTick() {
     return tick;
 }
 
+void TickPace::restart() {
+    currentTick();
+    polls_ = 1;
+}
+
 void TickPace::fineTiming() { fineTick_ = currentTick(); }
 
 TickPace::Step TickPace::step() {
@@ -37,15 +42,16 @@ TickPace::Step TickPace::step() {
     return polls_ <= POLLS_PER_TICK ? Step::GO_ON : Step::WAIT;
 }
 
-bool TickPace::wait(int terminalFd, ModemFd modemFd) {
+bool TickPace::waitUntil(long long until, int terminalFd, ModemFd modemFd) {
     double now = clock_();
     long long tick = currentTick();
+    if (until <= tick) until = tick + 1;
     pollfd fds[2];
     int count = 0;
     if (terminalFd >= 0) fds[count++] = {terminalFd, POLLIN, 0};
     int modem = modemFd ? modemFd() : -1;
     if (modem >= 0) fds[count++] = {modem, POLLIN, 0};
-    double seconds = (static_cast<double>(tick + 1) - now) / dos::TICKS_PER_SECOND + PAST_BOUNDARY_SECONDS;
+    double seconds = (static_cast<double>(until) - now) / dos::TICKS_PER_SECOND + PAST_BOUNDARY_SECONDS;
     if (fineTick_ == tick && seconds > FINE_WAIT_SECONDS) seconds = FINE_WAIT_SECONDS;
     bool input = false, broken = false;
     if (block_(fds, count, seconds) > 0) {

@@ -36,7 +36,13 @@ public:
     // Blocks until the next tick boundary, or input on a descriptor (then
     // true, and the tick's allowance starts again so that the program can
     // answer at once). A terminal descriptor below 0 is not watched.
-    bool wait(int terminalFd, ModemFd modemFd = nullptr);
+    bool wait(int terminalFd, ModemFd modemFd = nullptr) { return waitUntil(-1, terminalFd, modemFd); }
+    // The same, to the boundary at which the tick count reaches `tick`
+    // (below 0: the next one), however many ticks away.
+    bool waitUntil(long long tick, int terminalFd, ModemFd modemFd = nullptr);
+    // Input has just been taken outside a poll (an idle wait): the tick's
+    // allowance starts again, so that the program answers at once.
+    void restart();
     // The program has read the fine counter: it is timing a pause shorter
     // than a tick, so for the rest of this tick a wait is a millisecond.
     void fineTiming();

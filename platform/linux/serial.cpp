@@ -14,11 +14,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/dos.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/port_reason.h"
+#include "platform/linux/ring_waiter.h"
 #include "platform/linux/uucp_lock.h"
 #include "platform/runtime_error.h"
 
@@ -95,6 +97,8 @@ public:
                 return fail(why, error == ENOTTY ? PortStatus::NOT_SERIAL : PortStatus::CONFIG_FAILED, error);
         }
         ::ioctl(fd_, TIOCEXCL);  // no other program may open it now
+        const char* name = std::strrchr(canonical, '/');
+        trailingEdgeOnly_ = std::strncmp(name ? name + 1 : canonical, "ttyS", 4) == 0;
         open_ = true;
         gone_ = false;
         std::strncpy(emergencyLock, lock_.path().c_str(), sizeof emergencyLock - 1);
@@ -183,6 +187,25 @@ public:
         return status;
     }
 
+    // The driver's wait for a modem-status change, in a helper thread. An
+    // 8250-family UART (ttyS*) reports only a ring's trailing edge, so there
+    // the start of a burst is read from the status, tick by tick; so is
+    // every edge where the driver refuses the wait (a pseudo-terminal,
+    // cp210x).
+    RingWatch watchRing(bool ringOn) override {
+        // A device with no modem-status lines reads as no ring for ever.
+        if (open_ && noStatusLines_) return {true, -1, -1};
+        if (!open_ || (trailingEdgeOnly_ && !ringOn)) return {};
+        if (!ringWaiter_) ringWaiter_ = std::make_unique<RingWaiter>(RingWaiter::onDevice(fd_));
+        int fd = ringWaiter_->fd();
+        if (fd < 0 || ringWaiter_->refused()) return {};
+        return {true, fd, -1};
+    }
+
+    void ringWatchTaken() override {
+        if (ringWaiter_) ringWaiter_->take();
+    }
+
     bool reportsModemStatus() override { return !noStatusLines_; }
 
     void close() override {
@@ -207,6 +230,7 @@ private:
     // Every way the device is let go of lowers DTR and RTS first, so that
     // the modem hangs up, whether the port was in use or only half set up.
     void release() {
+        ringWaiter_.reset();  // its thread waits on the descriptor
         if (fd_ >= 0) hangUp();
         if (fd_ >= 0) ::ioctl(fd_, TIOCNXCL);
         if (sp_) {
@@ -307,6 +331,8 @@ private:
     bool open_ = false;
     bool noStatusLines_ = false;  // its modem status cannot be read: RI is never seen
     bool gone_ = false;  // the device has hung up (unplugged, or the far end of a pty closed)
+    bool trailingEdgeOnly_ = false;
+    std::unique_ptr<RingWaiter> ringWaiter_;
 };
 
 }  // namespace

@@ -229,6 +229,8 @@ void Terminal::setCursorMode(int mode) {
     }
 }
 
+bool Terminal::mustRedraw() const { return screen_ && (terminalResumed || terminalResized || !valid_); }
+
 void Terminal::show(const dos::VideoCell* cells, const CursorLook& cursor) {
     if (!screen_) return;
     if (terminalResumed) {

@@ -41,6 +41,9 @@ public:
     // nothing at all when neither changed. A terminal smaller than 80 x 25
     // gets a one-line request instead.
     void show(const dos::VideoCell* cells, const CursorLook& cursor);
+    // Whether the next show() draws whatever the cells hold: after a resize
+    // or a stop, or before the first.
+    bool mustRedraw() const;
     void bell();
     // xterm mouse reports on or off; false when the terminal has no mouse.
     bool enableMouse();

@@ -13,6 +13,10 @@
 namespace {
 constexpr long long MICROS_PER_DAY = 86400LL * 1000000;
 constexpr const char* OWN_PATH = "C:\\KORVEL\\KORVEL.EXE";
+// The tick rate as an exact fraction: 18.2065 ticks a second is 36413 ticks
+// in 2,000,000,000 microseconds, so every tick count and boundary is exact
+// integer arithmetic, however long the run.
+constexpr long long RATE_TICKS = 36413, RATE_MICROS = 2000000000LL;
 
 long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 }  // namespace
@@ -22,6 +26,7 @@ SimPlatform::SimPlatform(const Config& config) : config_(config) {
     startOfDayMicros_ = ((s.hour * 60LL + s.minute) * 60 + s.second) * 1000000;
     startWall_ = daysFromCivil(s.year, s.month, s.day) * MICROS_PER_DAY + startOfDayMicros_;
     archiveBit_ = config_.firstRun;
+    noteNextDue();
     if (config_.transcript) transcript_ = std::make_unique<Transcript>(*config_.transcript, [this] { return millisOfDay(); });
     // File times are virtual local times, kept in the host's UTC fields so
     // that no host time zone shifts them. The working directory is the
@@ -38,6 +43,7 @@ SimPlatform::SimPlatform(const Config& config) : config_(config) {
             return tm;
         },
         true);
+    files_->setFlushes(false);
     // The DOS screen the program starts from: the prompt that started it.
     std::string prompt = "C:\\KORVEL>korvel" + (config_.tail.empty() ? "" : " " + config_.tail);
     for (size_t i = 0; i < prompt.size() && i < 80; ++i) machine().video[i].ch = static_cast<uint8_t>(prompt[i]);
@@ -56,6 +62,12 @@ long long SimPlatform::millisOfDay() const {
 
 void SimPlatform::at(long long t, std::function<void()> event) {
     events_.emplace(std::make_pair(t, eventSeq_++), std::move(event));
+    nextDue_ = std::min(nextDue_, t);
+}
+
+void SimPlatform::noteNextDue() {
+    nextDue_ = config_.untilMicros;
+    if (!events_.empty()) nextDue_ = std::min(nextDue_, events_.begin()->first.first);
 }
 
 void SimPlatform::advanceTo(long long t) {
@@ -67,6 +79,7 @@ void SimPlatform::advanceTo(long long t) {
         events_.erase(it);
         run();
     }
+    noteNextDue();
     if (t >= config_.untilMicros) {
         now_ = config_.untilMicros;
         throw SimStopped{};
@@ -217,23 +230,49 @@ void SimPlatform::bell() {
 
 // ---- time -----------------------------------------------------------------------------
 
-uint32_t SimPlatform::biosTicks() {
-    return static_cast<uint32_t>(std::floor(millisOfDay() / 1000.0 * dos::TICKS_PER_SECOND));
-}
+uint32_t SimPlatform::biosTicks() { return static_cast<uint32_t>(millisOfDay() * 1000 * RATE_TICKS / RATE_MICROS); }
 
 uint64_t SimPlatform::ticksAt(long long t) const {
-    return static_cast<uint64_t>(std::floor((startOfDayMicros_ + t) / 1e6 * dos::TICKS_PER_SECOND));
+    return static_cast<uint64_t>((startOfDayMicros_ + t) * RATE_TICKS / RATE_MICROS);
+}
+
+long long SimPlatform::tickStart(uint64_t tick) const {
+    long long scaled = static_cast<long long>(tick) * RATE_MICROS;
+    return (scaled + RATE_TICKS - 1) / RATE_TICKS - startOfDayMicros_;
 }
 
 uint64_t SimPlatform::monotonicTicks() {
     return ticksAt(now_);
 }
 
-void SimPlatform::waitTick() {
-    uint64_t next = ticksAt(now_) + 1;
-    long long t = static_cast<long long>(std::ceil(next * 1e6 / dos::TICKS_PER_SECOND)) - startOfDayMicros_;
-    while (ticksAt(t) < next) ++t;
-    advanceTo(std::max(t, now_ + 1));
+// Straight to the boundary: the events due on the way run at their own times.
+void SimPlatform::waitUntilTick(uint64_t tick) {
+    if (ticksAt(now_) >= tick) return;
+    advanceTo(tickStart(tick));
+}
+
+// Only an event changes a simulated line, so the polls up to the next event
+// or the tick, whichever comes first, pass in one step; the status is read
+// at the last of them, as that poll would.
+bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick) {
+    auto pollsUntil = [this](long long t) { return t <= now_ ? 1 : (t - now_ + POLL_MICROS - 1) / POLL_MICROS; };
+    auto ringDiffers = [&] { return ((port.modemStatus() & dos::MODEM_RI) != 0) != ringOn; };
+    for (;;) {
+        // Changed already, or a port that fails: the very next poll tells.
+        bool told = true;
+        try {
+            told = ringDiffers();
+        } catch (const RuntimeError&) {
+        }
+        // A tick past the run's end never comes: the end is the limit.
+        bool beyondRun = untilTick > ticksAt(config_.untilMicros);
+        long long polls = pollsUntil(beyondRun ? config_.untilMicros : tickStart(untilTick));
+        if (long long event = nextEvent(); event >= 0) polls = std::min(polls, pollsUntil(event));
+        if (told) polls = 1;
+        advanceTo(now_ + polls * POLL_MICROS);
+        if (ringDiffers()) return true;
+        if (ticksAt(now_) >= untilTick) return false;
+    }
 }
 
 double SimPlatform::fineSeconds() { return now_ / 1e6; }

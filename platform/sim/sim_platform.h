@@ -45,6 +45,8 @@ public:
     void advanceBy(long long micros) { advanceTo(now_ + micros); }
     // An event at virtual time t (microseconds since the start).
     void at(long long t, std::function<void()> event);
+    // The time of the first event waiting, or -1 when there is none.
+    long long nextEvent() const { return events_.empty() ? -1 : events_.begin()->first.first; }
     // Steps the wall clock (a daylight-saving change or a clock correction)
     // without moving the monotonic clock.
     void stepWallClock(long long micros) { wallOffset_ += micros; }
@@ -74,14 +76,22 @@ public:
     // ---- PlatformBackend ------------------------------------------------------
     void consoleWrite(const std::string& text, int attribute) override;
     void errorWrite(const std::string& text) override;
-    void pollWait() override { advanceTo(now_ + POLL_MICROS); }
+    void pollWait() override {
+        // Most polls have no event to run and no end of the run to meet.
+        if (now_ + POLL_MICROS < nextDue_) now_ += POLL_MICROS;
+        else advanceTo(now_ + POLL_MICROS);
+    }
     void waitForInput() override;
+    // Nothing to do: the polls around it cost their millisecond each, and
+    // the scenarios' transcripts are timed by them.
+    void idleUntil(uint64_t) override {}
+    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick) override;
     bool mouseAvailable() override { return config_.mouse; }
     void tone(int frequencyHz, double ticks) override;
     void bell() override;
     uint32_t biosTicks() override;
     uint64_t monotonicTicks() override;
-    void waitTick() override;
+    void waitUntilTick(uint64_t tick) override;
     double fineSeconds() override;
     dos::DosDate getDate() override;
     dos::DosTime getTime() override;
@@ -101,6 +111,8 @@ private:
     void teletype(const std::string& text, int attribute);
     void emitLines(std::string& pending, const std::string& text, const char* kind);
     uint64_t ticksAt(long long t) const;
+    void noteNextDue();
+    long long tickStart(uint64_t tick) const;  // the first microsecond of that tick
 
     Config config_;
     long long now_ = 0;
@@ -111,6 +123,7 @@ private:
     std::unique_ptr<DosFiles> files_;
     std::multimap<std::pair<long long, long long>, std::function<void()>> events_;
     long long eventSeq_ = 0;
+    long long nextDue_ = 0;  // the first event's time, or the run's end if that is sooner
 
     bool archiveBit_ = false;
     std::string outPending_, errPending_;

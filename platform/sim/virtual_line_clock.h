@@ -11,6 +11,7 @@ public:
     explicit VirtualLineClock(SimPlatform& sim) : sim_(sim) {}
     long long now() override;
     void at(long long t, std::function<void()> event) override;
+    long long nextEvent() override;
     Transcript* transcript() override;
 
 private:

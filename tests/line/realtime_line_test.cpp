@@ -39,6 +39,30 @@ TEST(RealTimeLineClock, DueEventsRunAtTheNextPollEachAtItsOwnTime) {
     EXPECT_EQ(hand.clock.now(), 5000000);
 }
 
+TEST(RealTimeLineClock, APortKnowsWhenItsRingIndicatorCanChangeNext) {
+    HandClock hand;
+    LineSetup setup = lineSetupForPort(readScript("").line, 1);
+    setup.ports.push_back(2);
+    SimComPorts ports(hand.clock, setup);
+    auto modem = ports.open(1), bare = ports.open(2);
+    ASSERT_TRUE(modem && bare);
+    EXPECT_EQ(modem->watchRing(false).dueMicros, -1);  // nothing scheduled
+    hand.micros = 1000000;
+    ports.line().ring({2.0, 4.0}, 1);
+    hand.micros = 1250000;
+    ComPort::RingWatch watch = modem->watchRing(false);
+    EXPECT_TRUE(watch.known);
+    EXPECT_EQ(watch.fd, -1);
+    EXPECT_EQ(watch.dueMicros, 0);  // the burst was due at once
+    EXPECT_NE(modem->modemStatus() & dos::MODEM_RI, 0);
+    EXPECT_EQ(modem->watchRing(true).dueMicros, 1750000);  // its end
+    watch = bare->watchRing(false);
+    EXPECT_TRUE(watch.known);
+    EXPECT_EQ(watch.dueMicros, -1);  // nothing ever rings there
+    modem->close();
+    bare->close();
+}
+
 TEST(RealTimeLineClock, LogsTheLineEventsToAFileAsTheyHappen) {
     std::string path = scratchDirectory("realtime-line-log") + "/LINE.LOG";
     std::ofstream(path) << "an earlier run\n";

@@ -81,6 +81,30 @@ TEST_F(TickPaceTest, ATickAllowsItsPollsThenTheNextWaitsForTheBoundary) {
     EXPECT_EQ(steps(TickPace::POLLS_PER_TICK), rest);
 }
 
+TEST_F(TickPaceTest, AWaitForSeveralTicksBlocksOnceToTheLastBoundary) {
+    const struct {
+        long long until;
+        double seconds;  // from tick 10.25
+    } cases[] = {
+        {12, 7 * QUARTER_TICK},
+        {11, 3 * QUARTER_TICK},
+        {10, 3 * QUARTER_TICK},  // already reached: the next boundary
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.until);
+        ticks = 10.25;
+        blocks.clear();
+        EXPECT_FALSE(pace.waitUntil(c.until, TERMINAL));
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_NEAR(blocks[0].seconds, c.seconds, 1e-5);
+    }
+    // A key a quarter tick in ends the block at once, in the first tick.
+    ticks = 10.25;
+    outcomes = {{TERMINAL, POLLIN, QUARTER_TICK}};
+    EXPECT_TRUE(pace.waitUntil(14, TERMINAL));
+    EXPECT_EQ(static_cast<long long>(ticks), 10);
+}
+
 TEST_F(TickPaceTest, PollsSpreadOverTicksNeverWait) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(steps(2), (std::vector<Step>{Step::LOOK, Step::GO_ON}));

@@ -182,6 +182,19 @@ TEST_F(PtyTest, TheModemWakesAWaitOnlyWhileItsInputIsBeingRead) {
     EXPECT_EQ(serialReplyFd(), -1);
 }
 
+TEST_F(PtyTest, APortWithNoStatusLinesNeverRingsSoAWaitNeedNotReadIt) {
+    auto port = openLinuxComPort(1);
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->modemStatus() & dos::MODEM_RI, 0);
+    for (bool ringOn : {false, true}) {
+        ComPort::RingWatch watch = port->watchRing(ringOn);
+        EXPECT_TRUE(watch.known);
+        EXPECT_EQ(watch.fd, -1);
+        EXPECT_EQ(watch.dueMicros, -1);
+    }
+    port->close();
+}
+
 TEST_F(PtyTest, EmergencyCloseRemovesTheLockFile) {
     OpenModemPort(1);
     ASSERT_TRUE(std::filesystem::exists(lockFile()));

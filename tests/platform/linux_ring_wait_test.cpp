@@ -1,0 +1,77 @@
+// The real platform's wait for a change of the ring indicator, on a port of
+// the test's own whose watch is a pipe: it ends on what the device tells,
+// and never blocks past what is already known.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/linux/linux_platform.h"
+
+namespace {
+
+// A port whose indicator turns on once its watch has been taken, or after
+// a number of status reads.
+class WatchedPort : public ComPort {
+public:
+    WatchedPort() { EXPECT_EQ(::pipe(pipe_), 0); }
+    ~WatchedPort() override {
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+    }
+    void write(const std::string&) override {}
+    std::string read() override { return ""; }
+    int modemStatus() override {
+        ++reads;
+        return on || (onAfterReads > 0 && reads >= onAfterReads) ? dos::MODEM_RI : 0;
+    }
+    void close() override {}
+    RingWatch watchRing(bool) override { return watch; }
+    void ringWatchTaken() override {
+        char c;
+        EXPECT_EQ(::read(pipe_[0], &c, 1), 1);
+        on = true;
+    }
+    void tell() { ASSERT_EQ(::write(pipe_[1], "c", 1), 1); }
+    int fd() const { return pipe_[0]; }
+
+    RingWatch watch;
+    bool on = false;
+    int reads = 0, onAfterReads = 0;
+
+private:
+    int pipe_[2];
+};
+
+TEST(LinuxRingWait, EndsOnWhatIsKnownWithoutWaitingOut) {
+    LinuxPlatform linux;
+    const uint64_t later = linux.monotonicTicks() + 1000;  // about a minute: never reached
+    {
+        SCOPED_TRACE("already changed");
+        WatchedPort port;
+        port.on = true;
+        EXPECT_TRUE(linux.waitRing(port, false, later));
+    }
+    {
+        SCOPED_TRACE("the limit already reached");
+        WatchedPort port;
+        EXPECT_FALSE(linux.waitRing(port, false, linux.monotonicTicks()));
+    }
+    {
+        SCOPED_TRACE("the device tells of the change");
+        WatchedPort port;
+        port.watch = {true, port.fd(), -1};
+        port.tell();
+        EXPECT_TRUE(linux.waitRing(port, false, later));
+        EXPECT_TRUE(port.on);
+    }
+    {
+        SCOPED_TRACE("a change due now on a simulated line");
+        WatchedPort port;
+        port.watch = {true, -1, 0};
+        port.onAfterReads = 2;
+        EXPECT_TRUE(linux.waitRing(port, false, later));
+        EXPECT_EQ(port.reads, 2);
+    }
+}
+
+}  // namespace
