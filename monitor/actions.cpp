@@ -41,7 +41,8 @@ int switchAbort(const BurstTiming& t, int cadence) {
     const auto& table = startupOptions.switchAbortTable;
     int count = table[0].rings;
     if (count < 1) return cadence;
-    cadence = classifyCadence(static_cast<float>(t.r1End - t.t0), static_cast<float>(t.r2Start - t.r1End),
+    if (!t.fromWords)
+        cadence = classifyCadence(static_cast<float>(t.r1End - t.t0), static_cast<float>(t.r2Start - t.r1End),
                               static_cast<float>(t.r2End - t.r2Start));
     for (int i = 1; i <= count; ++i) {
         const SwitchAbortEntry& e = table[i];
@@ -65,7 +66,7 @@ void wakeUpPass() {
         SendModemLine("ATE1Q0S8=2D" + DialPrefix(settings.dialType) + day.number + WAKE_UP_TONES);
         TickDelay(pulse * 8 + 15);
         // The wake-up call is not a data call: any character ends it.
-        SendModemLine("ATE0Q1");
+        SendModemLine(quietCommand("ATE0Q1"));
         TickDelay(settings.delayAdjust + 1 + pulse * 4);
     }
     // Panel lines are not blanked before a new text: this one is as wide as

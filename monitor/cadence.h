@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "modem/result_words.h"
+
 constexpr int CADENCE_NONE = 0, CADENCE_LL = 1, CADENCE_SS = 2, CADENCE_SL = 3;
 
 // The measurement of one call, in seconds of ElapsedClock.
@@ -12,6 +14,10 @@ struct BurstTiming {
     double r2Start = 0;  // the second burst began, or the wait for it ended
     double r2End = 0;    // the second burst ended; 0 when there was none
     int burstCount = 0;
+    // Heard by the modem's ring words: the times are those of the words
+    // (a burst's end is known only when the modem reports its length), and
+    // the cadence was told when the call was timed.
+    bool fromWords = false;
 };
 
 // The code the classifier returned last; kept for the whole run of the program.
@@ -39,5 +45,6 @@ constexpr float UNLEARNED_MAX_PAUSE = 4.0f;
 struct CallResult {
     int cadence = CADENCE_NONE;
     bool threeWay = false;
+    CallerId caller;  // what caller ID told of it; nothing when it is off or none came
 };
 CallResult measureCall(BurstTiming& timing);

@@ -1,7 +1,9 @@
 #include "monitor/call_command.h"
 
 #include "clock/clock.h"
+#include "modem/caller_display.h"
 #include "monitor/cadence.h"
+#include "monitor/line_words.h"
 
 namespace {
 const char* kindName(CallKind kind) {
@@ -17,15 +19,25 @@ const char* kindName(CallKind kind) {
 }
 }  // namespace
 
-dos::CallVariables callVariables(CallKind kind, int cadence, int rings, const std::string& isoTime) {
-    return {
+dos::CallVariables callVariables(CallKind kind, int cadence, int rings, const std::string& isoTime,
+                                 const CallerId* caller) {
+    dos::CallVariables variables = {
         {"KORVEL_CALL_KIND", kindName(kind)},
         {"KORVEL_CALL_CADENCE", cadenceLabel(cadence)},
         {"KORVEL_CALL_RINGS", std::to_string(rings)},
         {"KORVEL_CALL_TIME", isoTime},
     };
+    if (caller) {
+        // Data from outside, as text for the command's environment: UTF-8
+        // with no control byte; the command is never started through a shell.
+        variables.emplace_back("KORVEL_CALL_NUMBER", callerTextForTerminal(caller->number, CALLER_NUMBER_CELLS));
+        variables.emplace_back("KORVEL_CALL_NAME", callerTextForTerminal(caller->name, CALLER_NAME_CELLS));
+        variables.emplace_back("KORVEL_CALL_PRIVACY", callerPrivacyWord(*caller));
+    }
+    return variables;
 }
 
-void announceCall(CallKind kind, int cadence, int rings) {
-    dos::runCallCommand(callVariables(kind, cadence, rings, IsoDateTime()));
+void announceCall(CallKind kind, int cadence, int rings, const CallerId& caller) {
+    bool callerId = dos::machineSettings().line.callerId;
+    dos::runCallCommand(callVariables(kind, cadence, rings, IsoDateTime(), callerId ? &caller : nullptr));
 }

@@ -4,12 +4,17 @@
 
 #include <string>
 
+#include "modem/result_words.h"
 #include "platform/dos.h"
 
 enum class CallKind { INCOMING, ANSWERING_MACHINE, ANSWER_BEEP_HANGUP };
 
 // KORVEL_CALL_KIND, KORVEL_CALL_CADENCE, KORVEL_CALL_RINGS and
 // KORVEL_CALL_TIME, in that order; the cadence is "" when it is not known.
-dos::CallVariables callVariables(CallKind kind, int cadence, int rings, const std::string& isoTime);
-// Hands the call to the machine's call command, stamped with the time now.
-void announceCall(CallKind kind, int cadence, int rings);
+// With a caller (caller ID on), then KORVEL_CALL_NUMBER, KORVEL_CALL_NAME
+// and KORVEL_CALL_PRIVACY, each "" when it did not come.
+dos::CallVariables callVariables(CallKind kind, int cadence, int rings, const std::string& isoTime,
+                                 const CallerId* caller = nullptr);
+// Hands the call to the machine's call command, stamped with the time now;
+// the caller goes with it when caller ID is on.
+void announceCall(CallKind kind, int cadence, int rings, const CallerId& caller = {});

@@ -9,8 +9,10 @@
 #include "config/startup_options.h"
 #include "monitor/cadence.h"
 #include "monitor/call_command.h"
+#include "monitor/line_words.h"
 #include "monitor/monitor.h"
 #include "monitor/monitor_record.h"
+#include "monitor/status_screen.h"
 #include "platform/dos.h"
 #include "platform/runtime_error.h"
 #include "text/numbers.h"
@@ -174,11 +176,20 @@ CallKind kindOfCall(int n, bool& logged) {
 }
 }  // namespace
 
-void logCall(int n, int cadence) {
+namespace {
+void writeLogLine(const std::string& line) {
+    retryDeviceIo([&] { dos::fileWrite(logHandle, line + "\r\n"); });
+    // On the disk at once: a crash or a power cut loses no logged call.
+    retryDeviceIo([&] { dos::fileCommit(logHandle); });
+}
+}  // namespace
+
+void logCall(int n, int cadence, const CallerId& caller) {
     bool logged = false;
     CallKind kind = kindOfCall(n, logged);
     // Every call, logged or not, goes to the call command, which never holds up monitoring.
-    announceCall(kind, cadence, n);
+    announceCall(kind, cadence, n, caller);
+    showLastCall(n, cadence, caller);
     if (!logged || logHandle < 0) return;
     std::string label = cadenceLabel(cadence);
     std::string when = SystemDateText() + " at " + SystemTimeText().substr(0, 5);
@@ -194,9 +205,13 @@ void logCall(int n, int cadence) {
         line = "Answering Machine Call " + label + numberText(n) + "rings on " + when;
         break;
     }
-    retryDeviceIo([&] { dos::fileWrite(logHandle, line + "\r\n"); });
-    // On the disk at once: a crash or a power cut loses no logged call.
-    retryDeviceIo([&] { dos::fileCommit(logHandle); });
+    writeLogLine(line + callerLogText(caller));
+}
+
+void logCallerWithoutCall(const CallerId& caller) {
+    std::string text = callerLogText(caller);
+    if (logHandle < 0 || text.empty()) return;
+    writeLogLine("Caller ID without a call on " + SystemDateText() + " at " + SystemTimeText().substr(0, 5) + text);
 }
 
 void closeCallLog() {

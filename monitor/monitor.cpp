@@ -8,6 +8,7 @@
 #include "monitor/cadence.h"
 #include "monitor/calllog.h"
 #include "monitor/forwarding.h"
+#include "monitor/line_words.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
 #include "ui/buttons.h"
@@ -82,7 +83,7 @@ void periodicPass() {
         if (!settings.wakeUpSchedule.day[todayIndex()].number.empty()) m.wakeArmed = settings.wakeUp != 0;
     }
     TickDelay(0.2);
-    SendModemLine(MONITOR_INIT);
+    SendModemLine(quietCommand(MONITOR_INIT));
     m.nextPeriodic = ElapsedClock() + PERIODIC_INTERVAL;
 }
 
@@ -95,7 +96,7 @@ void enterMonitoring() {
     takeTodayFromDate();
     OpenModemPort(settings.comPort);
     ResetModem();
-    SendModemLine(MONITOR_INIT);
+    SendModemLine(quietCommand(MONITOR_INIT));
     m.maxPause = computeMaxPause();
     if (settings.logAllCalls || settings.logMachineCalls) prepareCallLog();
     FlushModemInput();
@@ -109,18 +110,54 @@ void enterMonitoring() {
     }
 }
 
+// Everything that acts on a call once it has been timed, in order.
+void takeCall(const BurstTiming& timing, const CallResult& call) {
+    if (call.threeWay || timing.burstCount == 0) return;
+    int cadence = switchAbort(timing, call.cadence);
+    privateForwardingTrigger(timing.burstCount, cadence);
+    logCall(timing.burstCount, cadence, call.caller);
+    notifyTrigger(timing.burstCount);
+}
+
+// A call heard by the ring indicator. The words that came while it rang
+// (the modem's RING, caller ID between the rings) are read after it.
+void takeRiCall() {
+    BurstTiming timing;
+    CallResult call = measureCall(timing);
+    if (modemWordsWanted()) {
+        hearWords();
+        dropRingWords();
+        // The timing ended a pause after the last burst; caller ID may come
+        // up to ringing-ends-after seconds after that burst.
+        awaitLateCaller(ElapsedClock() - monitorState.maxPause - 0.5 - settings.delayAdjust);
+        dropRingWords();
+        call.caller = takeCallerFor(timing.t0);
+    }
+    takeCall(timing, call);
+}
+
+// The modem's words, while no call rings: caller ID is kept for the call
+// it comes before, and a ring word starts a call where calls are heard by
+// words. With the ring indicator as the source, or "auto" while RI is on
+// (it times the call at the next pass), ring words are the indicator's.
+void listenToWords() {
+    hearWords();
+    auto& rings = lineWords.rings;
+    while (!rings.empty() && rings.front().kind != ModemEvent::RING) rings.erase(rings.begin());
+    if (!rings.empty() && ringsFromWords() && (ringsFromWordsOnly() || !RingIndicator(settings.comPort))) {
+        BurstTiming timing;
+        CallResult call = measureWordsCall(timing);
+        call.caller = takeCallerFor(timing.t0);
+        takeCall(timing, call);
+    }
+    dropRingWords();
+    strayCallerPass();
+}
+
 void monitorPass() {
     MonitorState& m = monitorState;
-    if (RingIndicator(settings.comPort)) {
-        BurstTiming timing;
-        CallResult call = measureCall(timing);
-        if (!call.threeWay && timing.burstCount > 0) {
-            int cadence = switchAbort(timing, call.cadence);
-            privateForwardingTrigger(timing.burstCount, cadence);
-            logCall(timing.burstCount, cadence);
-            notifyTrigger(timing.burstCount);
-        }
-    }
+    if (!ringsFromWordsOnly() && RingIndicator(settings.comPort)) takeRiCall();
+    else if (modemWordsWanted()) listenToWords();
     if (mousePresent && !m.pointerShown && pointerMoved()) {
         showPointer();
         m.pointerShown = true;

@@ -8,11 +8,13 @@
 
 #include "monitor/cadence.h"
 #include "monitor/forwarding.h"
+#include "monitor/line_words.h"
 #include "monitor/monitor.h"
 
 struct MonitorRecord {
     MonitorState monitorState;
     ExchangeForwarding exchangeForwarding;
+    LineWords lineWords;
     int lastCadence = CADENCE_NONE;
     int callLogHandle = -1;  // the open call log, -1 while closed
 };

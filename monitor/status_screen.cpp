@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "config/startup_options.h"
 #include "monitor/cadence.h"
+#include "monitor/line_words.h"
 #include "monitor/monitor.h"
 #include "ui/buttons.h"
 #include "ui/screen.h"
@@ -94,4 +95,17 @@ void drawClock() {
     drawBox(2, 71, 3, 8, attribute, -3);
     std::string now = SystemTimeText();
     printAt(3, 72, HourLabel(std::stoi(now.substr(0, 2))) + now.substr(2, 3), attribute);
+}
+
+void showLastCall(int burstCount, int cadence, const CallerId& caller) {
+    // Inside the frame, clear of every panel (rows 7 to 20) and of its border.
+    constexpr int ROW = 22, COL = 4, WIDTH = 74;
+    std::string text = "Last call " + SystemTimeText().substr(0, 5);
+    std::string label = cadenceLabel(cadence);
+    if (!label.empty()) text += "  " + label;
+    text += "  " + std::to_string(burstCount) + (burstCount == 1 ? " ring" : " rings");
+    std::string from = callerLogText(caller);
+    if (!from.empty()) text += " " + from;
+    text.resize(WIDTH, ' ');
+    printAt(ROW, COL, text, colourAttr(settings.foregroundColor, settings.backgroundColor));
 }

@@ -1,0 +1,63 @@
+// What monitoring hears in the modem's words, when the machine's settings
+// want them (caller ID on, or rings heard in words): the caller ID the
+// modem passes on, the rings it names and the cadences it reports. The
+// words are read by polls that never wait for a line; the monitoring pass
+// reads them once a pass, and the timing of a call while it rings.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "modem/result_words.h"
+#include "monitor/cadence.h"
+
+// The longest a caller's number and name are shown, logged or passed on.
+constexpr size_t CALLER_NUMBER_CELLS = 20, CALLER_NAME_CELLS = 50;
+// Caller ID not yet given to a call waits this long for one to ring.
+constexpr double CALLER_WAITS_FOR_A_CALL = 5.0;
+
+struct LineWords {
+    ModemWordReader reader;
+    CallerId caller;        // caller ID not yet given to a call
+    double callerAt = 0;    // when its first field came (ElapsedClock)
+    std::vector<ModemEvent> rings;  // ring words read and not yet taken: RING, DRON, DROF
+};
+
+extern LineWords& lineWords;  // in monitorRecord (monitor/monitor_record.h)
+
+// Whether calls are heard by their ring words alone (ring-source "words"),
+// and whether the ring indicator is looked at for them at all.
+bool ringsFromWordsOnly();
+bool ringsFromWords();  // "words", or "auto"
+// Reads what the modem has said, when its words are wanted: caller ID goes
+// to the caller waiting for a call, ring words into lineWords.rings. A poll.
+void hearWords();
+// Ring words from a call the ring indicator timed are that call's: dropped.
+void dropRingWords();
+// The caller ID for a call whose first burst came at `t0`: what came from
+// 5 s before it on, taken away so that no later call gets it too.
+CallerId takeCallerFor(double t0);
+// Caller ID that no call took within 5 s: written to the call log as a line
+// of its own, and forgotten. Each pass of the loop.
+void strayCallerPass();
+// An RI call with caller ID on and none come yet: the words are read up to
+// ringing-ends-after seconds after its last burst, or until caller ID came.
+void awaitLateCaller(double lastBurst);
+
+// Times a call heard by its ring words, from the first RING (taken from
+// lineWords.rings) until ringing-ends-after seconds pass without another,
+// with the same steps as a call timed by the ring indicator: answer-beep-
+// hangup after the first burst, three-way forwarding and the automatic abort
+// once the cadence is known after the second. The cadence is the one the
+// modem names, mapped by the cadence reports; else the classifier's, from
+// the DRON/DROF lengths; else the line's own.
+CallResult measureWordsCall(BurstTiming& timing);
+// The cadence a report ('A', '2', ...) stands for; CADENCE_NONE when none.
+int reportedCadence(char report);
+
+// " from 5551234 (SMITH JOHN)", " from private", ...: what a log line gets
+// for the caller; "" when none came. Safe for the code page.
+std::string callerLogText(const CallerId& caller);
+// "private", "out-of-area", "anonymous" or "": why the number is missing.
+std::string callerPrivacyWord(const CallerId& caller);
