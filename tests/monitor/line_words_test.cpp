@@ -1,0 +1,83 @@
+// What monitoring makes of the modem's words: the caller as the log and the
+// call command get it, and the cadence a modem's report stands for.
+#include "monitor/line_words.h"
+
+#include <gtest/gtest.h>
+
+#include "monitor/call_command.h"
+#include "platform/sim/sim_platform.h"
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+CallerId callerOf(const std::string& number, const std::string& name, CallerPrivacy why = CallerPrivacy::NONE,
+                  CallerPrivacy nameWhy = CallerPrivacy::NONE) {
+    CallerId c;
+    c.any = true;
+    c.number = number;
+    c.name = name;
+    c.numberGiven = true;
+    c.numberPrivacy = why;
+    c.namePrivacy = nameWhy;
+    return c;
+}
+
+TEST(CallerText, WhatALogLineAndTheCallCommandGet) {
+    struct Case {
+        CallerId caller;
+        const char* log;
+        const char* privacy;
+    } cases[] = {
+        {callerOf("5551234", "SMITH JOHN"), " from 5551234 (SMITH JOHN)", ""},
+        {callerOf("5551234", ""), " from 5551234", ""},
+        {callerOf("", "", CallerPrivacy::PRIVATE), " from private", "private"},
+        {callerOf("", "", CallerPrivacy::OUT_OF_AREA), " from out of area", "out-of-area"},
+        {callerOf("", "", CallerPrivacy::ANONYMOUS), " from anonymous", "anonymous"},
+        // The name withheld while the number came: the number is what counts.
+        {callerOf("5551234", "", CallerPrivacy::NONE, CallerPrivacy::PRIVATE), " from 5551234", ""},
+        // Only the name's absence was told.
+        {callerOf("", "", CallerPrivacy::NONE, CallerPrivacy::OUT_OF_AREA), " from out of area", "out-of-area"},
+        {callerOf("", "ACME LTD"), " from unknown number (ACME LTD)", ""},
+        // Data from outside: no control byte reaches the log; Latin-1 and
+        // UTF-8 names come out in the code page.
+        {callerOf("555\x1b[2J", "A\rB\x07"), " from 555?[2J (A?B?)", ""},
+        {callerOf("5551234", "M\xc3\xbcller"), " from 5551234 (M\x81ller)", ""},
+        {callerOf("5551234", "M\xfcller"), " from 5551234 (M\x81ller)", ""},
+        {CallerId{}, "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(callerLogText(c.caller), c.log) << c.log;
+        EXPECT_EQ(callerPrivacyWord(c.caller), c.privacy) << c.log;
+    }
+    CallerId dateOnly;
+    dateOnly.any = true;
+    dateOnly.date = "0103";
+    EXPECT_EQ(callerLogText(dateOnly), "");  // no number, no name, no reason: nothing to say
+}
+
+TEST(CallerText, TheCallCommandGetsTheCallerOnlyWithCallerIdOn) {
+    CallerId caller = callerOf("", "", CallerPrivacy::PRIVATE);
+    dos::CallVariables with = callVariables(CallKind::INCOMING, 1, 3, "2000-01-03T09:00:28", &caller);
+    ASSERT_EQ(with.size(), 7u);
+    EXPECT_EQ(with[4], (std::pair<std::string, std::string>{"KORVEL_CALL_NUMBER", ""}));
+    EXPECT_EQ(with[5], (std::pair<std::string, std::string>{"KORVEL_CALL_NAME", ""}));
+    EXPECT_EQ(with[6], (std::pair<std::string, std::string>{"KORVEL_CALL_PRIVACY", "private"}));
+    CallerId named = callerOf("5551234", "M\xc3\xbcller\n");
+    dos::CallVariables utf8 = callVariables(CallKind::INCOMING, 1, 3, "", &named);
+    EXPECT_EQ(utf8[5].second, "M\xc3\xbcller?");  // UTF-8 for the command, no line feed
+    EXPECT_EQ(callVariables(CallKind::INCOMING, 1, 3, "").size(), 4u);
+}
+
+class CadenceReports : public SimTest {};
+
+TEST_F(CadenceReports, AReportStandsForTheCadenceItIsMappedTo) {
+    SimPlatform::Config config;
+    config.conf.machine.line.cadenceReports = {{"A", "SS"}, {"1", "SL"}, {"B", "XX"}};
+    start(config);
+    EXPECT_EQ(reportedCadence('A'), CADENCE_SS);
+    EXPECT_EQ(reportedCadence('1'), CADENCE_SL);
+    EXPECT_EQ(reportedCadence('B'), CADENCE_NONE);  // mapped to no cadence
+    EXPECT_EQ(reportedCadence('C'), CADENCE_NONE);  // not mapped
+}
+
+}  // namespace
