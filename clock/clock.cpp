@@ -11,6 +11,12 @@ void TickDelay(double seconds) {
     dos::waitTicks(std::lround(seconds * 18.20648193359375));
 }
 
+bool TickDelayUnlessKey(double seconds) {
+    long ticks = std::lround(seconds * 18.20648193359375);
+    for (long i = 0; i < ticks && !dos::keyWaiting(); ++i) dos::waitTick();
+    return !dos::keyWaiting();
+}
+
 double ElapsedClock() { return static_cast<double>(dos::monotonicTicks()) / dos::TICKS_PER_SECOND; }
 
 std::string HourLabel(int hour) {

@@ -12,6 +12,8 @@ float SecondsClock();
 // A fixed pause of seconds x 18.2065 timer ticks, rounded; the first tick
 // may be partial and a pause that rounds to 0 ticks does not wait.
 void TickDelay(double seconds);
+// The same pause, ended early by a key waiting (which stays waiting); false when a key is waiting.
+bool TickDelayUnlessKey(double seconds);
 
 // Seconds since the program started, in tick steps. It never restarts at
 // midnight and never jumps when the wall clock is set, so every time limit

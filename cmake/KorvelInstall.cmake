@@ -13,6 +13,9 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# The binaries are installed stripped, as the Debian package has them, by a
+# plain `cmake --install` too (not only with --strip).
+install(CODE "set(CMAKE_INSTALL_DO_STRIP ON)")
 install(TARGETS korvel korvel-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The manual pages are installed compressed, each under its section; -n keeps

@@ -289,6 +289,21 @@ void writeConfigFile(const std::string& fileName) {
     }
 }
 
+namespace {
+// The menu keeps scheduled and Private Forwarding from both being on (each
+// switched on switches the other off); a file edited by hand may have both,
+// and then the Private panel would cover the forwarding panel while the
+// schedule dialled unseen. Scheduled forwarding stays, as the menu's item
+// for it would leave it.
+void resolveBothForwardings(const std::string& fileName) {
+    if (settings.forwarding == NO || settings.privateForwarding == NO) return;
+    settings.privateForwarding = NO;
+    dos::noteAtEnd(dos::NoticeLevel::WARNING, "korvel: " + fileName +
+                                                  " has both FORWARDING and PRIVATE FORWARDING on: scheduled "
+                                                  "forwarding is used, and Private Forwarding is off");
+}
+}  // namespace
+
 void readConfigFile(const std::string& fileName) {
     ConfigReader in(fileName);
     for (const auto& line : leadingScalars()) readScalar(in, line);
@@ -306,4 +321,5 @@ void readConfigFile(const std::string& fileName) {
     for (int c = 1; c <= 3; ++c)
         for (float& v : settings.cadenceTable.row[c]) v = singleValue(in.numberItem());
     for (const auto& line : trailingScalars()) readScalar(in, line);
+    resolveBothForwardings(fileName);
 }

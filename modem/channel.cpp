@@ -28,6 +28,8 @@ void channelStep(const std::function<void()>& step) {
 void keepNewest(std::string& text, size_t limit) {
     if (text.size() > limit) text.erase(0, text.size() - limit);
 }
+// How long a modem on a port that came back has to answer AT.
+constexpr double PORT_PROBE_SECONDS = 2;
 }  // namespace
 
 void OpenModemPort(int port) {
@@ -107,7 +109,7 @@ std::string quietCommand(const std::string& command) {
     return words;
 }
 
-void ResetModem() {
+bool ResetModem() {
     TickDelay(2);
     SendModemLine("ATZ");
     TickDelay(2);
@@ -121,7 +123,22 @@ void ResetModem() {
                 SendModemLine(modemInitLine(*command));
             }
     }
-    FlushModemInput();
+    // No reply is waited for; but a modem that is there has answered the
+    // reset with OK during the pause, and what is flushed shows it.
+    return ReadModemInput().find("OK") != std::string::npos;
+}
+
+bool modemAnswersOn(int port) {
+    bool answered = false;
+    try {
+        OpenModemPort(port);
+        SendModemLine("AT");
+        answered = CollectModemReply("OK", PORT_PROBE_SECONDS, true).find("OK") != std::string::npos;
+    } catch (const RuntimeError& error) {
+        if (error.number != ERR_DEVICE_UNAVAILABLE && error.number != ERR_DEVICE_IO) throw;
+    }
+    CloseModemPort();
+    return answered;
 }
 
 void ReadModemWords(ModemWordReader& reader, std::vector<ModemEvent>& events) {

@@ -31,10 +31,13 @@ std::string CollectModemReply(const std::string& marker, double limitSeconds, bo
 // "AT" + the init string, or the init string alone when it already begins
 // with AT (in any case, after blanks).
 std::string modemInitLine(const std::string& initString);
-// ATZ, then the init line. When the machine's settings want the modem's
-// words, the caller-ID command (with caller ID on) and the cadence-report
-// command (when one is set) follow: a modem forgets them at ATZ.
-void ResetModem();
+// ATZ, then AT and the init string, with their pauses; nothing waits for a
+// reply. When the machine's settings want the modem's words, the caller-ID
+// command (with caller ID on) and the cadence-report command (when one is
+// set) follow: a modem forgets them at ATZ. True when the modem answered OK
+// meanwhile (a silent modem, or none, is not told apart from a working one
+// otherwise).
+bool ResetModem();
 // Whether monitoring hears the modem's words (caller ID, rings in words):
 // the machine's settings say so.
 bool modemWordsWanted();
@@ -48,6 +51,11 @@ std::string quietCommand(const std::string& command);
 void ReadModemWords(ModemWordReader& reader, std::vector<ModemEvent>& events);
 bool RingIndicator(int port);
 void CloseModemPort();
+// Whether a modem on the port answers AT with OK within 2 s; the port is
+// opened for the look and let go again, so nothing of it is held after it.
+// A port that came back is taken for the modem only then: a different
+// device that took the same name is sent nothing more.
+bool modemAnswersOn(int port);
 
 // How an operation that held the channel ended: `lost` when its port was
 // missing or went away (device unavailable), with that port (0 when not

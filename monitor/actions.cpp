@@ -25,7 +25,8 @@ void waitUntilPast(double when) {
 }
 }  // namespace
 
-void endFromMonitoring(int exitCode) {
+void endFromMonitoring(int exitCode, const std::string& reason) {
+    dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: " + reason + " (exit code " + std::to_string(exitCode) + ")");
     closeCallLog();
     dos::closeAllFiles();
     restoreDosScreen();
@@ -34,7 +35,8 @@ void endFromMonitoring(int exitCode) {
 
 void automaticAbort(int cadence) {
     const bool* armed = startupOptions.autoAbortSet;
-    if (cadence >= 1 && cadence <= 3 && armed[0] && armed[cadence]) endFromMonitoring(250 + cadence);
+    if (cadence >= 1 && cadence <= 3 && armed[0] && armed[cadence])
+        endFromMonitoring(250 + cadence, "ended by /AA: on a call of cadence " + cadenceLabel(cadence));
 }
 
 int switchAbort(const BurstTiming& t, int cadence) {
@@ -46,7 +48,9 @@ int switchAbort(const BurstTiming& t, int cadence) {
                               static_cast<float>(t.r2End - t.r2Start));
     for (int i = 1; i <= count; ++i) {
         const SwitchAbortEntry& e = table[i];
-        if (e.rings * e.cadence == t.burstCount && e.cadence == cadence) endFromMonitoring(10 * e.cadence + e.rings);
+        if (e.rings * e.cadence == t.burstCount && e.cadence == cadence)
+            endFromMonitoring(10 * e.cadence + e.rings, "ended by the ring switch on " + std::to_string(e.rings) +
+                                                            " ring(s) of cadence " + cadenceLabel(cadence));
     }
     return cadence;
 }
@@ -58,6 +62,12 @@ void wakeUpPass() {
     // call holds the line the wake-up waits for a later pass: its digits
     // would go into that call and its end would hang the call up.
     if (!m.wakeArmed || !inWindow(day, m.nowMinute) || day.offTime <= 0 || m.threeWayState > 0) return;
+    // A day without a number calls no one (the modem would dial only the
+    // tones): the wake-up stays armed for a day that has one.
+    if (day.number.empty() && !startupOptions.localWakeAlarm) {
+        setPanelLine(m.wakePanel, 3, "No number set ");
+        return;
+    }
     setPanelLine(m.wakePanel, 4, "in PROGRESS");
     if (startupOptions.localWakeAlarm) {
         speakerAlarm(WAKE_ALARM);
@@ -93,7 +103,16 @@ void notifyAttempt() {
     // A line in use: tried again at the next pass, and not counted. A
     // three-way call of this program holds the line too, though the check
     // would find the modem already off hook and then hang the call up.
-    if (m.threeWayState > 0 || !DialToneCheck()) return;
+    if (m.threeWayState > 0) return;
+    // The day changed to one without a number while the notification was
+    // pending: it would dial only the message, so it ends undialled.
+    if (today(settings.notifySchedule).number.empty()) {
+        m.notifyPending = false;
+        setPanelLine(m.notifyPanel, 3, "No number set ");
+        setPanelLine(m.notifyPanel, 4, " O F F ");  // as wide as "PENDING"
+        return;
+    }
+    if (!DialToneCheck()) return;
     m.notifyAttempts++;
     TickDelay(0.5);
     std::string command = "ATQD" + DialPrefix(settings.dialType) + today(settings.notifySchedule).number +
@@ -164,5 +183,5 @@ void abhAnswerCall(const BurstTiming& timing) {
 void configAbortPass() {
     if (!settings.configAbort || today(settings.abortSchedule).offTime > monitorState.nowMinute) return;
     setForwarding(monitorState.configAbortPanel, false);
-    endFromMonitoring(EXIT_ABORT_TIME);
+    endFromMonitoring(EXIT_ABORT_TIME, "ended at the abort time " + ClockText(today(settings.abortSchedule).offTime));
 }

@@ -3,6 +3,8 @@
 // automatic and switch aborts that end the program with an exit code.
 #pragma once
 
+#include <string>
+
 #include "monitor/cadence.h"
 
 // The exit code of the configuration abort: the abort schedule's off-time
@@ -13,7 +15,8 @@ constexpr int EXIT_ABORT_TIME = 255;
 constexpr const char* WAKE_UP_TONES = ",,,,9191,9191";
 
 // Ends the program from monitoring: all files closed, the DOS screen back.
-[[noreturn]] void endFromMonitoring(int exitCode);
+// The reason is said where no screen shows it, with the exit code.
+[[noreturn]] void endFromMonitoring(int exitCode, const std::string& reason);
 
 // After the second burst: a call of a cadence armed by /AA: ends with 250 + code.
 void automaticAbort(int cadence);

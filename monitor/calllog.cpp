@@ -137,14 +137,21 @@ void refuseConfigurationFile(const std::string& name) {
 }
 }  // namespace
 
+std::string inCallLogDirectory(const std::string& name) {
+    const std::string& directory = dos::machineSettings().files.callLogDirectory;
+    // A name with a directory of its own is taken as it is.
+    if (directory.empty() || name.find_first_of("/\\") != std::string::npos) return name;
+    return directory + (directory.back() == '/' ? "" : "/") + name;
+}
+
 void prepareCallLog() {
-    const std::string& name = settings.logFileName;
+    const std::string name = inCallLogDirectory(settings.logFileName);
     refuseConfigurationFile(name);
     if (settings.logFileMode == 1 && FileExists(name)) retryDeviceIo([&] { dos::fileDelete(name); });
     if (settings.logFileMode == 2 && FileExists(name)) {
         std::string stamp;
         retryDeviceIo([&] { stamp = FileDateStamp(name); });
-        std::string archive = archiveName(name, stamp);
+        std::string archive = inCallLogDirectory(archiveName(settings.logFileName, stamp));
         // A log whose name already is its archive name stays as it is:
         // appending it to itself would never end, and deleting it after
         // would lose the calls it holds.

@@ -7,6 +7,9 @@
 
 // Resets, archives or keeps the existing log as the settings say, and opens
 // it for appending. Only called when one of the two log settings is on.
+// The log's name in the machine's call-log directory (korvel.conf's
+// [files]), or as it is when there is none or the name has a directory.
+std::string inCallLogDirectory(const std::string& name);
 void prepareCallLog();
 // Writes the call's line (if the settings want one) and flushes it to disk;
 // the caller, when caller ID told of one, ends the line. Every call goes to

@@ -29,6 +29,16 @@ void recordExchangeForwarding(const ExchangeForwarding& state) {
     dos::setSignalExitNote(forwardingLeftOnLine());
 }
 
+// Forwarding to no number is refused by the exchange, yet takes the line for
+// half a minute; a day with a window and no number (left at its default,
+// 0:00 to 0:00) dials nothing, and the panel says why. Panel line 3 is as
+// wide as the "Cancelling any" written over it later.
+bool todayHasNumber(int panel) {
+    if (!todaysForwarding().number.empty()) return true;
+    setPanelLine(panel, 3, "No number set ");
+    return false;
+}
+
 void endPrivateForwarding() {
     MonitorState& m = monitorState;
     setForwarding(m.pvtPanel, false);
@@ -90,6 +100,7 @@ void scheduledForwardingPass() {
     MonitorState& m = monitorState;
     const DayEntry& day = todaysForwarding();
     if (m.fwdEnabled && inWindow(day, m.nowMinute) && !m.fwdOn) {
+        if (!todayHasNumber(m.fwdPanel)) return;
         setForwarding(m.fwdPanel, true);
         m.fwdOn = true;
     } else if (settings.forwarding && m.fwdOn && (!inWindow(day, m.nowMinute) || !m.fwdEnabled)) {
@@ -107,6 +118,7 @@ void privateForwardingTrigger(int burstCount, int cadence) {
         return;
     }
     if (!qualifiesForPrivateForwarding(burstCount, cadence) || m.pvtState != 0 || !m.pvtWindowOpen) return;
+    if (!todayHasNumber(m.pvtPanel)) return;
     setForwarding(m.pvtPanel, true);
     setPanelLine(m.pvtPanel, 4, "A C T I V E");
     m.pvtState = 1;
@@ -147,6 +159,7 @@ void privateForwardingWindowPass() {
 bool threeWayTrigger(int cadence) {
     MonitorState& m = monitorState;
     if (!m.threeWayEnabled || cadence != settings.ringCadence) return false;
+    if (!todayHasNumber(m.pvtPanel)) return false;  // the call is handled as any other
     m.threeWayState = 1;
     setPanelLine(m.pvtPanel, 4, "A C T I V E");
     std::string command = "ATX3D" + DialPrefix(settings.dialType) + "@!," + todaysForwarding().number + ",!;";

@@ -9,6 +9,7 @@
 #include "monitor/calllog.h"
 #include "monitor/forwarding.h"
 #include "monitor/line_words.h"
+#include "monitor/service_status.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
 #include "ui/buttons.h"
@@ -87,6 +88,16 @@ void periodicPass() {
     m.nextPeriodic = ElapsedClock() + PERIODIC_INTERVAL;
 }
 
+// Monitoring goes on (the modem may only be quiet), but a modem that never
+// answered would hear no ring and dial nothing: the screen's free last row,
+// the error output and the service's status say so.
+void warnSilentModem() {
+    std::string text = "The modem on COM" + std::to_string(settings.comPort) +
+                       " never answered OK: check it with korvel --ports --probe";
+    centreText(25, 1, 80, text, normalAttribute());
+    dos::noteAtEnd(dos::NoticeLevel::WARNING, "korvel: " + text);
+}
+
 void enterMonitoring() {
     MonitorState& m = monitorState;
     m = MonitorState{};
@@ -95,12 +106,14 @@ void enterMonitoring() {
     m.nowMinute = NowMinute();
     takeTodayFromDate();
     OpenModemPort(settings.comPort);
-    ResetModem();
+    m.modemSilent = !ResetModem();
     SendModemLine(quietCommand(MONITOR_INIT));
     m.maxPause = computeMaxPause();
     if (settings.logAllCalls || settings.logMachineCalls) prepareCallLog();
     FlushModemInput();
     buildPanels();
+    if (m.modemSilent) warnSilentModem();
+    dos::serviceReady();
     // Due at once: the first pass does the periodic work, even within the
     // clock tick in which monitoring started.
     forcePeriodicPass();
@@ -170,6 +183,8 @@ void monitorPass() {
         showPointer();
         m.pointerShown = true;
     }
+    reportMonitorStatus();
+    dos::serviceAlive();
     TickDelay(0.09);
 }
 

@@ -24,6 +24,7 @@ struct MonitorState {
     double threeWayDeadline = 0;
     int wakePanel = 0, notifyPanel = 0, abhPanel = 0, configAbortPanel = 0, abortPanel = 0, fwdPanel = 0, pvtPanel = 0;
     float maxPause = 0;
+    bool modemSilent = false;  // the modem never answered OK when it was reset
 };
 
 extern MonitorState& monitorState;  // in monitorRecord (monitor/monitor_record.h)

@@ -79,10 +79,19 @@ public:
     // ---- COM ports -------------------------------------------------------------------
     // The port, or nullptr when COMn does not exist.
     virtual std::unique_ptr<ComPort> openComPort(int port) = 0;
+    // Why the port, there, could not be had when last opened; "" for none.
+    virtual std::string comTrouble(int /*port*/) { return ""; }
 
     // ---- The call command -------------------------------------------------------
     // Starts the machine's call command, if it has one, without waiting for it.
     virtual void runCallCommand(const dos::CallVariables& variables) = 0;
+
+    // ---- The service manager and the error output ------------------------------
+    virtual void noteAtEnd(dos::NoticeLevel level, const std::string& line) = 0;
+    virtual void screenNotice(dos::NoticeLevel level, const std::string& line) = 0;
+    virtual void serviceReady() = 0;
+    virtual void serviceStatus(const std::string& line) = 0;
+    virtual void serviceAlive() = 0;
 
     // ---- The machine's settings ----------------------------------------------------
     virtual const dos::MachineSettings& machineSettings() = 0;

@@ -228,6 +228,8 @@ void comClose() {
 
 int comPort() { return channelPort; }
 
+std::string comTrouble(int port) { return platform().comTrouble(port); }
+
 bool comPresent(int port) {
     poll();
     if (channel && port == channelPort) return true;
@@ -239,6 +241,11 @@ bool comPresent(int port) {
 
 void runCallCommand(const CallVariables& variables) { platform().runCallCommand(variables); }
 
+void noteAtEnd(NoticeLevel level, const std::string& line) { platform().noteAtEnd(level, line); }
+void screenNotice(NoticeLevel level, const std::string& line) { platform().screenNotice(level, line); }
+void serviceReady() { platform().serviceReady(); }
+void serviceStatus(const std::string& line) { platform().serviceStatus(line); }
+void serviceAlive() { platform().serviceAlive(); }
 const MachineSettings& machineSettings() { return platform().machineSettings(); }
 
 void exitProgram(int code) { throw ProgramExit{code}; }

@@ -173,6 +173,10 @@ int comModemStatus(int port);   // BIOS interrupt 14h function 3, modem-status b
 // and pointer events that come meanwhile are taken as they come.
 bool comWaitRing(int port, bool ringOn, uint64_t untilTick);
 void comClose();
+// Why COMn, there, could not be had when it was last opened (held by
+// another program, not readable, ...), in one line; "" when it simply was
+// not there, or the machine cannot tell.
+std::string comTrouble(int port);
 int comPort();                 // the port the channel is open on, 0 when closed
 // Whether COMn can be had now (a poll): true for the channel's own port;
 // any other port is opened and closed again at once, so the check holds
@@ -186,6 +190,26 @@ bool comPresent(int port);
 // started changes nothing for the program.
 using CallVariables = std::vector<std::pair<std::string, std::string>>;
 void runCallCommand(const CallVariables& variables);
+
+// ---- The service manager and the error output ---------------------------------
+// What the machine's keeper is told: whoever reads the error output when the
+// program ends, and the service manager of a machine that runs the program as
+// a service. A machine with neither keeps what it need not say.
+enum class NoticeLevel { ERROR, WARNING, NOTICE, INFO };
+// A line for the error output when the program ends, said once however often
+// it is noted (at once where no screen shows, as nothing is spoilt then).
+void noteAtEnd(NoticeLevel level, const std::string& line);
+// What the screen says that matters (a missing port, why the program ends):
+// a line on the error output each time where no screen shows; nothing where
+// one does, as the screen says it.
+void screenNotice(NoticeLevel level, const std::string& line);
+// Monitoring has begun: the service is ready.
+void serviceReady();
+// What the monitoring screen's panels show, in one line; the same line
+// again is not sent again.
+void serviceStatus(const std::string& line);
+// The monitoring loop is alive, for a service manager that watches it.
+void serviceAlive();
 
 // ---- The machine's settings --------------------------------------------------
 // What the machine's own settings give the program: how monitoring hears the

@@ -10,5 +10,5 @@ bool showLostPort(int port, bool watchPort) {
     // in is not kept off its old device name by a descriptor still open on
     // the gone one.
     CloseModemPort();
-    return PortNotFoundBanner(port, settings.backgroundColor, watchPort);
+    return PortNotFoundBanner(port, settings.backgroundColor, watchPort, modemAnswersOn);
 }

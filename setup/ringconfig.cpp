@@ -1,5 +1,8 @@
 #include "setup/ringconfig.h"
 
+#include <cstdio>
+#include <string>
+
 #include "clock/clock.h"
 #include "config/settings.h"
 #include "modem/channel.h"
@@ -18,6 +21,22 @@ constexpr int CALL_ENDED_ROW = 11;
 const char* const CALL_ENDED_TEXT = "Call ended - ring again";
 
 enum class Edge { SEEN, CANCELLED, CALL_ENDED };
+
+// Each burst and pause as it is timed, one row each, and the learned row.
+constexpr int TIMING_ROW = 13, LEARNED_ROW = 18;
+const char* const TIMING_NAMES[4] = {"Ring 1 ", "Pause 1", "Ring 2 ", "Pause 2"};
+
+std::string secondsText(double seconds) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%5.2f s", seconds);
+    return text;
+}
+
+// The timing of part i (0..3); an empty text blanks its row.
+void showTiming(int i, const std::string& text) {
+    std::string line = text.empty() ? std::string(18, ' ') : std::string(TIMING_NAMES[i]) + "  " + text;
+    centreText(TIMING_ROW + i, 1, 80, line, screenAttribute());
+}
 
 void drawScreen(int code) {
     int a = screenAttribute();
@@ -69,11 +88,13 @@ bool timeThreeBursts(double t[5]) {
     for (;;) {
         if (waitForEdge(true, -1, true, t[0]) == Edge::CANCELLED) return false;
         showCallEnded(false);
+        for (int i = 0; i < 4; ++i) showTiming(i, "");
         Edge edge = Edge::SEEN;
         for (int i = 1; i < 5 && edge == Edge::SEEN; ++i) {
             TickDelay(EDGE_SETTLE);
             bool on = i % 2 == 0;
             edge = waitForEdge(on, on ? t[i - 1] : -1, false, t[i]);
+            if (edge == Edge::SEEN) showTiming(i - 1, secondsText(t[i] - t[i - 1]));
         }
         if (edge == Edge::SEEN) return true;
         if (edge == Edge::CANCELLED) return false;
@@ -88,7 +109,7 @@ enum class WordsTiming { TIMED, CANCELLED, NO_LENGTHS };
 // of the first two bursts and pauses are had at the third ring. A modem
 // that names the cadence (RING A, RING 2) or says plain RING three times
 // with no lengths gives none to learn.
-WordsTiming timeBurstsFromWords(float lengths[4]) {
+WordsTiming timeBurstsFromWords(double lengths[4]) {
     ModemWordReader reader;
     int rings = 0, have = 0;
     double lastRing = 0;
@@ -103,7 +124,7 @@ WordsTiming timeBurstsFromWords(float lengths[4]) {
                 ++rings;
                 lastRing = ElapsedClock();
             } else if (rings > 0 && e.kind == (have % 2 == 0 ? ModemEvent::BURST_TENTHS : ModemEvent::PAUSE_TENTHS)) {
-                lengths[have++] = static_cast<float>(e.tenths) / 10.0f;
+                lengths[have++] = e.tenths / 10.0;
                 if (have == 4) return WordsTiming::TIMED;
             }
         }
@@ -143,7 +164,7 @@ void measureAndStore(int code) {
     TickDelay(2);
     SendModemLine(quietCommand("ATE0Q1"));
     FlushModemInput();
-    float lengths[4];
+    double lengths[4];
     if (ringsFromWordsOnly()) {
         WordsTiming timing = timeBurstsFromWords(lengths);
         if (timing == WordsTiming::NO_LENGTHS) {
@@ -158,17 +179,22 @@ void measureAndStore(int code) {
     } else {
         double t[5];
         if (!timeThreeBursts(t)) return;
-        for (int i = 0; i < 4; ++i) lengths[i] = static_cast<float>(t[i + 1] - t[i]);
+        for (int i = 0; i < 4; ++i) lengths[i] = t[i + 1] - t[i];
     }
+    // The row to be learned stays in sight while the call is taken and hung up.
+    char learned[80];
+    std::snprintf(learned, sizeof learned, "Learned %s: ring %.2f  pause %.2f  ring %.2f  pause %.2f",
+                  cadenceLabel(code).c_str(), lengths[0], lengths[1], lengths[2], lengths[3]);
+    centreText(LEARNED_ROW, 1, 80, learned, screenAttribute());
     SendModemLine("ATH1");  // off hook: the call is taken and stops ringing
     TickDelay(2);
     SendModemLine("ATE1Q0H0");
     CloseModemPort();
     float* row = settings.cadenceTable.row[code];
-    row[RING1] = lengths[0];
-    row[PAUSE1] = lengths[1];
-    row[RING2] = lengths[2];
-    row[PAUSE2] = lengths[3];
+    row[RING1] = static_cast<float>(lengths[0]);
+    row[PAUSE1] = static_cast<float>(lengths[1]);
+    row[RING2] = static_cast<float>(lengths[2]);
+    row[PAUSE2] = static_cast<float>(lengths[3]);
 }
 
 }  // namespace

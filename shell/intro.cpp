@@ -23,12 +23,42 @@ void setTitleLines(std::initializer_list<const char*> lines) {
     titleLines[i + 1].clear();
 }
 
-void waitSeconds(double seconds) { TickDelay(seconds); }
+// A key ends the show at once: each step first looks whether one is waiting.
+bool cut() { return dos::keyWaiting(); }
+
+// The show's steps; each is false once a key has ended the show.
+bool pause(double seconds) { return TickDelayUnlessKey(seconds); }
+bool reveal(int level, int effect) {
+    revealWindow(level, effect);
+    return !cut();
+}
+bool conceal(int level, int effect) {
+    concealWindow(level, effect);
+    return !cut();
+}
+bool alarm() { return speakerAlarmBurst(); }
+
+// The show up to its last page and the wait there; false when a key ended it sooner.
+bool runShow(int screen, IntroEnding ending);
 
 }  // namespace
 
-void showIntroduction() {
+void showIntroduction(IntroEnding ending) {
     int screen = colourAttr(settings.foregroundColor, settings.backgroundColor);
+    int base = windowLevel();
+    if (runShow(screen, ending)) {
+        concealWindow(base + 3, 1);
+        concealWindow(base + 2, 2);
+        concealWindow(base + 1, 4);
+    } else {
+        dos::readKey();  // the key that ended the show early is taken with it
+    }
+    while (windowLevel() > base) closeWindow(windowLevel());
+}
+
+namespace {
+
+bool runShow(int screen, IntroEnding ending) {
     drawThinFrame(1, 1, 24, 80, screen, true);
 
     setTitleLines({"| ", "|         P R E S E N T I N G         ", "| "});
@@ -40,69 +70,50 @@ void showIntroduction() {
     openTitleWindow(8, 19, screen, false);
     int second = windowLevel();
 
-    waitSeconds(1);
-    revealWindow(first, 3);
-    waitSeconds(1);
-    revealWindow(second, 4);
-    waitSeconds(1);
-    concealWindow(first, 2);
+    if (!pause(1) || !reveal(first, 3) || !pause(1) || !reveal(second, 4) || !pause(1) || !conceal(first, 2))
+        return false;
 
     setTitleLines({"| ", "|        R I N G   W A R D E N        ", "| "});
     setWindowText(first);
-    concealWindow(second, 1);
+    if (!conceal(second, 1)) return false;
     setTitleLines({"| ", "| ", "|C R E D I T S", "|Ringwarden - a watch kept on one phone line", "| ", "| "});
     setWindowText(second);
-    revealWindow(first, 4);
-    waitSeconds(1);
-    revealWindow(second, 2);
-    waitSeconds(1);
-    concealWindow(second, 3);
+    if (!reveal(first, 4) || !pause(1) || !reveal(second, 2) || !pause(1) || !conceal(second, 3)) return false;
 
     setTitleLines({"|Line monitoring and cadence timing", "|call forwarding and owner notification",
                    "|Copyright (c) 2026 the Ringwarden authors", "|Free software under the MIT licence"});
     setWindowText(second);
-    waitSeconds(1);
-    revealWindow(second, 3);
-    waitSeconds(4);
-    concealWindow(second, 1);
+    if (!pause(1) || !reveal(second, 3) || !pause(4) || !conceal(second, 1)) return false;
 
     setTitleLines({"|Thanks to everyone who tried it", "|on real telephone lines", "|with patient modems"});
     setWindowText(second);
-    revealWindow(second, 4);
-    waitSeconds(4);
-    concealWindow(second, 3);
+    if (!reveal(second, 4) || !pause(4) || !conceal(second, 3)) return false;
 
     setTitleLines({"| ", "|        K E E P S   W A T C H        ", "|          O V E R   Y O U R          ",
                    "|          T E L E P H O N E          ", "|               L I N E               ", "| "});
     setWindowText(second);
-    speakerAlarm(101);
-    revealWindow(second, 1);
+    if (!alarm() || !reveal(second, 1)) return false;
 
     setTitleLines({"| ", LOGO[0], LOGO[1], LOGO[2], "| "});
     openTitleWindow(16, 22, screen, true);
     int third = windowLevel();
-    revealWindow(third, 2);
-    speakerAlarm(101);
-    waitSeconds(1);
-    concealWindow(third, 4);
-    concealWindow(second, 1);
+    if (!reveal(third, 2) || !alarm() || !pause(1) || !conceal(third, 4) || !conceal(second, 1)) return false;
 
     setTitleLines({" ", "\\This introduction is only", "|presented the first time Ringwarden", "/is run.",
                    "|To run again later type `KORVEL /INTRO"});
     setWindowText(second);
-    revealWindow(second, 2);
+    if (!reveal(second, 2)) return false;
 
     setTitleLines({" ", " ", "|Press any key to Continue", " ", " "});
     setWindowText(third);
-    waitSeconds(2);
-    revealWindow(third, 4);
+    if (!pause(2) || !reveal(third, 4)) return false;
 
-    dos::readKey();
-
-    concealWindow(third, 1);
-    concealWindow(second, 2);
-    concealWindow(first, 4);
-    closeWindow(third);
-    closeWindow(second);
-    closeWindow(first);
+    if (ending == IntroEnding::BY_ITSELF) {
+        if (!TickDelayUnlessKey(INTRO_LAST_PAGE_SECONDS)) dos::readKey();
+    } else {
+        dos::readKey();
+    }
+    return true;
 }
+
+}  // namespace

@@ -1,16 +1,19 @@
 #include "shell/linux_options.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "shell/startup.h"
 
 namespace {
 constexpr const char* HELP_OPTION = "--help";
+constexpr const char* SHORT_HELP_OPTION = "-h";
 constexpr const char* VERSION_OPTION = "--version";
+constexpr const char* HEADLESS_OPTION = "--headless";
 
 // The switches are listed in the same order and words as korvel(1); a test keeps the two in step.
 constexpr const char* USAGE =
-    "Usage: korvel [SWITCH]...\n"
+    "Usage: korvel [--headless] [SWITCH]...\n"
     "       korvel --help | --version\n"
     "       korvel --ports [--probe]\n"
     "       korvel --listen [SECONDS]\n"
@@ -36,8 +39,8 @@ constexpr const char* USAGE =
     "                    conferenced to today's forwarding number for 1-9 minutes\n"
     "  /BEEP             wake-up calls sound the alarm here instead of dialling\n"
     "\n"
-    "Options (only as the first argument):\n"
-    "  --help            print this text and exit\n"
+    "Options (--ports and --listen only as the first argument):\n"
+    "  -h, --help        print this text and exit\n"
     "  --version         print the name and version and exit\n"
     "  --ports [--probe]\n"
     "                    list COM1..COM4: the device of each and why, whether it\n"
@@ -52,6 +55,11 @@ constexpr const char* USAGE =
     "                    which settings suit it; exit 0 when a call was heard\n"
     "  --settings        print every setting of korvel.conf with its value and\n"
     "                    where it came from, as TOML that reads back as the file\n"
+    "  --headless        monitor as a service, with no terminal at all (implies\n"
+    "                    /G:M): nothing is drawn and no key is read; what the\n"
+    "                    screen would say that matters goes to standard error;\n"
+    "                    it tells systemd when monitoring begins (Type=notify)\n"
+    "                    and what the panels show, and pings its watchdog\n"
     "\n"
     "Exit status:\n"
     "  0                 Return to DOS, or a help text; --ports: the configured\n"
@@ -60,9 +68,10 @@ constexpr const char* USAGE =
     "                    a terminal that cannot be used, or a korvel.conf that\n"
     "                    cannot be used; --ports: the configured port is not\n"
     "                    usable; --listen: no call\n"
-    "  2                 --ports with a word other than --probe; --listen with\n"
-    "                    anything but a number of seconds (1-3600); --settings\n"
-    "                    with any word after it\n"
+    "  2                 an argument beginning with - that is no option, --ports\n"
+    "                    with a word other than --probe, --listen with anything\n"
+    "                    but a number of seconds (1-3600), or --settings with\n"
+    "                    any word after it\n"
     "  11-13, 21-23      the /S: abort on 1-3 normal or U.K. double rings\n"
     "  11-33             the /R: abort: 10 x cadence (LL 1, SS 2, SL 3) + rings\n"
     "  251-253           the /AA: abort on an LL, SS or SL call\n"
@@ -96,8 +105,44 @@ constexpr const char* USAGE =
     "\"MANPATH=build/man man korvel\".\n";
 }  // namespace
 
-bool isLinuxOption(const std::string& firstArgument) {
-    return firstArgument == HELP_OPTION || firstArgument == VERSION_OPTION;
+bool isLinuxOption(const std::string& argument) {
+    return argument == HELP_OPTION || argument == SHORT_HELP_OPTION || argument == VERSION_OPTION;
+}
+
+ProgramArguments readProgramArguments(const std::vector<std::string>& arguments) {
+    ProgramArguments read;
+    for (const std::string& argument : arguments) {
+        if (argument == HEADLESS_OPTION) {
+            read.headless = true;
+            continue;
+        }
+        if (isLinuxOption(argument)) {
+            if (read.linuxOption.empty()) read.linuxOption = argument;
+            continue;
+        }
+        // The DOS switches begin with "/"; a word with "-" in front is meant
+        // as an option, and one that is none is a mistake worth saying, not
+        // a word to ignore.
+        if (!argument.empty() && argument[0] == '-') {
+            if (read.problem.empty())
+                read.problem = argument == "--ports" || argument == "--probe" || argument == "--listen" ||
+                                           argument == "--settings"
+                                   ? "\"" + argument + "\" is taken only as the first argument"
+                                   : "unknown option \"" + argument + "\"";
+            continue;
+        }
+        read.tail += (read.tail.empty() ? "" : " ") + argument;
+    }
+    if (read.headless) read.tail = headlessTail(read.tail);
+    return read;
+}
+
+std::string headlessTail(const std::string& tail) {
+    // Without a terminal there is no menu to choose from: monitoring it is.
+    std::string upper = tail;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.find("/G:M") != std::string::npos) return tail;
+    return tail + (tail.empty() ? "" : " ") + "/G:M";
 }
 
 std::string usageText() { return USAGE; }
@@ -110,7 +155,7 @@ std::string versionBanner(const std::string& program) {
 }
 
 std::string linuxOptionText(const std::string& option) {
-    if (option == HELP_OPTION) return usageText();
+    if (option == HELP_OPTION || option == SHORT_HELP_OPTION) return usageText();
     if (option == VERSION_OPTION) return versionBanner();
     return "";
 }

@@ -157,14 +157,20 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--settings") return settingsMain(argc);
     if (argc > 1 && isPortsOption(argv[1])) return portsMain(argc, argv);
     if (argc > 1 && isListenOption(argv[1])) return listenMain(argc, argv);
-    // The DOS command tail: the words after the program name.
-    std::string tail;
-    for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
+    ProgramArguments arguments = readProgramArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!arguments.problem.empty()) {
+        std::fprintf(stderr, "korvel: %s\n\n%s", arguments.problem.c_str(), usageText().c_str());
+        return 2;
+    }
+    if (!arguments.linuxOption.empty()) return printLinuxOption(arguments.linuxOption);
+    // korvel.conf's [service] headless does what --headless does.
+    bool headless = arguments.headless || korvelConf().machine.service.headless;
     LinuxPlatform linuxPlatform;
+    linuxPlatform.setHeadless(headless);
     installPlatform(&linuxPlatform);
     int code = EXIT_RUNTIME_ERROR;
     try {
-        code = programMain(tail);
+        code = programMain(headless ? headlessTail(arguments.tail) : arguments.tail);
     } catch (const RuntimeError& error) {
         // An error while the handler itself ran: the run time's own report.
         std::fprintf(stderr, "Error #%d during error handling\n", error.number);

@@ -71,6 +71,10 @@ void refuseMonitoring() {
     countdownKeyWait(3);
     dos::setCursor(row, col);
     if (shellRecord.monitorWithoutAsking) {
+        dos::screenNotice(dos::NoticeLevel::NOTICE,
+                          "korvel: past the abort time " +
+                              ClockText(settings.abortSchedule.day[todayIndex()].offTime) +
+                              ", so monitoring did not begin (exit code " + std::to_string(EXIT_ABORT_TIME) + ")");
         restoreDosScreen();
         dos::exitProgram(EXIT_ABORT_TIME);
     }

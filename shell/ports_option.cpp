@@ -3,12 +3,10 @@
 #include "config/configfile.h"
 #include "config/fileexists.h"
 #include "config/settings.h"
+#include "platform/dos.h"
 #include "platform/runtime_error.h"
 #include "shell/shell_record.h"
 
-namespace {
-constexpr const char* CONFIG_FILE = "TOLVERN.CFG";
-}
 
 bool isPortsOption(const std::string& firstArgument) { return firstArgument == PORTS_OPTION; }
 
@@ -28,16 +26,18 @@ bool parsePortsWords(const std::vector<std::string>& words, bool& probe, std::st
 ConfiguredPort configuredComPort() {
     ConfiguredPort configured;
     resetProgramState();
-    if (!FileExists(CONFIG_FILE)) {
-        configured.from = std::string("no ") + CONFIG_FILE + " here";
+    // The file a start without /C: reads: TOLVERN.CFG, or what korvel.conf's [files] names.
+    const std::string configFile = dos::machineSettings().files.configuration;
+    if (!FileExists(configFile)) {
+        configured.from = "no " + configFile + (configFile.find('/') == std::string::npos ? " here" : "");
         return configured;
     }
-    configured.from = std::string("COMPORT= of ") + CONFIG_FILE;
+    configured.from = "COMPORT= of " + configFile;
     try {
-        readConfigFile(CONFIG_FILE);
+        readConfigFile(configFile);
     } catch (const RuntimeError& error) {
         // COMPORT= is the first line, so it is often read even so.
-        configured.problem = std::string(CONFIG_FILE) + " could not be read in full (error " +
+        configured.problem = configFile + " could not be read in full (error " +
                              std::to_string(error.number) + ")";
     }
     configured.port = settings.comPort;

@@ -91,13 +91,23 @@ void threeWaySwitch(const std::string& tail) {
     startupOptions.threeWayMinutes = std::clamp(minutes, 1, 9);
 }
 
-void configFileSwitch(const std::string& tail) {
-    startupOptions.configFileName = "TOLVERN.CFG";
+void configFileSwitch(const std::string& tail, const std::string& defaultName) {
+    startupOptions.configFileName = defaultName;
     auto at = tail.find("/C:");
     if (at == std::string::npos) return;
     std::string name = tail.substr(at + 3);
     name = name.substr(0, name.find(' '));
     if (!name.empty()) startupOptions.configFileName = name;
+}
+
+// A start without its configuration file runs on the defaults, which is
+// seldom what a service meant: said once, where it can be read afterwards.
+void noteMissingConfigFile(const std::string& name) {
+    std::string full = dos::trueName(name);
+    size_t slash = full.find_last_of("/\\");
+    std::string dir = slash == std::string::npos ? "." : full.substr(0, slash == 0 ? 1 : slash);
+    std::string base = slash == std::string::npos ? name : full.substr(slash + 1);
+    dos::noteAtEnd(dos::NoticeLevel::WARNING, "korvel: no " + base + " in " + dir + ": the defaults were used");
 }
 
 void printHelp() {
@@ -162,7 +172,7 @@ bool helpRequested(const std::string& tail) {
            tail.find('?') != std::string::npos;
 }
 
-void parseCommandTail(const std::string& tail) {
+void parseCommandTail(const std::string& tail, const std::string& defaultConfigFile) {
     splitTailWords(tail);
     if (tail.find(WAKE_ALARM_SWITCH) != std::string::npos) startupOptions.localWakeAlarm = true;
     cadenceCountSwitch(tail);
@@ -170,7 +180,7 @@ void parseCommandTail(const std::string& tail) {
     switchAbortSwitch(tail);
     threeWaySwitch(tail);
     if (tail.find("/G:M") != std::string::npos) startupOptions.directMonitoring = true;
-    configFileSwitch(tail);
+    configFileSwitch(tail, defaultConfigFile);
 }
 
 std::string readOwnPath() { return dos::ownPath(); }
@@ -184,8 +194,10 @@ bool firstRunTest() {
     std::string path = readOwnPath();
     int attributes = fileAttributes(path, -1);
     if (attributes == 0) return false;
-    fileAttributes(path, 0);
-    return true;
+    // A run is the first only when it can be remembered: where the mark
+    // cannot be kept, every start would otherwise show the introduction
+    // (the machine says why it could not be kept).
+    return fileAttributes(path, 0) == 0;
 }
 
 namespace {
@@ -201,6 +213,7 @@ void readConfiguration() {
     int attributes = dos::getFileAttributes(name);
     shellRecord.configurationNotRegular =
         attributes >= 0 && (attributes & (dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY)) != 0;
+    if (!shellRecord.configurationNotRegular) noteMissingConfigFile(name);
 }
 
 void noteConfigurationNotRead() {
@@ -225,14 +238,23 @@ int programMain(const std::string& commandTail) {
             printHelp();
             dos::exitProgram(EXIT_OK);
         }
-        parseCommandTail(tail);
+        // The machine may name another file (korvel.conf's [files]), so that a
+        // service need not depend on its working directory; /C: still wins.
+        parseCommandTail(tail, dos::machineSettings().files.configuration);
         takeTodayFromDate();
         readConfiguration();
         dos::beginDisplay();
         setTextColours(settings.foregroundColor, settings.backgroundColor, settings.backgroundColor);
         clearScreen();
-        bool firstRun = firstRunTest();
-        if (tail.find("/INTRO") != std::string::npos || firstRun) showIntroduction();
+        bool introRequested = tail.find("/INTRO") != std::string::npos;
+        if (startupOptions.directMonitoring) {
+            // Monitoring begun by /G:M may have nobody at the keyboard: the
+            // first-run show is left for a start at the menu (the first run
+            // is not used up), and /INTRO's last page goes on by itself.
+            if (introRequested) showIntroduction(IntroEnding::BY_ITSELF);
+        } else if (firstRunTest() || introRequested) {
+            showIntroduction();
+        }
         setTextColours(settings.foregroundColor, settings.backgroundColor, settings.backgroundColor);
         clearScreen();
         runMainMenu();

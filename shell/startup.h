@@ -18,7 +18,8 @@ std::vector<std::string> helpLines();
 
 void splitTailWords(const std::string& tail);
 // Arms StartupOptions from the upper-cased tail (start-up steps 4 and 6 to 7).
-void parseCommandTail(const std::string& upperTail);
+// `defaultConfigFile` is the configuration file when no /C: names one.
+void parseCommandTail(const std::string& upperTail, const std::string& defaultConfigFile = "TOLVERN.CFG");
 bool helpRequested(const std::string& upperTail);
 
 std::string readOwnPath();

@@ -20,9 +20,15 @@ std::string portNotFoundLine(int port) {
     return line;
 }
 
-bool PortNotFoundBanner(int port, int backgroundColour, bool watchPort) {
+bool PortNotFoundBanner(int port, int backgroundColour, bool watchPort, const std::function<bool(int)>& portBack) {
     int row = dos::cursorRow(), col = dos::cursorCol();
     std::string line = portNotFoundLine(port);
+    std::string missing = "COM " + std::to_string(port) + " not found";
+    // A port that is there but cannot be had says why, on the row below the
+    // banner: "not found" alone would send the user to the configuration.
+    std::string trouble = dos::comTrouble(port);
+    dos::screenNotice(dos::NoticeLevel::WARNING, "korvel: " + missing + (trouble.empty() ? "" : " (" + trouble + ")") +
+                                                     (watchPort ? "; looking for it every 2 seconds" : ""));
     auto draw = [&](int attribute) {
         for (size_t i = 0; i < line.size() && i < 80; ++i)
             dos::cell(24, static_cast<int>(i) + 1) = {static_cast<uint8_t>(line[i]), static_cast<uint8_t>(attribute)};
@@ -31,15 +37,26 @@ bool PortNotFoundBanner(int port, int backgroundColour, bool watchPort) {
     draw(0x80 | background | 15);
     TickDelay(1.5);
     draw(background | 15);
+    if (!trouble.empty()) {
+        std::string shown = trouble.substr(0, 80);
+        shown.resize(80, ' ');
+        for (size_t i = 0; i < shown.size(); ++i)
+            dos::cell(25, static_cast<int>(i) + 1) = {static_cast<uint8_t>(shown[i]), static_cast<uint8_t>(background | 15)};
+    }
     dos::setCursor(row, col);
     if (!watchPort) {
         dos::readKey();
         return false;
     }
+    // Waiting for the port is monitoring too, as far as a service manager
+    // can tell: it is up, and it says what it waits for.
+    dos::serviceReady();
+    dos::serviceStatus(missing + ": waiting for it");
     double nextCheck = ElapsedClock() + PORT_CHECK_SECONDS;
     while (!dos::keyWaiting()) {
+        dos::serviceAlive();
         if (ElapsedClock() >= nextCheck) {
-            if (dos::comPresent(port)) return true;
+            if (portBack ? portBack(port) : dos::comPresent(port)) return true;
             nextCheck = ElapsedClock() + PORT_CHECK_SECONDS;
         }
         dos::waitTick();

@@ -102,6 +102,11 @@ void errorBeep() {
     tone(540, 0.3);
 }
 
+bool speakerAlarmBurst() {
+    burst(never);
+    return TickDelayUnlessKey(ALARM_PAUSE);
+}
+
 void speakerAlarm(int n) {
     if (n == 0) {
         do {

@@ -11,6 +11,9 @@ void tone(int frequencyHz, double ticks);
 void windowTick();          // 300 Hz then 200 Hz, 0.05 ticks each
 void errorBeep();           // 380 Hz then 540 Hz, 0.3 ticks each
 void speakerAlarm(int n);
+// One alarm burst and its pause, as speakerAlarm(101) sounds it, but a key
+// typed meanwhile stays waiting for the caller; false when one is waiting.
+bool speakerAlarmBurst();
 
 // A pause shorter than a timer tick, measured on the fine counter. It polls
 // while it waits, so the display keeps up and no loop spins.

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -52,9 +55,13 @@ int programArchiveAttribute(const std::string& programPath) {
     return 0x20;
 }
 
-int setProgramArchiveAttribute(const std::string& programPath, int attributes) {
+int setProgramArchiveAttribute(const std::string& programPath, int attributes, std::string* why) {
+    auto failed = [&](const std::string& what) {
+        if (why) *why = what + ": " + std::strerror(errno);
+        return -1;
+    };
     std::string id = identity(programPath);
-    if (id.empty()) return -1;
+    if (id.empty()) return failed("the program file " + programPath + " cannot be examined");
     auto entries = readRecord();
     std::vector<std::pair<std::string, std::string>> kept;
     for (auto& e : entries)
@@ -64,10 +71,22 @@ int setProgramArchiveAttribute(const std::string& programPath, int attributes) {
     makeDirectories(record);
     std::string temp = record + ".new";
     {
+        errno = 0;
         std::ofstream out(temp, std::ios::trunc);
         for (auto& [seen, path] : kept) out << seen << '\t' << path << '\n';
-        if (!out) return -1;
+        out.close();
+        if (!out) {
+            int error = errno ? errno : EIO;
+            std::remove(temp.c_str());
+            errno = error;
+            return failed("the first-run record " + record + " cannot be written");
+        }
     }
-    if (std::rename(temp.c_str(), record.c_str()) != 0) return -1;
+    if (std::rename(temp.c_str(), record.c_str()) != 0) {
+        int error = errno;
+        std::remove(temp.c_str());
+        errno = error;
+        return failed("the first-run record " + record + " cannot be written");
+    }
     return attributes;
 }

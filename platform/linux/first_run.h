@@ -13,4 +13,5 @@ std::string firstRunRecordPath();
 // program file cannot be examined.
 int programArchiveAttribute(const std::string& programPath);
 // Clearing the archive bit records the program as seen; setting it forgets it.
-int setProgramArchiveAttribute(const std::string& programPath, int attributes);
+// -1 when the record cannot be kept, with the reason in `why` (when given).
+int setProgramArchiveAttribute(const std::string& programPath, int attributes, std::string* why = nullptr);

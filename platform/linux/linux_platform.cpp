@@ -75,6 +75,12 @@ LinuxPlatform::~LinuxPlatform() {
     removeEmergencyHandlers();
 }
 
+void LinuxPlatform::setHeadless(bool headless) {
+    headless_ = headless;
+    // Standard input is not read: it is not a keyboard.
+    if (headless) inputEnded_ = true;
+}
+
 double LinuxPlatform::monotonicNow() const {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -135,15 +141,18 @@ void LinuxPlatform::beginDisplay() {
         if (set.kind != ComTarget::SIM) continue;
         if (std::string problem = simLineProblem(set.path, port); !problem.empty()) {
             errorWrite(problem + "\n");
+            notesAtEnd_.clear();
             throw ProgramExit{1};
         }
     }
+    if (headless_) return;
     displayOn_ = terminal_.start();
     if (!displayOn_) {
         // Without a terminal that can show the screen nobody could see it or
         // answer it; a program left waiting for keys that never come, or
         // drawing blind, helps no one.
         errorWrite("korvel: " + terminal_.failure() + "\n");
+        notesAtEnd_.clear();  // a program that could not start says only why
         throw ProgramExit{1};
     }
     refresh();
@@ -193,6 +202,9 @@ bool LinuxPlatform::expireInput() {
 
 void LinuxPlatform::apply(const InputEvent& event) {
     DosMachine& m = machine();
+    // While the window is too small to show the screen, keys and clicks
+    // would act on what nobody can see: they are dropped.
+    if (displayOn_ && terminal_.tooSmall() && event.kind != InputEvent::MOUSE_MOVE) return;
     switch (event.kind) {
     case InputEvent::KEY:
         m.typeAhead.push(event.code);
@@ -283,11 +295,12 @@ LinuxSpeaker& LinuxPlatform::speaker() {
 void LinuxPlatform::tone(int frequencyHz, double ticks) {
     refresh();
     double seconds = ticks / dos::TICKS_PER_SECOND;
-    speaker().play(frequencyHz, seconds);
+    if (!headless_) speaker().play(frequencyHz, seconds);
     sleepSeconds(seconds);  // the tone returns when it has sounded, heard or not
 }
 
 void LinuxPlatform::bell() {
+    if (headless_) return;
     if (speaker().audible()) return;  // the tones themselves are heard
     if (displayOn_) {
         terminal_.bell();
@@ -350,7 +363,11 @@ int LinuxPlatform::programArchiveBit() {
 }
 
 bool LinuxPlatform::keepProgramArchiveBit(bool set) {
-    return setProgramArchiveAttribute(ownPath(), set ? dos::ATTR_ARCHIVE : 0) >= 0;
+    std::string why;
+    if (setProgramArchiveAttribute(ownPath(), set ? dos::ATTR_ARCHIVE : 0, &why) >= 0) return true;
+    noteAtEnd(dos::NoticeLevel::WARNING,
+              "korvel: " + why + "; the introduction is not shown at the first run (korvel /INTRO shows it)");
+    return false;
 }
 
 std::unique_ptr<ComPort> openMachineComPort(int port, std::string& problem) {
@@ -369,19 +386,35 @@ std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) {
     return loggedComPort(std::move(opened), wordsLog_, port);
 }
 
+std::string LinuxPlatform::comTrouble(int port) { return portTroubleLine(port); }
+
 void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
 
 void LinuxPlatform::runCallCommand(const dos::CallVariables& variables) { callCommand_.run(variables); }
 
+void LinuxPlatform::noteAtEnd(dos::NoticeLevel level, const std::string& line) {
+    if (std::find(notesNoted_.begin(), notesNoted_.end(), line) != notesNoted_.end()) return;
+    notesNoted_.push_back(line);
+    if (headless_) errorWrite(service_.errorLine(level, line));
+    else notesAtEnd_ += service_.errorLine(level, line);
+}
+
+void LinuxPlatform::screenNotice(dos::NoticeLevel level, const std::string& line) {
+    if (headless_) errorWrite(service_.errorLine(level, line));
+}
+
 const dos::MachineSettings& LinuxPlatform::machineSettings() { return korvelConf().machine; }
 
 void LinuxPlatform::shutdown() {
+    service_.stopping();
     files_->closeAll();
     endDisplay();
     // Commands still running go on by themselves; those that ended are collected.
     callCommand_.reap();
     // Why a COM port could not be had or hung up, or the call command not
     // started, now that the screen is the shell's again.
-    std::string report = portFailureReport() + callCommand_.failureReport() + (wordsLog_ ? wordsLog_->failureReport() : "");
+    std::string report = portFailureReport() + callCommand_.failureReport() +
+                         (wordsLog_ ? wordsLog_->failureReport() : "") + notesAtEnd_;
+    notesAtEnd_.clear();
     if (!report.empty()) errorWrite(report);
 }

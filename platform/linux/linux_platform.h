@@ -6,12 +6,14 @@
 #include <time.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/linux/call_command.h"
 #include "platform/linux/key_decoder.h"
 #include "platform/linux/poll_pace.h"
+#include "platform/linux/service_manager.h"
 #include "platform/linux/sound_linux.h"
 #include "platform/linux/terminal.h"
 #include "platform/linux/words_log.h"
@@ -20,6 +22,11 @@ class LinuxPlatform : public PlatformBackend {
 public:
     LinuxPlatform();
     ~LinuxPlatform() override;
+
+    // Without a terminal: the screen is kept in video memory only, nothing is
+    // drawn or read and no terminal is needed or touched; no tone sounds.
+    // What the screen says that matters goes to the error output instead.
+    void setHeadless(bool headless);
 
     void consoleWrite(const std::string& text, int attribute) override;
     void errorWrite(const std::string& text) override;
@@ -48,10 +55,16 @@ public:
     int programArchiveBit() override;
     bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
+    std::string comTrouble(int port) override;
     void runCallCommand(const dos::CallVariables& variables) override;
     const dos::MachineSettings& machineSettings() override;
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override;
+    void noteAtEnd(dos::NoticeLevel level, const std::string& line) override;
+    void screenNotice(dos::NoticeLevel level, const std::string& line) override;
+    void serviceReady() override { service_.ready(); }
+    void serviceStatus(const std::string& line) override { service_.status(line); }
+    void serviceAlive() override { service_.alive(monotonicNow()); }
 
 private:
     void refresh();
@@ -71,6 +84,10 @@ private:
     double startSecondsOfDay_ = 0;
     TickPace pace_;
     bool displayOn_ = false;
+    bool headless_ = false;
+    ServiceManager service_;
+    std::vector<std::string> notesNoted_;  // every note at the end, each once
+    std::string notesAtEnd_;                // those still to be written
 
     Terminal terminal_;
     KeyDecoder decoder_;

@@ -14,6 +14,7 @@
 
 namespace {
 std::map<int, std::string> openFailures;  // by COM port number
+std::map<int, std::string> openTroubles;  // those of ports that were there but could not be had
 std::vector<std::string> hangUpFailures;
 
 std::string portName(int port, const std::string& device, const std::string& canonical) {
@@ -108,12 +109,20 @@ void notePortFailure(int port, const PortFailure& failure) {
         return;
     }
     openFailures[port] = portFailureText(port, failure);
+    if (failure.status == PortStatus::NO_DEVICE) openTroubles.erase(port);
+    else openTroubles[port] = openFailures[port];
     prepareForSignal();
 }
 
 void clearPortFailure(int port) {
     openFailures.erase(port);
+    openTroubles.erase(port);
     prepareForSignal();
+}
+
+std::string portTroubleLine(int port) {
+    auto found = openTroubles.find(port);
+    return found == openTroubles.end() ? "" : found->second;
 }
 
 void noteHangUpFailure(int port, const std::string& device, int error) {
@@ -133,6 +142,7 @@ std::string portFailureReport() {
 
 void clearPortFailureReport() {
     openFailures.clear();
+    openTroubles.clear();
     hangUpFailures.clear();
     prepareForSignal();
 }

@@ -50,6 +50,10 @@ std::string deviceGroup(const std::string& path);
 void notePortFailure(int port, const PortFailure& failure);
 void clearPortFailure(int port);
 void noteHangUpFailure(int port, const std::string& device, int error);
+// The line noted for COMn, when it was there but could not be had (held,
+// not readable, not a serial line...); "" when it was simply not found or
+// nothing is noted.
+std::string portTroubleLine(int port);
 // Every line noted, each as "korvel: " + its text + a newline, for the end
 // of the program; "" when there is none.
 std::string portFailureReport();

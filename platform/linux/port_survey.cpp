@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -173,6 +174,22 @@ long lockHolderInProcLocks(const std::string& procLocks, unsigned major, unsigne
     return 0;
 }
 
+std::string stableDeviceName(const std::string& canonical, const std::string& directory) {
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return "";
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::string link = directory + "/" + name;
+        char target[PATH_MAX];
+        if (::realpath(link.c_str(), target) && canonical == target) return link;
+    }
+    return "";
+}
+
 PortSurvey surveyComPort(int port) {
     PortSurvey s;
     s.port = port;
@@ -213,6 +230,8 @@ PortSurvey surveyComPort(int port) {
         s.holder = lockHolderInProcLocks(readProcLocks(), ::major(st.st_dev), ::minor(st.st_dev), st.st_ino);
     }
     s.holderName = processName(s.holder);
+    std::string stable = stableDeviceName(s.canonical);
+    if (stable != path) s.stableName = stable;
     return s;
 }
 
@@ -256,6 +275,7 @@ std::string portSurveyLine(const PortSurvey& s) {
         line += s.target.path;
         if (!s.canonical.empty() && s.canonical != s.target.path) line += " -> " + s.canonical;
         line += "  (" + reasonText(s) + ")  " + deviceState(s);
+        if (!s.stableName.empty()) line += "; stable name " + s.stableName;
         break;
     }
     return line + probeText(s.probe);

@@ -30,8 +30,14 @@ struct PortSurvey {
     long holder = 0;               // the process that holds its lock, 0 for none
     std::string holderName;        // that process's command name, when it can be read
     std::string lockFile;          // the UUCP lock naming the holder; "" for a holder of its flock
+    std::string stableName;        // DEVICE: its name under /dev/serial/by-id, when it has one the path is not
     ProbeOutcome probe;
 };
+
+// The link in `directory` that leads to the device `canonical`, as a full
+// path; "" when none does. A USB modem keeps that name whatever order the
+// devices come up in, where ttyACM0 may become ttyACM1.
+std::string stableDeviceName(const std::string& canonical, const std::string& directory = "/dev/serial/by-id");
 
 PortSurvey surveyComPort(int port);
 

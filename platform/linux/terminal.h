@@ -45,6 +45,8 @@ public:
     // or a stop, or before the first.
     bool mustRedraw() const;
     void bell();
+    // Only the request for a larger window shows: nothing of the screen can be seen.
+    bool tooSmall() const { return tooSmall_; }
     // xterm mouse reports on or off; false when the terminal has no mouse.
     bool enableMouse();
     void disableMouse();

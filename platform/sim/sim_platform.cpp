@@ -1,5 +1,6 @@
 #include "platform/sim/sim_platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -203,6 +204,24 @@ void SimPlatform::consoleWrite(const std::string& text, int attribute) {
 void SimPlatform::errorWrite(const std::string& text) {
     teletype(text, 0x07);
     emitLines(errPending_, text, "ERR");
+}
+
+bool SimPlatform::keepProgramArchiveBit(bool set) {
+    if (!archiveBitKept_) {
+        noteAtEnd(dos::NoticeLevel::WARNING, "the first-run record cannot be written");
+        return false;
+    }
+    archiveBit_ = set;
+    return true;
+}
+
+void SimPlatform::noteAtEnd(dos::NoticeLevel, const std::string& line) {
+    auto& notes = service_.notesAtEnd;
+    if (std::find(notes.begin(), notes.end(), line) == notes.end()) notes.push_back(line);
+}
+
+void SimPlatform::serviceStatus(const std::string& line) {
+    if (service_.statuses.empty() || service_.statuses.back() != line) service_.statuses.push_back(line);
 }
 
 // ---- input ----------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/settings/korvel_conf.h"
@@ -70,6 +71,21 @@ public:
     bool mouseVisible() const { return machine().mouseInstalled && machine().mouse.visible(); }
     int cursorStart() const { return machine().cursor.startLine; }
     const std::string& signalExitNote() const { return signalExitNote_; }
+    // What the program told the machine's keeper, kept out of the transcript.
+    struct ServiceRecord {
+        std::vector<std::string> notesAtEnd;     // each once
+        std::vector<std::string> screenNotices;  // each time
+        std::vector<std::string> statuses;       // each change
+        int readyCount = 0;
+        long long lastAlive = -1;  // virtual time of the last sign of life, -1 for none
+    };
+    const ServiceRecord& service() const { return service_; }
+    // The program file's archive bit, and whether a change of it can be kept
+    // (a machine whose first-run record cannot be written).
+    void setArchiveBit(bool set, bool changeKept = true) {
+        archiveBit_ = set;
+        archiveBitKept_ = changeKept;
+    }
     void setComFactory(std::function<std::unique_ptr<ComPort>(int)> factory) { comFactory_ = std::move(factory); }
     DosFiles& files() override { return *files_; }
 
@@ -97,15 +113,17 @@ public:
     dos::DosTime getTime() override;
     std::string ownPath() override;
     int programArchiveBit() override { return archiveBit_ ? 1 : 0; }
-    bool keepProgramArchiveBit(bool set) override {
-        archiveBit_ = set;
-        return true;
-    }
+    bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
     void runCallCommand(const dos::CallVariables& variables) override;
     const dos::MachineSettings& machineSettings() override { return config_.conf.machine; }
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override { signalExitNote_ = text; }
+    void noteAtEnd(dos::NoticeLevel level, const std::string& line) override;
+    void screenNotice(dos::NoticeLevel, const std::string& line) override { service_.screenNotices.push_back(line); }
+    void serviceReady() override { ++service_.readyCount; }
+    void serviceStatus(const std::string& line) override;
+    void serviceAlive() override { service_.lastAlive = now_; }
 
 private:
     void teletype(const std::string& text, int attribute);
@@ -126,7 +144,9 @@ private:
     long long nextDue_ = 0;  // the first event's time, or the run's end if that is sooner
 
     bool archiveBit_ = false;
+    bool archiveBitKept_ = true;
     std::string outPending_, errPending_;
     std::function<std::unique_ptr<ComPort>(int)> comFactory_;
+    ServiceRecord service_;
     std::string signalExitNote_;  // no signal ends a simulated run; kept for tests
 };

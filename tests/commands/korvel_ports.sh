@@ -3,7 +3,7 @@
 # terminal), with a line per COM port and the configured port's line, and
 # ends with 0 when the configured port can be had, 1 when it cannot; a word
 # after it other than --probe is refused with 2. As a later argument it is
-# an ignored word of the DOS command tail.
+# refused with 2 as well.
 #   tests/commands/korvel_ports.sh SOURCE_DIR BUILD_DIR KORVEL
 set -euo pipefail
 source_dir=$1 korvel=$3
@@ -80,12 +80,11 @@ for file in "$work/line.fifo" "$work/line.folder"; do
 done
 rm -r "$work/line.fifo" "$work/line.folder"
 
-# After the first argument --ports is one more ignored word: the program
-# starts, and here ends at once on the unusable terminal.
+# After the first argument --ports is refused: nothing starts.
 set +e
 "$korvel" /X --ports </dev/null >/dev/null 2>&1
 code=$?
 set -e
-[ "$code" = 1 ] || fail "--ports as a later word ended with $code, not the terminal's 1"
+[ "$code" = 2 ] || fail "--ports as a later word ended with $code, not 2"
 [ "$(ls "$work")" = errors ] || fail "--ports left files behind: $(ls "$work")"
 echo ok

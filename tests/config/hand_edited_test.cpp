@@ -134,6 +134,23 @@ TEST_F(HandEdited, QuotesInANumberAreDroppedSoTheSaveReadsBack) {
     EXPECT_EQ(twice, withLine(12, " 0  0 \"555\""));
 }
 
+// Both kinds of forwarding on, which the menu never leaves: scheduled
+// forwarding stays, and the reader says so once however often it reads.
+TEST_F(HandEdited, BothForwardingsOnKeepTheScheduledOneAndSaySo) {
+    settings.forwarding = YES;
+    settings.privateForwarding = YES;
+    writeConfigFile("T.CFG");
+    for (int read = 0; read < 2; ++read) {
+        setDefaultSettings();
+        readConfigFile("T.CFG");
+        EXPECT_NE(settings.forwarding, NO);
+        EXPECT_EQ(settings.privateForwarding, NO);
+    }
+    EXPECT_EQ(sim->service().notesAtEnd,
+              std::vector<std::string>{"korvel: T.CFG has both FORWARDING and PRIVATE FORWARDING on: scheduled "
+                                       "forwarding is used, and Private Forwarding is off"});
+}
+
 TEST_F(HandEdited, AQuoteLeftOpenEndsWithItsLine) {
     // The next row is read as itself: its line never becomes part of the
     // number, to be dialled as a command of its own.

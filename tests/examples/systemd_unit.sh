@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# examples/korvel.service: systemd-analyze finds nothing to say about it
+# examples/korvel-tmux.service: systemd-analyze finds nothing to say about it
 # (where systemd is installed), and its ExecStart and ExecStop do what the
 # unit relies on, run here with a private tmux socket and a stub korvel:
 # korvel starts detached with /G:M on an 80x25 terminal, in the working
@@ -7,7 +7,7 @@
 # ends (so systemd starts it again); ExecStop hangs up on korvel.
 #   tests/examples/systemd_unit.sh SOURCE_DIR BUILD_DIR KORVEL
 set -euo pipefail
-unit=$1/examples/korvel.service build_dir=$2
+unit=$1/examples/korvel-tmux.service build_dir=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvel-unit-XXXXXX")
 socket="korvel-unit-test-$$"
 cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
@@ -29,10 +29,10 @@ value() { sed -n "s/^$1=//p" "$unit"; }
 [ "$(value ExecStart | wc -l)" = 1 ] || fail "not exactly one ExecStart"
 
 if command -v systemd-analyze >/dev/null; then
-    cp "$unit" "$work/korvel.service"
+    cp "$unit" "$work/korvel-tmux.service"
     # The Documentation= pages are looked up with man: the built ones, or none.
-    if [ -d "$build_dir/man" ]; then export MANPATH="$build_dir/man"; else sed -i '/^Documentation=/d' "$work/korvel.service"; fi
-    said=$(systemd-analyze verify "$work/korvel.service" 2>&1) || fail "systemd-analyze verify: $said"
+    if [ -d "$build_dir/man" ]; then export MANPATH="$build_dir/man"; else sed -i '/^Documentation=/d' "$work/korvel-tmux.service"; fi
+    said=$(systemd-analyze verify "$work/korvel-tmux.service" 2>&1) || fail "systemd-analyze verify: $said"
     [ -z "$said" ] || fail "systemd-analyze verify says:"$'\n'"$said"
 else
     echo "systemd-analyze is not installed: the unit's lines were checked by their form only"

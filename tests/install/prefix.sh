@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # cmake --install into a scratch prefix, as a user without root would: the
-# installed korvel and korvel-sim run from there and print the build's
+# installed korvel and korvel-sim are stripped, run from there and print the build's
 # version; exactly the program, the manual pages and the documentation are
 # installed (no tests, no build helpers); the documents' links lead to
 # installed files; and `man` finds the pages under share/man, by MANPATH and
@@ -26,6 +26,13 @@ for program in korvel korvel-sim; do
     # Written to a full disk, the version is lost: that is an error.
     if [ -w /dev/full ] && "$prefix/bin/$program" --version >/dev/full 2>/dev/null; then
         fail "$program --version on a full disk ended with 0"
+    fi
+done
+
+# Stripped, as the Debian package has them: no symbol table is left.
+for program in korvel korvel-sim; do
+    if readelf -S "$prefix/bin/$program" | grep -q '\.symtab'; then
+        fail "the installed $program is not stripped"
     fi
 done
 

@@ -62,6 +62,17 @@ TEST_F(FirstRun, SettingTheBitForgetsTheProgram) {
     EXPECT_EQ(programArchiveAttribute(program), 0x20);
 }
 
+// A state directory that cannot be made (a file stands in its way, which
+// stops root too) gives the reason, and the program stays unseen.
+TEST_F(FirstRun, ARecordThatCannotBeWrittenSaysWhy) {
+    std::ofstream(dir + "/blocked") << "a file, not a directory";
+    setenv("XDG_STATE_HOME", (dir + "/blocked").c_str(), 1);
+    std::string why;
+    EXPECT_EQ(setProgramArchiveAttribute(program, 0, &why), -1);
+    EXPECT_EQ(why, "the first-run record " + dir + "/blocked/korvel/seen-programs cannot be written: Not a directory");
+    EXPECT_EQ(programArchiveAttribute(program), 0x20);
+}
+
 TEST_F(FirstRun, MissingProgramIsAnError) {
     EXPECT_EQ(programArchiveAttribute(dir + "/nothing-here"), -1);
     EXPECT_EQ(setProgramArchiveAttribute(dir + "/nothing-here", 0), -1);

@@ -78,8 +78,15 @@ TEST(PortReason, TheReportHoldsTheLastFailureOfEachPortUntilItOpens) {
               "korvel: COM1 is /dev/ttyUSB1: in use by another program\n"
               "korvel: COM3 is /dev/ttyUSB3: no such device\n"
               "korvel: COM2 is /dev/ttyS0: DTR and RTS could not be lowered (Input/output error), so the modem may not have hung up\n");
+    // Only a port that is there but cannot be had has a trouble for the screen.
+    EXPECT_EQ(portTroubleLine(1), "COM1 is /dev/ttyUSB1: in use by another program");
+    EXPECT_EQ(portTroubleLine(3), "");
+    notePortFailure(1, missing);
+    EXPECT_EQ(portTroubleLine(1), "");
+    notePortFailure(1, held);
     notePortFailure(3, PortFailure{});  // COM3 opened after all
     clearPortFailure(1);
+    EXPECT_EQ(portTroubleLine(1), "");
     EXPECT_EQ(portFailureReport().find("COM3"), std::string::npos);
     EXPECT_EQ(portFailureReport().find("COM1"), std::string::npos);
     clearPortFailureReport();

@@ -3,6 +3,14 @@
 #include "platform/linux/port_survey.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+
+#include "tests/support/sim_fixture.h"
 
 namespace {
 
@@ -44,6 +52,8 @@ TEST(PortSurvey, OneLinePerPortWithTheDeviceTheReasonAndTheState) {
     uucpLocked.lockFile = "/var/lock/LCK..ttyACM0";
     PortSurvey flocked = device("/dev/ttyACM0", false);
     flocked.holder = 77;
+    PortSurvey stable = found;
+    stable.stableName = "/dev/serial/by-id/usb-Modem-if00";
     PortSurvey none;
     none.port = 3;
     PortSurvey sim;
@@ -79,6 +89,8 @@ TEST(PortSurvey, OneLinePerPortWithTheDeviceTheReasonAndTheState) {
         {uucpLocked, "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, locked by process 4321 "
                      "(minicom) in /var/lock/LCK..ttyACM0"},
         {flocked, "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, locked by process 77"},
+        {stable, "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, not locked; stable name "
+                 "/dev/serial/by-id/usb-Modem-if00"},
         {none, "COM3  none  (no 3rd serial port found)"},
         {sim, "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line"},
         {simMissing, "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line, its file does not exist"},
@@ -104,6 +116,21 @@ TEST(PortSurvey, OneLinePerPortWithTheDeviceTheReasonAndTheState) {
         {withProbe(sim, ProbeOutcome::ANSWERED), "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line; modem answers OK"},
     };
     for (const auto& c : cases) EXPECT_EQ(portSurveyLine(c.survey), c.says);
+}
+
+// The stable name is the link of the directory that leads to the device.
+TEST(PortSurvey, TheStableNameIsTheLinkThatLeadsToTheDevice) {
+    std::string dir = scratchDirectory("PortSurvey.StableName");
+    std::ofstream(dir + "/ttyACM0") << "";
+    std::ofstream(dir + "/ttyACM1") << "";
+    ::mkdir((dir + "/by-id").c_str(), 0755);
+    ASSERT_EQ(::symlink("../ttyACM1", (dir + "/by-id/usb-Other-if00").c_str()), 0);
+    ASSERT_EQ(::symlink("../ttyACM0", (dir + "/by-id/usb-Modem-if00").c_str()), 0);
+    char canonical[PATH_MAX];
+    ASSERT_NE(::realpath((dir + "/ttyACM0").c_str(), canonical), nullptr);
+    EXPECT_EQ(stableDeviceName(canonical, dir + "/by-id"), dir + "/by-id/usb-Modem-if00");
+    EXPECT_EQ(stableDeviceName(canonical, dir + "/nothing-here"), "");
+    EXPECT_EQ(stableDeviceName(dir + "/ttyUSB0", dir + "/by-id"), "");
 }
 
 TEST(PortSurvey, AWrongReplyIsShownOnOneLineAndCutShort) {

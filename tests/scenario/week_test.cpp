@@ -105,9 +105,7 @@ TEST_F(WeekTest, ReportsEveryActionDayByDay) {
               00:01  answer-beep-hangup window closes
               07:30  wake-up call to 555-0199
             Sunday 2000-01-09
-              00:00  forwarding switched on with no number for the day: the exchange refuses the code
               00:00  answer-beep-hangup window opens
-              00:01  forwarding off
               00:01  answer-beep-hangup window closes
         )"},
         // With the configuration abort on, every day has an abort time: the
@@ -122,9 +120,7 @@ TEST_F(WeekTest, ReportsEveryActionDayByDay) {
         )"},
         {"abort-sunday.cfg", "2000-01-09", R"(
             Sunday 2000-01-09
-              00:00  forwarding switched on with no number for the day: the exchange refuses the code
               00:00  answer-beep-hangup window opens
-              00:01  forwarding off
               00:01  answer-beep-hangup window closes
               12:00  the program ends with exit code 255 (the abort time of the day)
         )"},
@@ -139,9 +135,7 @@ TEST_F(WeekTest, EachDayUnderItsHeadingAfterABlankLine) {
     EXPECT_EQ(week(config("abort-sunday.cfg"), "2000-01-09"),
               "\n"
               "Sunday 2000-01-09\n"
-              "  00:00  forwarding switched on with no number for the day: the exchange refuses the code\n"
               "  00:00  answer-beep-hangup window opens\n"
-              "  00:01  forwarding off\n"
               "  00:01  answer-beep-hangup window closes\n"
               "  12:00  the program ends with exit code 255 (the abort time of the day)\n");
 }

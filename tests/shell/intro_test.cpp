@@ -67,4 +67,28 @@ TEST_F(IntroTest, AKeyPressedAfterTheAlarmsEndsTheWaitAtOnce) {
     EXPECT_EQ(sim->keysWaiting(), 0);
 }
 
+// A key on any page ends the show at once and is taken; the windows close.
+TEST_F(IntroTest, AKeyOnAnyPageEndsTheShowAtOnce) {
+    for (long keyAt : {500000L, 2500000L, 9000000L, 16000000L, 18000000L, 27000000L}) {
+        resetWindows();
+        sim->at(sim->now() + keyAt, [&] { sim->typeKey('x', "x"); });
+        long started = sim->now();
+        showIntroduction();
+        EXPECT_LT(sim->now() - started, keyAt + 1000000) << "key at " << keyAt;
+        EXPECT_EQ(windowLevel(), 0) << "key at " << keyAt;
+        EXPECT_EQ(sim->keysWaiting(), 0) << "key at " << keyAt;
+    }
+}
+
+// Under /G:M nobody need be there: the last page goes on by itself.
+TEST_F(IntroTest, ItsLastPageCanGoOnByItself) {
+    std::string last;
+    sim->at(39000000, [&] { last = sim->screenText(); });
+    showIntroduction(IntroEnding::BY_ITSELF);
+    EXPECT_NE(last.find("Press any key to Continue"), std::string::npos) << last;
+    EXPECT_GT(sim->now(), 39000000);
+    EXPECT_LT(sim->now(), 50000000);
+    EXPECT_EQ(windowLevel(), 0);
+}
+
 }  // namespace

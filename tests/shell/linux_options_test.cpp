@@ -31,7 +31,7 @@ std::vector<std::string> splitNames(const std::string& names) {
 std::vector<std::string> usageSwitches() {
     std::vector<std::string> out;
     for (const std::string& line : lines(usageText())) {
-        if (line.rfind("  /", 0) != 0 && line.rfind("  ?", 0) != 0 && line.rfind("  --", 0) != 0) continue;
+        if (line.rfind("  /", 0) != 0 && line.rfind("  ?", 0) != 0 && line.rfind("  -", 0) != 0) continue;
         std::string names = line.substr(2, line.find("  ", 2) - 2);
         for (const std::string& name : splitNames(names)) out.push_back(name);
     }
@@ -73,11 +73,36 @@ std::set<std::string> helpScreenKeywords() {
 }
 
 TEST(LinuxOptions, OnlyTheExactWordsAreOptions) {
-    for (const char* word : {"--help", "--version"}) EXPECT_TRUE(isLinuxOption(word)) << word;
-    for (const char* word : {"", "-h", "--HELP", "--Version", "--help=1", "/HELP", "--", "help"})
+    for (const char* word : {"--help", "-h", "--version"}) EXPECT_TRUE(isLinuxOption(word)) << word;
+    for (const char* word : {"", "-H", "--HELP", "--Version", "--help=1", "/HELP", "--", "help", "--headless"})
         EXPECT_FALSE(isLinuxOption(word)) << word;
     EXPECT_EQ(linuxOptionText("--help"), usageText());
+    EXPECT_EQ(linuxOptionText("-h"), usageText());
     EXPECT_EQ(linuxOptionText("--version"), versionBanner());
+}
+
+TEST(LinuxOptions, TheArgumentsGiveTheTailTheOptionsAndTheMistakes) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string tail, linuxOption, problem;
+        bool headless;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{}, "", "", "", false},
+             {{"/G:M", "/C:MY-CFG.CFG", "?"}, "/G:M /C:MY-CFG.CFG ?", "", "", false},
+             {{"--headless"}, "/G:M", "", "", true},
+             {{"/s:1", "--headless", "/g:m"}, "/s:1 /g:m", "", "", true},
+             {{"/G:M", "-h"}, "/G:M", "-h", "", false},
+             {{"--verison", "--help"}, "", "--help", "unknown option \"--verison\"", false},
+             {{"/G:M", "--ports", "-x"}, "/G:M", "", "\"--ports\" is taken only as the first argument", false},
+         }) {
+        ProgramArguments read = readProgramArguments(c.arguments);
+        std::string shown = c.tail + " | " + c.problem;
+        EXPECT_EQ(read.tail, c.tail) << shown;
+        EXPECT_EQ(read.linuxOption, c.linuxOption) << shown;
+        EXPECT_EQ(read.problem, c.problem) << shown;
+        EXPECT_EQ(read.headless, c.headless) << shown;
+    }
 }
 
 TEST(LinuxOptions, TheVersionIsTheRelease) {
@@ -96,14 +121,14 @@ TEST(LinuxOptions, TheVersionIsTheRelease) {
 
 TEST(LinuxOptions, TheUsageFitsATerminalAndNamesTheManualPages) {
     for (const std::string& line : lines(usageText())) EXPECT_LE(line.size(), 80u) << line;
-    EXPECT_EQ(usageText().rfind("Usage: korvel [SWITCH]...\n", 0), 0u);
+    EXPECT_EQ(usageText().rfind("Usage: korvel [--headless] [SWITCH]...\n", 0), 0u);
     for (const char* text : {"korvel(1)", "korvel-sim(1)", "tolvern.cfg(5)", "korvel.conf(5)", "KORVEL_COM1", "TOLVERN.CFG"})
         EXPECT_NE(usageText().find(text), std::string::npos) << text;
 }
 
 TEST(LinuxOptions, TheManualPageListsTheSwitchesOfTheUsage) {
     std::vector<std::string> usage = usageSwitches();
-    EXPECT_EQ(usage.size(), 16u);
+    EXPECT_EQ(usage.size(), 18u);
     EXPECT_EQ(manPageSwitches(), usage);
 }
 
@@ -111,7 +136,7 @@ TEST(LinuxOptions, TheManualPageListsTheSwitchesOfTheUsage) {
 TEST(LinuxOptions, TheUsageListsTheHelpScreensSwitchesAndTheUnlistedOnes) {
     std::set<std::string> usage;
     for (const std::string& name : usageSwitches())
-        if (name.rfind("--", 0) != 0) usage.insert(keyword(name));
+        if (name[0] != '-') usage.insert(keyword(name));
     std::set<std::string> expected = helpScreenKeywords();
     EXPECT_EQ(expected.size(), 8u);
     expected.insert({CADENCE_COUNT_SWITCH, THREE_WAY_SWITCH, WAKE_ALARM_SWITCH});
