@@ -22,6 +22,7 @@ struct LineWords {
     CallerId caller;        // caller ID not yet given to a call
     double callerAt = 0;    // when its first field came (ElapsedClock)
     std::vector<ModemEvent> rings;  // ring words read and not yet taken: RING, DRON, DROF
+    bool wordsTookACall = false;    // "auto" has taken a call from the words while RI stayed off
 };
 
 extern LineWords& lineWords;  // in monitorRecord (monitor/monitor_record.h)

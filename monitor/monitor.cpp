@@ -158,6 +158,14 @@ void listenToWords() {
     auto& rings = lineWords.rings;
     while (!rings.empty() && rings.front().kind != ModemEvent::RING) rings.erase(rings.begin());
     if (!rings.empty() && ringsFromWords() && (ringsFromWordsOnly() || !RingIndicator(settings.comPort))) {
+        if (!ringsFromWordsOnly() && !lineWords.wordsTookACall) {
+            // Said once: the user learns that this device's RI is of no use.
+            lineWords.wordsTookACall = true;
+            dos::noteAtEnd(dos::NoticeLevel::NOTICE,
+                           "korvel: the ring indicator of COM" + std::to_string(settings.comPort) +
+                               " stayed off while the modem said RING: the call was taken from the modem's words"
+                               " (ring-source = \"words\" would not look at RI at all)");
+        }
         BurstTiming timing;
         CallResult call = measureWordsCall(timing);
         call.caller = takeCallerFor(timing.t0);

@@ -4,9 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "config/configfile.h"
+#include "config/settings.h"
 #include "monitor/call_command.h"
+#include "platform/keys.h"
 #include "platform/sim/sim_platform.h"
+#include "shell/startup.h"
+#include "tests/support/line_fixture.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/transcript_text.h"
 
 namespace {
 
@@ -78,6 +86,46 @@ TEST_F(CadenceReports, AReportStandsForTheCadenceItIsMappedTo) {
     EXPECT_EQ(reportedCadence('1'), CADENCE_SL);
     EXPECT_EQ(reportedCadence('B'), CADENCE_NONE);  // mapped to no cadence
     EXPECT_EQ(reportedCadence('C'), CADENCE_NONE);  // not mapped
+}
+
+// Monitoring a modem whose RI never reaches the computer: "auto" takes its
+// call from the words and says so once at the end, however many calls; the
+// indicator alone hears nothing of it and reads no word.
+class WordsMonitoring : public LineTest {
+protected:
+    void monitorTwoCalls(dos::RingSource source) {
+        LineSetup setup;
+        setup.modems[1] = ModemSetup{};
+        setup.modems[1].noRingIndicator = true;
+        machine.line.ringSource = source;
+        startLine(setup, 9);
+        setDefaultSettings();
+        settings.logAllCalls = YES;
+        writeConfigFile("TOLVERN.CFG");
+        for (double at : {10.0, 40.0}) atSeconds(at, [this] { ports->line().ring({2.0, 4.0}, 2); });
+        atSeconds(70, [&] { sim->typeKey(keys::alt('Q'), "Alt+Q"); });
+        atSeconds(75, [&] { sim->typeKey('D', "D"); });
+        EXPECT_EQ(programMain("/G:M"), 0);
+    }
+    int notesSaying(const std::string& words) const {
+        const auto& notes = sim->service().notesAtEnd;
+        return static_cast<int>(std::count_if(notes.begin(), notes.end(),
+                                              [&](const std::string& n) { return n.find(words) != std::string::npos; }));
+    }
+};
+
+TEST_F(WordsMonitoring, AutoTakesTheCallFromTheWordsAndSaysSoOnce) {
+    monitorTwoCalls(dos::RingSource::AUTO);
+    EXPECT_EQ(readFile("TOLVERN.LOG"), "Incoming Call LL 2 rings on 01-03-2000 at 09:00\r\n"
+                                       "Incoming Call LL 2 rings on 01-03-2000 at 09:00\r\n");
+    EXPECT_EQ(notesSaying("stayed off while the modem said RING"), 1);
+}
+
+TEST_F(WordsMonitoring, TheIndicatorAloneHearsNothingOfAModemWithoutRi) {
+    monitorTwoCalls(dos::RingSource::INDICATOR);
+    EXPECT_EQ(readFile("TOLVERN.LOG"), "");
+    EXPECT_EQ(notesSaying("stayed off"), 0);
+    EXPECT_EQ(transcriptText().find("Q0V1"), std::string::npos);  // the modem stays quiet
 }
 
 }  // namespace
