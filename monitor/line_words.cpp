@@ -142,8 +142,7 @@ CallResult measureWordsCall(BurstTiming& t) {
         }
         // After the second burst, once its cadence can be told: by a report
         // at once, by its lengths when the second burst's DRON has come.
-        if (t.burstCount >= 2 && !cadenceKnown &&
-            (w.report || w.r1 < 0 || w.r2 >= 0 || t.burstCount >= 3 || ended)) {
+        if (t.burstCount >= 2 && !cadenceKnown && (w.report || w.r1 < 0 || w.r2 >= 0 || t.burstCount >= 3 || ended)) {
             cadenceKnown = true;
             result.cadence = cadenceFromWords(w, false);
             if (threeWayTrigger(result.cadence)) {
@@ -162,14 +161,10 @@ CallResult measureWordsCall(BurstTiming& t) {
 std::string callerPrivacyWord(const CallerId& caller) {
     if (!caller.number.empty()) return "";
     switch (caller.numberPrivacy != CallerPrivacy::NONE ? caller.numberPrivacy : caller.namePrivacy) {
-    case CallerPrivacy::PRIVATE:
-        return "private";
-    case CallerPrivacy::OUT_OF_AREA:
-        return "out-of-area";
-    case CallerPrivacy::ANONYMOUS:
-        return "anonymous";
-    case CallerPrivacy::NONE:
-        break;
+    case CallerPrivacy::PRIVATE: return "private";
+    case CallerPrivacy::OUT_OF_AREA: return "out-of-area";
+    case CallerPrivacy::ANONYMOUS: return "anonymous";
+    case CallerPrivacy::NONE: break;
     }
     return "";
 }

@@ -19,8 +19,8 @@ constexpr double CALLER_WAITS_FOR_A_CALL = 5.0;
 
 struct LineWords {
     ModemWordReader reader;
-    CallerId caller;        // caller ID not yet given to a call
-    double callerAt = 0;    // when its first field came (ElapsedClock)
+    CallerId caller;                // caller ID not yet given to a call
+    double callerAt = 0;            // when its first field came (ElapsedClock)
     std::vector<ModemEvent> rings;  // ring words read and not yet taken: RING, DRON, DROF
     bool wordsTookACall = false;    // "auto" has taken a call from the words while RI stayed off
 };

@@ -109,15 +109,16 @@ protected:
     }
     int notesSaying(const std::string& words) const {
         const auto& notes = sim->service().notesAtEnd;
-        return static_cast<int>(std::count_if(notes.begin(), notes.end(),
-                                              [&](const std::string& n) { return n.find(words) != std::string::npos; }));
+        return static_cast<int>(std::count_if(
+            notes.begin(), notes.end(), [&](const std::string& n) { return n.find(words) != std::string::npos; }));
     }
 };
 
 TEST_F(WordsMonitoring, AutoTakesTheCallFromTheWordsAndSaysSoOnce) {
     monitorTwoCalls(dos::RingSource::AUTO);
-    EXPECT_EQ(readFile("TOLVERN.LOG"), "Incoming Call LL 2 rings on 01-03-2000 at 09:00\r\n"
-                                       "Incoming Call LL 2 rings on 01-03-2000 at 09:00\r\n");
+    EXPECT_EQ(readFile("TOLVERN.LOG"),
+              "Incoming Call LL 2 rings on 01-03-2000 at 09:00\r\n"
+              "Incoming Call LL 2 rings on 01-03-2000 at 09:00\r\n");
     EXPECT_EQ(notesSaying("stayed off while the modem said RING"), 1);
 }
 
