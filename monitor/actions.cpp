@@ -7,6 +7,7 @@
 #include "modem/dialling.h"
 #include "monitor/calllog.h"
 #include "monitor/forwarding.h"
+#include "monitor/line_words.h"
 #include "monitor/monitor.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
@@ -112,7 +113,7 @@ void notifyAttempt() {
         setPanelLine(m.notifyPanel, 4, " O F F ");  // as wide as "PENDING"
         return;
     }
-    if (!DialToneCheck()) return;
+    if (!lineFreeForDialling()) return;
     m.notifyAttempts++;
     TickDelay(0.5);
     std::string command = "ATQD" + DialPrefix(settings.dialType) + today(settings.notifySchedule).number +

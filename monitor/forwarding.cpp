@@ -5,6 +5,7 @@
 #include "config/startup_options.h"
 #include "modem/channel.h"
 #include "modem/dialling.h"
+#include "monitor/line_words.h"
 #include "monitor/monitor.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
@@ -128,7 +129,7 @@ void privateForwardingTrigger(int burstCount, int cadence) {
 void privateForwardingEndPass() {
     MonitorState& m = monitorState;
     if ((m.pvtWindowOpen && m.pvtState == 1 && ElapsedClock() > m.pvtDeadline) ||
-        (m.pvtState == 2 && DialToneCheck()))
+        (m.pvtState == 2 && lineFreeForDialling()))
         endPrivateForwarding();
 }
 

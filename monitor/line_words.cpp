@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "modem/caller_display.h"
 #include "modem/channel.h"
+#include "modem/dialling.h"
 #include "monitor/actions.h"
 #include "monitor/calllog.h"
 #include "monitor/forwarding.h"
@@ -90,6 +91,11 @@ void awaitLateCaller(double lastBurst) {
     if (!line().callerId) return;
     double until = lastBurst + line().ringingEndsAfter;
     while (!lineWords.caller.any && ElapsedClock() < until) hearWords();
+}
+
+bool lineFreeForDialling() {
+    hearWords();
+    return DialToneCheck();
 }
 
 int reportedCadence(char report) {

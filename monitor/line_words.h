@@ -46,6 +46,11 @@ void strayCallerPass();
 // ringing-ends-after seconds after its last burst, or until caller ID came.
 void awaitLateCaller(double lastBurst);
 
+// The dial-tone check while monitoring. With the modem's words on, what
+// they hold is read first: an OK that an earlier command left waiting would
+// otherwise be taken for the dial tone's, and caller ID in them is kept.
+bool lineFreeForDialling();
+
 // Times a call heard by its ring words, from the first RING (taken from
 // lineWords.rings) until ringing-ends-after seconds pass without another,
 // with the same steps as a call timed by the ring indicator: answer-beep-
