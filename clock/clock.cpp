@@ -28,37 +28,24 @@ std::string HourLabel(int hour) {
     return buf;
 }
 
-void ClockConvert(int& minutes, int& hour, int& minute, std::string& label) {
-    if (hour == -99) {
-        dos::DosTime t = dos::getTime();
-        hour = t.hour;
-        minute = t.minute;
-    }
-    if (hour >= 0 && hour <= 23) {
-        minutes = 60 * hour + minute;
-    } else {
-        // Both are truncated toward zero: -1 to -59 minutes give hour 0 and
-        // a negative minute.
-        minute = minutes % 60;
-        hour = minutes / 60;
-    }
-    label = HourLabel(hour);
+int JoinClock(int hour, int minute) { return 60 * hour + minute; }
+
+void SplitClock(int minutes, int& hour, int& minute) {
+    minute = minutes % 60;
+    hour = minutes / 60;
 }
 
 std::string ClockText(int minutes) {
-    int hour = -1, minute = 0;
-    std::string label;
-    ClockConvert(minutes, hour, minute, label);
+    int hour, minute;
+    SplitClock(minutes, hour, minute);
     char buf[16];
     std::snprintf(buf, sizeof buf, ":%02d", minute < 0 ? -minute : minute);
-    return label + buf;
+    return HourLabel(hour) + buf;
 }
 
 int NowMinute() {
-    int minutes = 0, hour = -99, minute = 0;
-    std::string label;
-    ClockConvert(minutes, hour, minute, label);
-    return minutes;
+    dos::DosTime t = dos::getTime();
+    return JoinClock(t.hour, t.minute);
 }
 
 std::string DayName(int dayNumber) {

@@ -21,9 +21,10 @@ bool TickDelayUnlessKey(double seconds);
 double ElapsedClock();
 
 // MinuteOfDay: 60 x hour + minute, 0..1439.
-// hour = -99: now; 0..23: join hour and minute; otherwise split minutes.
-// label becomes the HourLabel of the resulting hour.
-void ClockConvert(int& minutes, int& hour, int& minute, std::string& label);
+int JoinClock(int hour, int minute);  // the minute is not checked
+// Hour and minute of a MinuteOfDay, both truncated toward zero: -1 to -59
+// minutes give hour 0 and a negative minute.
+void SplitClock(int minutes, int& hour, int& minute);
 std::string HourLabel(int hour);               // "a12", "a 9", "p12", "p11"
 std::string ClockText(int minutes);            // "a12:00", "p 1:05"
 int NowMinute();                               // MinuteOfDay of the current time

@@ -6,6 +6,11 @@
 constexpr float CADENCE_UNSET = 86399.0f;  // a cadence value not yet learned
 constexpr int YES = -1, NO = 0;            // yes/no settings; any non-zero reads as yes
 
+// The values the file gives RESET LOG FILE, TYPE OF DIAL and FALLBACK.
+constexpr int LOG_RESET = 1, LOG_SAVE = 2, LOG_ADD = 3;  // the log at the start of monitoring
+constexpr int DIAL_TONE = 1, DIAL_PULSE = 2;
+constexpr int FALLBACK_LL = 1, FALLBACK_SS = 2;  // the cadence code that wins a tie
+
 struct DayEntry {
     int onTime = 0;   // MinuteOfDay
     int offTime = 0;  // MinuteOfDay
@@ -46,7 +51,7 @@ struct Settings {
     int logMachineCalls = NO;
     int logAllCalls = NO;
     std::string logFileName = "TOLVERN.LOG";
-    int logFileMode = 1;  // 1 Reset, 2 Save, 3 Add
+    int logFileMode = LOG_RESET;
     int forwarding = NO;
     int notify = NO;
     int answerBeepHangup = NO;
@@ -66,8 +71,8 @@ struct Settings {
     CadenceTable cadenceTable;
     int maxNotifyAttempts = 3;
     int minNotifyAttempts = 3;
-    int dialType = 1;  // 1 tone, 2 pulse
-    int fallback = 1;  // 1 LL, 2 SS
+    int dialType = DIAL_TONE;
+    int fallback = FALLBACK_LL;
 };
 
 extern Settings& settings;  // in configRecord (config/config_record.h)

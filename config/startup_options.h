@@ -9,13 +9,16 @@ struct SwitchAbortEntry {
     int cadence = 0;
 };
 
+constexpr int MAX_SWITCH_ABORTS = 7;
+
 struct StartupOptions {
     std::vector<std::string> tailWords;  // index 0 unused; words 1..count
     int tailWordCount = 0;
     bool directMonitoring = false;  // /G:M: monitoring begins without the main menu's question
     std::string configFileName = "TOLVERN.CFG";
-    // Entry 0's ring count holds the count; entries 1..7.
-    SwitchAbortEntry switchAbortTable[8];
+    // Entries 0 .. switchAbortCount - 1, at most MAX_SWITCH_ABORTS.
+    SwitchAbortEntry switchAbortTable[MAX_SWITCH_ABORTS];
+    int switchAbortCount = 0;
     bool autoAbortSet[4] = {false, false, false, false};  // any, LL, SS, SL
     // Three-way forwarding; the configuration menu switches it off again
     // when scheduled forwarding is switched on.

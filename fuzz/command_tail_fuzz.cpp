@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const StartupOptions& o = startupOptions;
     expect(o.tailWordCount >= 0 && static_cast<size_t>(o.tailWordCount) + 1 == o.tailWords.size(),
            "the word count is the number of words");
-    int count = o.switchAbortTable[0].rings;
-    expect(count >= 0 && count <= 7, "the switch abort table holds at most 7 entries");
-    for (int i = 1; i <= count; ++i)
+    int count = o.switchAbortCount;
+    expect(count >= 0 && count <= MAX_SWITCH_ABORTS, "the switch abort table holds at most 7 entries");
+    for (int i = 0; i < count; ++i)
         expect(o.switchAbortTable[i].rings >= 1 && o.switchAbortTable[i].rings <= 3 &&
                    o.switchAbortTable[i].cadence >= 1 && o.switchAbortTable[i].cadence <= 3,
                "a switch abort entry has 1 to 3 rings of a cadence 1 to 3");

@@ -145,9 +145,9 @@ void ReadModemWords(ModemWordReader& reader, std::vector<ModemEvent>& events) {
     readModemBytes(reader, ReadModemInput(), events);
 }
 
-bool RingIndicator(int port) {
+bool RingIndicator() {
     int status = 0;
-    channelStep([&] { status = dos::comModemStatus(port); });
+    channelStep([&] { status = dos::comModemStatus(); });
     return (status & dos::MODEM_RI) != 0;
 }
 

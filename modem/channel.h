@@ -49,7 +49,8 @@ std::string quietCommand(const std::string& command);
 // What the modem has sent since the last look, read into events. A poll: it
 // never waits for a line, and a line not yet ended stays in the reader.
 void ReadModemWords(ModemWordReader& reader, std::vector<ModemEvent>& events);
-bool RingIndicator(int port);
+// The ring indicator of the port the channel is open on.
+bool RingIndicator();
 void CloseModemPort();
 // Whether a modem on the port answers AT with OK within 2 s; the port is
 // opened for the look and let go again, so nothing of it is held after it.

@@ -7,10 +7,10 @@
 std::string DialPrefix(int dialType) {
     // Only 2 means pulse; any other value dials by tone rather than sending
     // a dial command without its method letter.
-    return dialType == 2 ? "P" : "T";
+    return dialType == DIAL_PULSE ? "P" : "T";
 }
 
-int pulseFactor(int dialType) { return DialPrefix(dialType) == "P" ? 1 : 0; }
+int pulseFactor(int dialType) { return dialType == DIAL_PULSE ? 1 : 0; }
 
 bool DialToneCheck() {
     bool result = false;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-std::string DialPrefix(int dialType);  // "T" for 1, "P" for 2
+std::string DialPrefix(int dialType);  // "P" for DIAL_PULSE, "T" for any other
 // 1 when dialling by pulse, 0 for tone: the factor of every wait that
 // pulse dialling makes longer.
 int pulseFactor(int dialType);

@@ -1,21 +1,19 @@
 #include "monitor/cadence.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
-#include "clock/clock.h"
 #include "config/settings.h"
-#include "modem/channel.h"
-#include "monitor/actions.h"
-#include "monitor/forwarding.h"
-#include "monitor/monitor.h"
+#include "monitor/call.h"
+#include "monitor/line_words.h"
 
 namespace {
 // The code of the smallest distance d[1..3]: FALLBACK wins every tie it
 // takes part in, and when no rule selects a code the previous result stands.
 int selectCadence(const float d[4]) {
     int result = lastCadence;
-    if (settings.fallback == 2) {
+    if (settings.fallback == FALLBACK_SS) {
         if (d[2] <= d[1] && d[2] <= d[3]) result = 2;
         else if (d[1] < d[2] && d[1] < d[3]) result = 1;
         else if (d[3] < d[2] && d[3] < d[1]) result = 3;
@@ -45,6 +43,16 @@ int classifyFirstBurst(float r1) {
     return selectCadence(d);
 }
 
+int classifyCall(const Call& call) {
+    if (call.fromWords) return wordsCadence(call);
+    float r1 = static_cast<float>(call.r1End - call.t0);
+    if (call.answered) return classifyFirstBurst(r1);
+    float p1 = static_cast<float>(call.r2Start - call.r1End);
+    // A call of one burst has no second: its length counts as 0.
+    float r2 = call.burstCount >= 2 ? static_cast<float>(call.r2End - call.r2Start) : 0;
+    return classifyCadence(r1, p1, r2);
+}
+
 std::string cadenceLabel(int code) {
     constexpr std::string_view labels = " LLSSSL";
     if (code < 1 || code > 3) return "";
@@ -57,63 +65,4 @@ float computeMaxPause() {
     const float* row = settings.cadenceTable.row[code];
     float pause = std::max(row[PAUSE1], row[PAUSE2]);
     return pause >= CADENCE_UNSET ? UNLEARNED_MAX_PAUSE : pause;
-}
-
-namespace {
-void waitRingOff() {
-    while (RingIndicator(settings.comPort)) {
-    }
-}
-
-// Waits for the next burst up to the pause limit; true when it came.
-bool waitNextBurst(double& when) {
-    double deadline = ElapsedClock() + monitorState.maxPause + 0.5 + settings.delayAdjust;
-    for (;;) {
-        bool on = RingIndicator(settings.comPort);
-        when = ElapsedClock();
-        if (on) return true;
-        if (when > deadline) return false;
-    }
-}
-}  // namespace
-
-CallResult measureCall(BurstTiming& t) {
-    CallResult result;
-    t = BurstTiming{};
-    t.t0 = ElapsedClock();
-    t.burstCount = 1;
-    TickDelay(0.1);
-    waitRingOff();
-    t.r1End = ElapsedClock();
-    float r1 = static_cast<float>(t.r1End - t.t0);
-    bool classified = false;
-    if (monitorState.abhActive) {
-        abhAnswerCall(t);
-        result.cadence = classifyFirstBurst(r1);
-        classified = true;
-    }
-    TickDelay(0.1);
-    if (!waitNextBurst(t.r2Start)) {
-        if (!classified) result.cadence = classifyCadence(r1, static_cast<float>(t.r2Start - t.r1End), 0);
-        return result;
-    }
-    t.burstCount = 2;
-    TickDelay(0.1);
-    waitRingOff();
-    t.r2End = ElapsedClock();
-    result.cadence = classifyCadence(r1, static_cast<float>(t.r2Start - t.r1End), static_cast<float>(t.r2End - t.r2Start));
-    if (threeWayTrigger(result.cadence)) {
-        result.threeWay = true;
-        return result;
-    }
-    automaticAbort(result.cadence);
-    for (;;) {
-        TickDelay(0.1);
-        double when;
-        if (!waitNextBurst(when)) break;
-        t.burstCount++;
-        TickDelay(0.1);
-        waitRingOff();
-    }
-    return result;
 }

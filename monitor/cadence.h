@@ -1,24 +1,11 @@
-// Ring bursts and the distinctive-ring cadence they carry.
+// The distinctive-ring classifier: which learned cadence a call's bursts carry.
 #pragma once
 
 #include <string>
 
-#include "modem/result_words.h"
-
 constexpr int CADENCE_NONE = 0, CADENCE_LL = 1, CADENCE_SS = 2, CADENCE_SL = 3;
 
-// The measurement of one call, in seconds of ElapsedClock.
-struct BurstTiming {
-    double t0 = 0;       // the first burst was seen
-    double r1End = 0;    // the first burst ended
-    double r2Start = 0;  // the second burst began, or the wait for it ended
-    double r2End = 0;    // the second burst ended; 0 when there was none
-    int burstCount = 0;
-    // Heard by the modem's ring words: the times are those of the words
-    // (a burst's end is known only when the modem reports its length), and
-    // the cadence was told when the call was timed.
-    bool fromWords = false;
-};
+struct Call;
 
 // The code the classifier returned last; kept for the whole run of the program.
 extern int& lastCadence;  // in monitorRecord (monitor/monitor_record.h)
@@ -31,6 +18,10 @@ int classifyCadence(float r1, float p1, float r2);
 // Zeros for the pause and the second burst would count the learned ones
 // as distance, and so never name a cadence with a long pause.
 int classifyFirstBurst(float r1);
+// A timed call's cadence, by its first burst when answer-beep-hangup took
+// it and by its first two bursts (and the pause between them) otherwise. A
+// call is classified once; every consumer reads the label it got.
+int classifyCall(const Call& call);
 // "LL", "SS", "SL"; "" for a code without a label.
 std::string cadenceLabel(int code);
 // How long the monitor waits for a further burst: the larger learned pause
@@ -38,13 +29,3 @@ std::string cadenceLabel(int code);
 // while that cadence is not learned.
 float computeMaxPause();
 constexpr float UNLEARNED_MAX_PAUSE = 4.0f;
-
-// Times the bursts of a call whose ring indicator has just been seen on, and
-// classifies it. `threeWay` comes back set when the call started three-way
-// forwarding after its second burst (it is then not handled further).
-struct CallResult {
-    int cadence = CADENCE_NONE;
-    bool threeWay = false;
-    CallerId caller;  // what caller ID told of it; nothing when it is off or none came
-};
-CallResult measureCall(BurstTiming& timing);

@@ -3,6 +3,8 @@
 #include "clock/clock.h"
 #include "modem/caller_display.h"
 #include "monitor/cadence.h"
+#include "monitor/call.h"
+#include "monitor/calllog.h"
 #include "monitor/line_words.h"
 
 namespace {
@@ -37,7 +39,10 @@ dos::CallVariables callVariables(CallKind kind, int cadence, int rings, const st
     return variables;
 }
 
-void announceCall(CallKind kind, int cadence, int rings, const CallerId& caller) {
+void announceCall(const Call& call) {
+    bool logged = false;
+    CallKind kind = kindOfCall(call, logged);
     bool callerId = dos::machineSettings().line.callerId;
-    dos::runCallCommand(callVariables(kind, cadence, rings, IsoDateTime(), callerId ? &caller : nullptr));
+    dos::runCallCommand(
+        callVariables(kind, call.cadence, call.burstCount, IsoDateTime(), callerId ? &call.caller : nullptr));
 }

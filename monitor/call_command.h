@@ -7,6 +7,8 @@
 #include "modem/result_words.h"
 #include "platform/dos.h"
 
+struct Call;
+
 enum class CallKind { INCOMING, ANSWERING_MACHINE, ANSWER_BEEP_HANGUP };
 
 // KORVEL_CALL_KIND, KORVEL_CALL_CADENCE, KORVEL_CALL_RINGS and
@@ -15,6 +17,6 @@ enum class CallKind { INCOMING, ANSWERING_MACHINE, ANSWER_BEEP_HANGUP };
 // and KORVEL_CALL_PRIVACY, each "" when it did not come.
 dos::CallVariables callVariables(CallKind kind, int cadence, int rings, const std::string& isoTime,
                                  const CallerId* caller = nullptr);
-// Hands the call to the machine's call command, stamped with the time now;
-// the caller goes with it when caller ID is on.
-void announceCall(CallKind kind, int cadence, int rings, const CallerId& caller = {});
+// Hands the call to the machine's call command, named as its log line
+// names it and stamped with the time now.
+void announceCall(const Call& call);

@@ -8,17 +8,15 @@
 #include "config/settings.h"
 #include "config/startup_options.h"
 #include "monitor/cadence.h"
-#include "monitor/call_command.h"
+#include "monitor/call.h"
 #include "monitor/line_words.h"
-#include "monitor/monitor.h"
 #include "monitor/monitor_record.h"
-#include "monitor/status_screen.h"
 #include "platform/dos.h"
 #include "platform/runtime_error.h"
 #include "text/numbers.h"
 
 namespace {
-int& logHandle = monitorRecord.callLogHandle;
+int& callLogHandle = monitorRecord.callLogHandle;
 
 // A file closed on the way to an error, which is what is reported.
 void closeQuietly(int handle) {
@@ -147,8 +145,8 @@ std::string inCallLogDirectory(const std::string& name) {
 void prepareCallLog() {
     const std::string name = inCallLogDirectory(settings.logFileName);
     refuseConfigurationFile(name);
-    if (settings.logFileMode == 1 && FileExists(name)) retryDeviceIo([&] { dos::fileDelete(name); });
-    if (settings.logFileMode == 2 && FileExists(name)) {
+    if (settings.logFileMode == LOG_RESET && FileExists(name)) retryDeviceIo([&] { dos::fileDelete(name); });
+    if (settings.logFileMode == LOG_SAVE && FileExists(name)) {
         std::string stamp;
         retryDeviceIo([&] { stamp = FileDateStamp(name); });
         std::string archive = inCallLogDirectory(archiveName(settings.logFileName, stamp));
@@ -165,40 +163,37 @@ void prepareCallLog() {
             }
         }
     }
-    retryDeviceIo([&] { logHandle = dos::fileOpen(name, dos::FileMode::Append); });
+    retryDeviceIo([&] { callLogHandle = dos::fileOpen(name, dos::FileMode::Append); });
 }
 
 namespace {
-// The call as its log line names it. A call of one burst taken by
-// answer-beep-hangup is always that; with every call logged, any other is
-// incoming. A call the settings leave out of the log is still named, for
-// the call command: by its ring count when the machine answered it.
-CallKind kindOfCall(int n, bool& logged) {
-    bool abh = monitorState.abhActive && n == 1;
+void writeLogLine(const std::string& line) {
+    retryDeviceIo([&] { dos::fileWrite(callLogHandle, line + "\r\n"); });
+    // On the disk at once: a crash or a power cut loses no logged call.
+    retryDeviceIo([&] { dos::fileCommit(callLogHandle); });
+}
+}  // namespace
+
+// A call of one burst taken by answer-beep-hangup is always that; with
+// every call logged, any other is incoming. A call the settings leave out
+// of the log is still named, for the call command: by its ring count when
+// the machine answered it.
+CallKind kindOfCall(const Call& call, bool& logged) {
+    int n = call.burstCount;
+    bool abh = call.answered && n == 1;
     bool machine = n == settings.machineRings;
     logged = settings.logAllCalls || ((abh || machine) && settings.logMachineCalls);
     if (abh) return CallKind::ANSWER_BEEP_HANGUP;
     if (machine && !settings.logAllCalls) return CallKind::ANSWERING_MACHINE;
     return CallKind::INCOMING;
 }
-}  // namespace
 
-namespace {
-void writeLogLine(const std::string& line) {
-    retryDeviceIo([&] { dos::fileWrite(logHandle, line + "\r\n"); });
-    // On the disk at once: a crash or a power cut loses no logged call.
-    retryDeviceIo([&] { dos::fileCommit(logHandle); });
-}
-}  // namespace
-
-void logCall(int n, int cadence, const CallerId& caller) {
+void logCall(const Call& call) {
     bool logged = false;
-    CallKind kind = kindOfCall(n, logged);
-    // Every call, logged or not, goes to the call command, which never holds up monitoring.
-    announceCall(kind, cadence, n, caller);
-    showLastCall(n, cadence, caller);
-    if (!logged || logHandle < 0) return;
-    std::string label = cadenceLabel(cadence);
+    CallKind kind = kindOfCall(call, logged);
+    if (!logged || callLogHandle < 0) return;
+    const int n = call.burstCount;
+    std::string label = cadenceLabel(call.cadence);
     std::string when = SystemDateText() + " at " + SystemTimeText().substr(0, 5);
     std::string line;
     switch (kind) {
@@ -212,18 +207,18 @@ void logCall(int n, int cadence, const CallerId& caller) {
         line = "Answering Machine Call " + label + numberText(n) + "rings on " + when;
         break;
     }
-    writeLogLine(line + callerLogText(caller));
+    writeLogLine(line + callerLogText(call.caller));
 }
 
 void logCallerWithoutCall(const CallerId& caller) {
     std::string text = callerLogText(caller);
-    if (logHandle < 0 || text.empty()) return;
+    if (callLogHandle < 0 || text.empty()) return;
     writeLogLine("Caller ID without a call on " + SystemDateText() + " at " + SystemTimeText().substr(0, 5) + text);
 }
 
 void closeCallLog() {
-    if (logHandle < 0) return;
-    int handle = logHandle;
-    logHandle = -1;
+    if (callLogHandle < 0) return;
+    int handle = callLogHandle;
+    callLogHandle = -1;
     dos::fileClose(handle);
 }

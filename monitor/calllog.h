@@ -5,18 +5,24 @@
 
 #include "modem/result_words.h"
 
+#include "monitor/call_command.h"
+
+struct Call;
+
 // Resets, archives or keeps the existing log as the settings say, and opens
 // it for appending. Only called when one of the two log settings is on.
 // The log's name in the machine's call-log directory (korvel.conf's
 // [files]), or as it is when there is none or the name has a directory.
 std::string inCallLogDirectory(const std::string& name);
 void prepareCallLog();
-// Writes the call's line (if the settings want one) and flushes it to disk;
-// the caller, when caller ID told of one, ends the line. Every call goes to
-// the call command and to the monitoring screen's last-call line too.
-void logCall(int burstCount, int cadence, const CallerId& caller = {});
+// Writes the call's line (if the settings want one) and flushes it to disk.
+// The caller, when caller ID told of one, ends the line.
+void logCall(const Call& call);
 // Caller ID that came with no call: a line of its own, when the log is open.
 void logCallerWithoutCall(const CallerId& caller);
+// The call as its log line names it (also for a call the settings leave
+// out of the log); `logged` says whether they log it.
+CallKind kindOfCall(const Call& call, bool& logged);
 // Closes the log if it is open.
 void closeCallLog();
 // The dated archive name for a log last written on `fileDateStamp` (" 5/07/1993").

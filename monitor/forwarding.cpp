@@ -5,11 +5,11 @@
 #include "config/startup_options.h"
 #include "modem/channel.h"
 #include "modem/dialling.h"
+#include "monitor/call.h"
 #include "monitor/line_words.h"
 #include "monitor/monitor.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
-
 
 namespace {
 constexpr double PRIVATE_FORWARDING_SECONDS = 300;
@@ -32,8 +32,7 @@ void recordExchangeForwarding(const ExchangeForwarding& state) {
 
 // Forwarding to no number is refused by the exchange, yet takes the line for
 // half a minute; a day with a window and no number (left at its default,
-// 0:00 to 0:00) dials nothing, and the panel says why. Panel line 3 is as
-// wide as the "Cancelling any" written over it later.
+// 0:00 to 0:00) dials nothing, and the panel says why.
 bool todayHasNumber(int panel) {
     if (!todaysForwarding().number.empty()) return true;
     setPanelLine(panel, 3, "No number set ");
@@ -41,27 +40,35 @@ bool todayHasNumber(int panel) {
 }
 
 void endPrivateForwarding() {
-    MonitorState& m = monitorState;
-    setForwarding(m.pvtPanel, false);
-    m.pvtState = 0;
-    setPanelLine(m.pvtPanel, 4, " O N ");
+    setForwarding(statusPanels.privateForwarding, false);
+    privateForwarding.state = PrivateState::IDLE;
+    setPanelLine(statusPanels.privateForwarding, 4, "O N");
 }
 
-// One warning step of a three-way call: from `state`, once fewer than
+// One warning step of a three-way call: from `from`, once fewer than
 // `below` seconds remain (or the deadline has passed, for the last step).
 struct ThreeWayStep {
-    int state;
+    ThreeWayState from;
     double below;  // a negative value: the deadline itself must have passed
     const char* command;
     const char* text;
+    ThreeWayState to;
 };
 constexpr ThreeWayStep THREE_WAY_STEPS[] = {
-    {1, 61, "ATX3DT9;", "ACTIVE (60)"},
-    {2, 31, "ATX3DT95;", "ACTIVE (30)"},
-    {3, 16, "ATX3DT951;", "ACTIVE (15)"},
-    {4, -1, "ATH;", "    O N    "},
+    {ThreeWayState::SET_UP, 61, "ATX3DT9;", "ACTIVE (60)", ThreeWayState::WARNED_60},
+    {ThreeWayState::WARNED_60, 31, "ATX3DT95;", "ACTIVE (30)", ThreeWayState::WARNED_30},
+    {ThreeWayState::WARNED_30, 16, "ATX3DT951;", "ACTIVE (15)", ThreeWayState::WARNED_15},
+    {ThreeWayState::WARNED_15, -1, "ATH;", "O N", ThreeWayState::IDLE},
 };
 }  // namespace
+
+void startForwarding() {
+    scheduledForwarding = {settings.forwarding != 0, false};
+    privateForwarding = PrivateForwarding{};
+    privateForwarding.enabled = settings.privateForwarding != 0;
+    threeWayForwarding = ThreeWayForwarding{};
+    threeWayForwarding.enabled = startupOptions.threeWayMode;
+}
 
 void setForwarding(int panel, bool on) {
     const double da = settings.delayAdjust;
@@ -76,8 +83,8 @@ void setForwarding(int panel, bool on) {
     SendModemLine("");  // the modem gives up the dial and goes on hook: the exchange reads the code
     recordExchangeForwarding(ExchangeForwarding{});
     TickDelay(da + 0.25);
-    setPanelLine(panel, 3, std::string(14, ' '));
-    setPanelLine(panel, 4, "   O F F   ");
+    setPanelLine(panel, 3, "");
+    setPanelLine(panel, 4, "O F F");
     if (!on) return;
 
     const std::string number = todaysForwarding().number;
@@ -87,107 +94,122 @@ void setForwarding(int panel, bool on) {
         recordExchangeForwarding({true, number});
         SendModemLine((pulse ? "ATDP72,," : "ATDT72#") + number);
         setPanelLine(panel, 3, "Step " + std::to_string(step) + " Setting to");
-        setPanelLine(panel, 4, "  " + number + "  ");
+        setPanelLine(panel, 4, number);
         TickDelay(da + 10 + pulse * 1.95 * static_cast<double>(number.size()));
         SendModemLine("");
         if (step == 1) TickDelay(4);
     }
-    setPanelLine(panel, 3, std::string(17, ' '));
-    setPanelLine(panel, 4, "     O N      ");
+    setPanelLine(panel, 3, "");
+    // Once forwarding is set, "O N" stands one column left of the centre.
+    setPanelLine(panel, 4, "O N ");
     FlushModemInput();
 }
 
 void scheduledForwardingPass() {
-    MonitorState& m = monitorState;
-    const DayEntry& day = todaysForwarding();
-    if (m.fwdEnabled && inWindow(day, m.nowMinute) && !m.fwdOn) {
-        if (!todayHasNumber(m.fwdPanel)) return;
-        setForwarding(m.fwdPanel, true);
-        m.fwdOn = true;
-    } else if (settings.forwarding && m.fwdOn && (!inWindow(day, m.nowMinute) || !m.fwdEnabled)) {
-        setForwarding(m.fwdPanel, false);
-        m.fwdOn = false;
+    ScheduledForwarding& f = scheduledForwarding;
+    bool inside = inWindow(todaysForwarding(), monitorState.nowMinute);
+    if (f.enabled && inside && !f.on) {
+        if (!todayHasNumber(statusPanels.forwarding)) return;
+        setForwarding(statusPanels.forwarding, true);
+        f.on = true;
+    } else if (settings.forwarding && f.on && (!inside || !f.enabled)) {
+        setForwarding(statusPanels.forwarding, false);
+        f.on = false;
     }
+}
+
+void cancelForwardingOnLeaving() {
+    if (!settings.forwarding) return;
+    setForwarding(statusPanels.forwarding, false);
+    scheduledForwarding.on = false;
 }
 
 bool qualifiesForPrivateForwarding(int burstCount, int cadence) { return burstCount >= 1 && cadence == burstCount; }
 
-void privateForwardingTrigger(int burstCount, int cadence) {
-    MonitorState& m = monitorState;
-    if (m.pvtState == 1) {
-        m.pvtState = 2;
+void privateForwardingTrigger(const Call& call) {
+    PrivateForwarding& p = privateForwarding;
+    if (p.state == PrivateState::ON) {
+        p.state = PrivateState::CALL_WHILE_ON;
         return;
     }
-    if (!qualifiesForPrivateForwarding(burstCount, cadence) || m.pvtState != 0 || !m.pvtWindowOpen) return;
-    if (!todayHasNumber(m.pvtPanel)) return;
-    setForwarding(m.pvtPanel, true);
-    setPanelLine(m.pvtPanel, 4, "A C T I V E");
-    m.pvtState = 1;
-    m.pvtDeadline = ElapsedClock() + PRIVATE_FORWARDING_SECONDS;
+    if (!qualifiesForPrivateForwarding(call.burstCount, call.cadence) || p.state != PrivateState::IDLE || !p.windowOpen)
+        return;
+    if (!todayHasNumber(statusPanels.privateForwarding)) return;
+    setForwarding(statusPanels.privateForwarding, true);
+    setPanelLine(statusPanels.privateForwarding, 4, "A C T I V E");
+    p.state = PrivateState::ON;
+    p.deadline = ElapsedClock() + PRIVATE_FORWARDING_SECONDS;
 }
 
 void privateForwardingEndPass() {
-    MonitorState& m = monitorState;
-    if ((m.pvtWindowOpen && m.pvtState == 1 && ElapsedClock() > m.pvtDeadline) ||
-        (m.pvtState == 2 && lineFreeForDialling()))
+    const PrivateForwarding& p = privateForwarding;
+    // Leaving monitoring ends a Private Forwarding period at once.
+    bool timeUp = ElapsedClock() > p.deadline || monitorState.quitRequested;
+    if ((p.windowOpen && p.state == PrivateState::ON && timeUp) ||
+        (p.state == PrivateState::CALL_WHILE_ON && lineFreeForDialling()))
         endPrivateForwarding();
 }
 
 void privateForwardingWindowPass() {
-    MonitorState& m = monitorState;
-    const DayEntry& day = todaysForwarding();
+    PrivateForwarding& p = privateForwarding;
+    const int panel = statusPanels.privateForwarding;
     bool configured = settings.privateForwarding != 0;
-    bool inside = inWindow(day, m.nowMinute);
+    bool inside = inWindow(todaysForwarding(), monitorState.nowMinute);
     // Disabled: Alt+P switched off both Private Forwarding and the three-way
     // mode (or Private Forwarding is not configured and no three-way mode is armed).
-    bool disabled = !m.pvtEnabled && !m.threeWayEnabled;
-    if ((configured && m.pvtWindowOpen && !inside) || disabled) {
-        m.pvtWindowOpen = false;
-        // After a call rang while it was on (state 2), forwarding is on as
-        // well: it is cancelled too, never left on behind an "O F F".
-        if (m.pvtState != 0) setForwarding(m.pvtPanel, false);
-        // As wide as "A C T I V E", which a three-way call ended by Alt+P
-        // may have left on the line.
-        setPanelLine(m.pvtPanel, 4, "   O F F   ");
-        m.pvtState = 0;
-    } else if (configured && inside && !m.pvtWindowOpen) {
-        m.pvtWindowOpen = true;
-        setPanelLine(m.pvtPanel, 4, " O N ");
+    bool disabled = !p.enabled && !threeWayForwarding.enabled;
+    if ((configured && p.windowOpen && !inside) || disabled) {
+        p.windowOpen = false;
+        // After a call rang while it was on, forwarding is on as well: it is
+        // cancelled too, never left on behind an "O F F".
+        if (p.state != PrivateState::IDLE) setForwarding(panel, false);
+        setPanelLine(panel, 4, "O F F");
+        p.state = PrivateState::IDLE;
+    } else if (configured && inside && !p.windowOpen) {
+        p.windowOpen = true;
+        setPanelLine(panel, 4, "O N");
     }
-    if (m.threeWayEnabled && m.threeWayState == 0) setPanelLine(m.pvtPanel, 4, " O N ");
+    if (threeWayForwarding.enabled && threeWayForwarding.state == ThreeWayState::IDLE) setPanelLine(panel, 4, "O N");
 }
 
-bool threeWayTrigger(int cadence) {
-    MonitorState& m = monitorState;
-    if (!m.threeWayEnabled || cadence != settings.ringCadence) return false;
-    if (!todayHasNumber(m.pvtPanel)) return false;  // the call is handled as any other
-    m.threeWayState = 1;
-    setPanelLine(m.pvtPanel, 4, "A C T I V E");
+bool threeWayTrigger(const Call& call) {
+    ThreeWayForwarding& t = threeWayForwarding;
+    if (!t.enabled || call.cadence != settings.ringCadence) return false;
+    if (!todayHasNumber(statusPanels.privateForwarding)) return false;  // the call is handled as any other
+    t.state = ThreeWayState::SET_UP;
+    setPanelLine(statusPanels.privateForwarding, 4, "A C T I V E");
     std::string command = "ATX3D" + DialPrefix(settings.dialType) + "@!," + todaysForwarding().number + ",!;";
     SendModemLine(command);
     double length = static_cast<double>(command.size());
     TickDelay(1.5 * length + pulseFactor(settings.dialType) * length);
-    m.threeWayDeadline = ElapsedClock() + 60.0 * startupOptions.threeWayMinutes;
+    t.deadline = ElapsedClock() + 60.0 * startupOptions.threeWayMinutes;
     // A one-minute call has no 60-second warning.
-    if (startupOptions.threeWayMinutes == 1) m.threeWayState = 2;
+    if (startupOptions.threeWayMinutes == 1) t.state = ThreeWayState::WARNED_60;
     return true;
 }
 
 void threeWayAdvance() {
-    MonitorState& m = monitorState;
-    if (m.threeWayState == 0) return;
+    ThreeWayForwarding& t = threeWayForwarding;
+    if (t.state == ThreeWayState::IDLE) return;
     double now = ElapsedClock();
-    double remaining = m.threeWayDeadline - now;
+    double remaining = t.deadline - now;
     for (const ThreeWayStep& step : THREE_WAY_STEPS) {
-        if (m.threeWayState != step.state) continue;
-        bool due = step.below < 0 ? now > m.threeWayDeadline : remaining < step.below;
+        if (t.state != step.from) continue;
+        bool due = step.below < 0 ? now > t.deadline : remaining < step.below;
         if (!due) return;
-        m.threeWayState = step.state == 4 ? 0 : step.state + 1;
+        t.state = step.to;
         SendModemLine(step.command);
-        setPanelLine(m.pvtPanel, 4, step.text);
+        setPanelLine(statusPanels.privateForwarding, 4, step.text);
         TickDelay(THREE_WAY_STEP_WAIT);
         return;
     }
+}
+
+void threeWayHangUp() {
+    if (threeWayForwarding.state == ThreeWayState::IDLE) return;
+    threeWayForwarding.state = ThreeWayState::IDLE;
+    SendModemLine("ATH;");
+    TickDelay(THREE_WAY_STEP_WAIT);
 }
 
 void warnIfForwardingLeftOn() {

@@ -23,27 +23,6 @@ int cadenceOfLabel(const std::string& label) {
         if (cadenceLabel(code) == label) return code;
     return CADENCE_NONE;
 }
-
-// What the words of one call tell of its cadence; a length of -1 did not come.
-struct WordsCadence {
-    char report = 0;
-    float r1 = -1, p1 = -1, r2 = -1;
-};
-
-// The named cadence first, then the reported lengths, then the line's own.
-int cadenceFromWords(const WordsCadence& w, bool firstBurstOnly) {
-    if (w.report) {
-        int code = reportedCadence(w.report);
-        if (code != CADENCE_NONE) lastCadence = code;
-        return code;
-    }
-    if (w.r1 >= 0) {
-        if (firstBurstOnly) return classifyFirstBurst(w.r1);
-        return classifyCadence(w.r1, w.p1 < 0 ? 0 : w.p1, w.r2 < 0 ? 0 : w.r2);
-    }
-    int own = settings.ringCadence;
-    return own >= CADENCE_LL && own <= CADENCE_SL ? own : CADENCE_NONE;
-}
 }  // namespace
 
 bool ringsFromWordsOnly() { return line().ringSource == dos::RingSource::WORDS; }
@@ -68,6 +47,15 @@ void hearWords() {
 
 void dropRingWords() { lineWords.rings.clear(); }
 
+void strayCallerPass() {
+    LineWords& w = lineWords;
+    if (!w.caller.any || ElapsedClock() - w.callerAt < CALLER_WAITS_FOR_A_CALL) return;
+    logCallerWithoutCall(w.caller);
+    w.caller = CallerId{};
+}
+
+namespace {
+// What came from 5 s before t0 on, taken away so that no later call gets it too.
 CallerId takeCallerFor(double t0) {
     LineWords& w = lineWords;
     if (!w.caller.any) return {};
@@ -80,18 +68,52 @@ CallerId takeCallerFor(double t0) {
     return caller;
 }
 
-void strayCallerPass() {
-    LineWords& w = lineWords;
-    if (!w.caller.any || ElapsedClock() - w.callerAt < CALLER_WAITS_FOR_A_CALL) return;
-    logCallerWithoutCall(w.caller);
-    w.caller = CallerId{};
-}
-
 void awaitLateCaller(double lastBurst) {
-    if (!line().callerId) return;
     double until = lastBurst + line().ringingEndsAfter;
     while (!lineWords.caller.any && ElapsedClock() < until) hearWords();
 }
+
+enum class Await { RING, LENGTH };
+
+// Reads the words of a call being timed until the next RING (taken, and
+// noted as the call's last) or the next length the modem reports (DRON),
+// or until ringing-ends-after seconds pass with no RING: true when the
+// word came. A RING ends the wait for a length unread, for the next step.
+bool awaitWord(Call& call, Await what) {
+    LineWords& w = lineWords;
+    for (;;) {
+        std::vector<ModemEvent> rings;
+        rings.swap(w.rings);
+        for (size_t i = 0; i < rings.size(); ++i) {
+            const ModemEvent& e = rings[i];
+            bool found = false;
+            if (e.kind == ModemEvent::RING) {
+                if (what == Await::LENGTH) {
+                    w.rings.assign(rings.begin() + static_cast<long>(i), rings.end());
+                    return false;
+                }
+                call.lastRing = ElapsedClock();
+                if (!call.report) call.report = e.report;
+                found = true;
+            } else if (e.kind == ModemEvent::BURST_TENTHS) {
+                w.lengthsReported = true;
+                int burst = call.burstCount - 1;
+                if (burst >= 0 && burst < 2 && call.burstLength[burst] < 0)
+                    call.burstLength[burst] = static_cast<float>(e.tenths) / 10.0f;
+                found = what == Await::LENGTH;
+            } else if (e.kind == ModemEvent::PAUSE_TENTHS && call.burstCount == 1 && call.pauseLength < 0) {
+                call.pauseLength = static_cast<float>(e.tenths) / 10.0f;  // DROF comes before the ring it precedes
+            }
+            if (found) {
+                w.rings.assign(rings.begin() + static_cast<long>(i) + 1, rings.end());
+                return true;
+            }
+        }
+        if (ElapsedClock() - call.lastRing >= line().ringingEndsAfter) return false;
+        hearWords();
+    }
+}
+}  // namespace
 
 bool lineFreeForDialling() {
     hearWords();
@@ -104,64 +126,89 @@ int reportedCadence(char report) {
     return CADENCE_NONE;
 }
 
-CallResult measureWordsCall(BurstTiming& t) {
-    CallResult result;
-    t = BurstTiming{};
-    t.fromWords = true;
-    t.t0 = t.r1End = ElapsedClock();
-    const double endsAfter = line().ringingEndsAfter;
-    WordsCadence w;
-    double lastRing = t.t0;
-    bool firstDone = false, cadenceKnown = false;
-    for (;;) {
-        std::vector<ModemEvent> rings;
-        rings.swap(lineWords.rings);
-        for (const ModemEvent& e : rings) {
-            double now = ElapsedClock();
-            if (e.kind == ModemEvent::RING) {
-                if (++t.burstCount == 2) t.r2Start = t.r2End = now;
-                lastRing = now;
-                if (!w.report) w.report = e.report;
-            } else if (e.kind == ModemEvent::BURST_TENTHS) {
-                // DRON follows the end of the burst it times.
-                float seconds = static_cast<float>(e.tenths) / 10.0f;
-                if (t.burstCount == 1 && w.r1 < 0) {
-                    w.r1 = seconds;
-                    t.r1End = t.t0 + seconds;
-                } else if (t.burstCount == 2 && w.r2 < 0) {
-                    w.r2 = seconds;
-                    t.r2End = t.r2Start + seconds;
-                }
-            } else if (e.kind == ModemEvent::PAUSE_TENTHS && t.burstCount == 1 && w.p1 < 0) {
-                w.p1 = static_cast<float>(e.tenths) / 10.0f;  // DROF comes before the ring it precedes
-            }
-        }
-        double now = ElapsedClock();
-        bool ended = now - lastRing >= endsAfter;
-        if (t.burstCount >= 1 && !firstDone) {
-            firstDone = true;
-            if (monitorState.abhActive) {
-                abhAnswerCall(t);
-                result.cadence = cadenceFromWords(w, true);
-                cadenceKnown = true;
-            }
-        }
-        // After the second burst, once its cadence can be told: by a report
-        // at once, by its lengths when the second burst's DRON has come.
-        if (t.burstCount >= 2 && !cadenceKnown && (w.report || w.r1 < 0 || w.r2 >= 0 || t.burstCount >= 3 || ended)) {
-            cadenceKnown = true;
-            result.cadence = cadenceFromWords(w, false);
-            if (threeWayTrigger(result.cadence)) {
-                result.threeWay = true;
-                return result;
-            }
-            automaticAbort(result.cadence);
-        }
-        if (ended) break;
-        hearWords();
+Call wordsFirstBurst() {
+    Call call;
+    call.fromWords = true;
+    call.t0 = call.r1End = call.lastRing = ElapsedClock();
+    call.burstCount = 1;
+    auto& rings = lineWords.rings;
+    if (!rings.empty()) {
+        call.report = rings.front().report;
+        rings.erase(rings.begin());
     }
-    if (!cadenceKnown) result.cadence = cadenceFromWords(w, t.burstCount < 2);
-    return result;
+    if (lineWords.lengthsReported && awaitWord(call, Await::LENGTH)) call.r1End = call.t0 + call.burstLength[0];
+    return call;
+}
+
+bool wordsSecondBurst(Call& call) {
+    if (!awaitWord(call, Await::RING)) {
+        call.r2Start = ElapsedClock();
+        return false;
+    }
+    call.burstCount = 2;
+    call.r2Start = call.r2End = call.lastRing;
+    if (lineWords.lengthsReported && awaitWord(call, Await::LENGTH)) call.r2End = call.r2Start + call.burstLength[1];
+    return true;
+}
+
+void wordsFurtherBursts(Call& call) {
+    while (awaitWord(call, Await::RING)) call.burstCount++;
+}
+
+int wordsCadence(const Call& call) {
+    if (call.report) {
+        int code = reportedCadence(call.report);
+        if (code != CADENCE_NONE) lastCadence = code;
+        return code;
+    }
+    if (call.burstLength[0] >= 0) {
+        if (call.answered) return classifyFirstBurst(call.burstLength[0]);
+        float r2 = call.burstCount >= 2 && call.burstLength[1] >= 0 ? call.burstLength[1] : 0;
+        return classifyCadence(call.burstLength[0], call.pauseLength < 0 ? 0 : call.pauseLength, r2);
+    }
+    int own = settings.ringCadence;
+    return own >= CADENCE_LL && own <= CADENCE_SL ? own : CADENCE_NONE;
+}
+
+bool ringWordStartsACall() {
+    hearWords();
+    auto& rings = lineWords.rings;
+    while (!rings.empty() && rings.front().kind != ModemEvent::RING) rings.erase(rings.begin());
+    if (rings.empty() || !ringsFromWords()) {
+        dropRingWords();
+        return false;
+    }
+    if (!ringsFromWordsOnly()) {
+        // "auto": RI times the call when it is on (at the next pass).
+        if (RingIndicator()) {
+            dropRingWords();
+            return false;
+        }
+        if (!lineWords.wordsTookACall) {
+            // Said once: the user learns that this device's RI is of no use.
+            lineWords.wordsTookACall = true;
+            dos::noteAtEnd(dos::NoticeLevel::NOTICE,
+                           "korvel: the ring indicator of COM" + std::to_string(settings.comPort) +
+                               " stayed off while the modem said RING: the call was taken from the modem's words"
+                               " (ring-source = \"words\" would not look at RI at all)");
+        }
+    }
+    return true;
+}
+
+CallerId callerOfCall(const Call& call) {
+    if (!modemWordsWanted()) return {};
+    hearWords();
+    if (!call.fromWords) {
+        // The ring words of a call the indicator timed are that call's.
+        dropRingWords();
+        // The timing ended a pause after the last burst; caller ID may come
+        // up to ringing-ends-after seconds after that burst.
+        if (line().callerId && !call.threeWay)
+            awaitLateCaller(ElapsedClock() - monitorState.maxPause - 0.5 - settings.delayAdjust);
+        dropRingWords();
+    }
+    return takeCallerFor(call.t0);
 }
 
 std::string callerPrivacyWord(const CallerId& caller) {

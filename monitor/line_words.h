@@ -11,6 +11,7 @@
 
 #include "modem/result_words.h"
 #include "monitor/cadence.h"
+#include "monitor/call.h"
 
 // The longest a caller's number and name are shown, logged or passed on.
 constexpr size_t CALLER_NUMBER_CELLS = 20, CALLER_NAME_CELLS = 50;
@@ -23,6 +24,7 @@ struct LineWords {
     double callerAt = 0;            // when its first field came (ElapsedClock)
     std::vector<ModemEvent> rings;  // ring words read and not yet taken: RING, DRON, DROF
     bool wordsTookACall = false;    // "auto" has taken a call from the words while RI stayed off
+    bool lengthsReported = false;   // the modem has reported a burst's length (DRON)
 };
 
 extern LineWords& lineWords;  // in monitorRecord (monitor/monitor_record.h)
@@ -36,31 +38,37 @@ bool ringsFromWords();  // "words", or "auto"
 void hearWords();
 // Ring words from a call the ring indicator timed are that call's: dropped.
 void dropRingWords();
-// The caller ID for a call whose first burst came at `t0`: what came from
-// 5 s before it on, taken away so that no later call gets it too.
-CallerId takeCallerFor(double t0);
 // Caller ID that no call took within 5 s: written to the call log as a line
 // of its own, and forgotten. Each pass of the loop.
 void strayCallerPass();
-// An RI call with caller ID on and none come yet: the words are read up to
-// ringing-ends-after seconds after its last burst, or until caller ID came.
-void awaitLateCaller(double lastBurst);
 
 // The dial-tone check while monitoring. With the modem's words on, what
 // they hold is read first: an OK that an earlier command left waiting would
 // otherwise be taken for the dial tone's, and caller ID in them is kept.
 bool lineFreeForDialling();
 
-// Times a call heard by its ring words, from the first RING (taken from
-// lineWords.rings) until ringing-ends-after seconds pass without another,
-// with the same steps as a call timed by the ring indicator: answer-beep-
-// hangup after the first burst, three-way forwarding and the automatic abort
-// once the cadence is known after the second. The cadence is the one the
-// modem names, mapped by the cadence reports; else the classifier's, from
-// the DRON/DROF lengths; else the line's own.
-CallResult measureWordsCall(BurstTiming& timing);
+// The steps of timing a call heard by its ring words, as monitor/call.h's
+// for the ring indicator: the first burst is the RING that started the call
+// (its end is known when the modem reports its length, DRON); a further
+// burst is the next RING within ringing-ends-after seconds of the last.
+Call wordsFirstBurst();
+bool wordsSecondBurst(Call& call);
+void wordsFurtherBursts(Call& call);
+// A words call's cadence: the one the modem names, mapped by the cadence
+// reports; else the classifier's, from the lengths it reported; else the
+// line's own (the ring cadence setting).
+int wordsCadence(const Call& call);
 // The cadence a report ('A', '2', ...) stands for; CADENCE_NONE when none.
 int reportedCadence(char report);
+// Monitoring's pass, no call ringing: reads the words, and true when a ring
+// word starts a call to be timed from the words ("words", or "auto" while
+// RI stays off). Ring words are dropped otherwise: the indicator times them.
+bool ringWordStartsACall();
+// The caller ID of a call just timed (nothing when caller ID is off): what
+// came from 5 s before its first burst on, read after it. A call timed by
+// the ring indicator waits up to ringing-ends-after seconds after its last
+// burst for caller ID not yet come.
+CallerId callerOfCall(const Call& call);
 
 // " from 5551234 (SMITH JOHN)", " from private", ...: what a log line gets
 // for the caller; "" when none came. Safe for the code page.

@@ -6,6 +6,7 @@
 #include "modem/channel.h"
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
+#include "monitor/call_command.h"
 #include "monitor/calllog.h"
 #include "monitor/forwarding.h"
 #include "monitor/line_words.h"
@@ -55,6 +56,9 @@ int clickCommand() {
     return code;
 }
 
+// The passes run in this order, each at most once. A notification's call
+// ends before the passes after it dial: a forwarding code sent while the
+// modem still holds that call would be lost, and the line left forwarded.
 void periodicPass() {
     MonitorState& m = monitorState;
     if (mousePresent) {
@@ -68,20 +72,21 @@ void periodicPass() {
     privateForwardingEndPass();
     notifyPass();
     abhWindowPass();
-    scheduledForwardingPass();
+    if (m.quitRequested) cancelForwardingOnLeaving();
+    else scheduledForwardingPass();
     privateForwardingWindowPass();
     configAbortPass();
     // Midnight: the pass in the minute 0:00, or else the first pass of a new
     // day, when a dialling sequence or a call kept every pass out of that
     // minute; otherwise the whole day would run on the previous day's entries.
     if (m.nowMinute == 0 || (m.nowMinute < previousMinute && TodayDayNumber() != todayIndex())) {
-        m.threeWayEnabled = startupOptions.threeWayMode;
-        m.fwdEnabled = settings.forwarding != 0;
-        m.abhEnabled = settings.answerBeepHangup != 0;
-        m.pvtEnabled = settings.privateForwarding != 0;
-        m.notifyEnabled = settings.notify != 0;
+        threeWayForwarding.enabled = startupOptions.threeWayMode;
+        scheduledForwarding.enabled = settings.forwarding != 0;
+        answerBeepHangup.enabled = settings.answerBeepHangup != 0;
+        privateForwarding.enabled = settings.privateForwarding != 0;
+        notification.enabled = settings.notify != 0;
         takeTodayFromDate();
-        if (!settings.wakeUpSchedule.day[todayIndex()].number.empty()) m.wakeArmed = settings.wakeUp != 0;
+        if (!settings.wakeUpSchedule.day[todayIndex()].number.empty()) wakeUpCall.armed = settings.wakeUp != 0;
     }
     TickDelay(0.2);
     SendModemLine(quietCommand(MONITOR_INIT));
@@ -111,6 +116,8 @@ void enterMonitoring() {
     m.maxPause = computeMaxPause();
     if (settings.logAllCalls || settings.logMachineCalls) prepareCallLog();
     FlushModemInput();
+    startActions();
+    startForwarding();
     buildPanels();
     if (m.modemSilent) warnSilentModem();
     dos::serviceReady();
@@ -123,62 +130,33 @@ void enterMonitoring() {
     }
 }
 
-// Everything that acts on a call once it has been timed, in order.
-void takeCall(const BurstTiming& timing, const CallResult& call) {
-    if (call.threeWay || timing.burstCount == 0) return;
-    int cadence = switchAbort(timing, call.cadence);
-    privateForwardingTrigger(timing.burstCount, cadence);
-    logCall(timing.burstCount, cadence, call.caller);
-    notifyTrigger(timing.burstCount);
-}
-
-// A call heard by the ring indicator. The words that came while it rang
-// (the modem's RING, caller ID between the rings) are read after it.
-void takeRiCall() {
-    BurstTiming timing;
-    CallResult call = measureCall(timing);
-    if (modemWordsWanted()) {
-        hearWords();
-        dropRingWords();
-        // The timing ended a pause after the last burst; caller ID may come
-        // up to ringing-ends-after seconds after that burst.
-        awaitLateCaller(ElapsedClock() - monitorState.maxPause - 0.5 - settings.delayAdjust);
-        dropRingWords();
-        call.caller = takeCallerFor(timing.t0);
-    }
-    takeCall(timing, call);
-}
-
-// The modem's words, while no call rings: caller ID is kept for the call
-// it comes before, and a ring word starts a call where calls are heard by
-// words. With the ring indicator as the source, or "auto" while RI is on
-// (it times the call at the next pass), ring words are the indicator's.
-void listenToWords() {
-    hearWords();
-    auto& rings = lineWords.rings;
-    while (!rings.empty() && rings.front().kind != ModemEvent::RING) rings.erase(rings.begin());
-    if (!rings.empty() && ringsFromWords() && (ringsFromWordsOnly() || !RingIndicator(settings.comPort))) {
-        if (!ringsFromWordsOnly() && !lineWords.wordsTookACall) {
-            // Said once: the user learns that this device's RI is of no use.
-            lineWords.wordsTookACall = true;
-            dos::noteAtEnd(dos::NoticeLevel::NOTICE,
-                           "korvel: the ring indicator of COM" + std::to_string(settings.comPort) +
-                               " stayed off while the modem said RING: the call was taken from the modem's words"
-                               " (ring-source = \"words\" would not look at RI at all)");
-        }
-        BurstTiming timing;
-        CallResult call = measureWordsCall(timing);
-        call.caller = takeCallerFor(timing.t0);
-        takeCall(timing, call);
-    }
-    dropRingWords();
-    strayCallerPass();
+// A call, from its first burst to everything that acts on it, in order.
+void takeCall(bool fromWords) {
+    Call call = measureCall(fromWords);
+    // The caller ID that came before its first ring, between its rings or
+    // soon after the last, when caller ID is on.
+    call.caller = callerOfCall(call);
+    // A call that three-way forwarding took is not handled further.
+    if (call.threeWay) return;
+    // After the last burst: the switch abort may end the program here.
+    switchAbort(call);
+    privateForwardingTrigger(call);
+    // The call command hears of every call, logged or not; it never holds
+    // up monitoring.
+    announceCall(call);
+    logCall(call);
+    // Every call, with caller ID or without: the screen shows the line at work.
+    showLastCall(call);
+    notifyTrigger(call);
 }
 
 void monitorPass() {
     MonitorState& m = monitorState;
-    if (!ringsFromWordsOnly() && RingIndicator(settings.comPort)) takeRiCall();
-    else if (modemWordsWanted()) listenToWords();
+    // With the modem's words wanted they are read every pass, and caller ID
+    // that no call took in time is logged on its own.
+    if (!ringsFromWordsOnly() && RingIndicator()) takeCall(false);
+    else if (modemWordsWanted() && ringWordStartsACall()) takeCall(true);
+    if (modemWordsWanted()) strayCallerPass();
     if (mousePresent && !m.pointerShown && pointerMoved()) {
         showPointer();
         m.pointerShown = true;
@@ -204,54 +182,69 @@ void leaveMonitoring() {
     if (mousePresent && monitorState.pointerShown) hidePointer();
 }
 
+Call measureCall(bool fromWords) {
+    Call call = timeFirstBurst(fromWords);
+    // After the first burst: answer-beep-hangup takes the call while it is active.
+    if (answerBeepHangup.active) {
+        abhAnswerCall(call);
+        call.answered = true;
+    }
+    bool second = timeSecondBurst(call);
+    // Classified once, by the rule that fits how the call was heard.
+    call.cadence = classifyCall(call);
+    if (!second) return call;
+    // After the second burst: three-way forwarding may take the call; if
+    // not, the automatic abort may end the program.
+    if (threeWayTrigger(call)) {
+        call.threeWay = true;
+        return call;
+    }
+    automaticAbort(call);
+    countFurtherBursts(call);
+    return call;
+}
+
 void forcePeriodicPass() { monitorState.nextPeriodic = ElapsedClock() - 1; }
 
 void monitorCommand(int code) {
-    MonitorState& m = monitorState;
+    const StatusPanels& p = statusPanels;
     switch (code) {
     case CMD_ABORT:
-        if (m.abortPanel > 0) pressButton(m.abortPanel, false);
-        startupOptions.switchAbortTable[0].rings = 0;
-        setPanelLine(m.abortPanel, 4, "Ring - OFF");
+        if (p.abort > 0) pressButton(p.abort, false);
+        startupOptions.switchAbortCount = 0;
+        setPanelLine(p.abort, 4, "Ring - OFF");
         break;
     case CMD_ABH:
-        showPressed(m.abhPanel);
-        m.abhActive = m.abhEnabled = false;
-        setPanelLine(m.abhPanel, 4, "O F F");
+        showPressed(p.answerBeepHangup);
+        answerBeepHangup = {false, false};
+        setPanelLine(p.answerBeepHangup, 4, "O F F");
         break;
     case CMD_FORWARD:
-        showPressed(m.fwdPanel);
-        m.fwdEnabled = false;
+        showPressed(p.forwarding);
+        scheduledForwarding.enabled = false;
         forcePeriodicPass();
         break;
     case CMD_WAKE:
-        m.wakeArmed = false;
-        showPressed(m.wakePanel);
-        setPanelLine(m.wakePanel, 4, "O F F");
+        wakeUpCall.armed = false;
+        showPressed(p.wakeUp);
+        setPanelLine(p.wakeUp, 4, "O F F");
         break;
     case CMD_NOTIFY:
-        showPressed(m.notifyPanel);
-        m.notifyEnabled = false;
+        showPressed(p.notify);
+        notification.enabled = false;
         forcePeriodicPass();
         break;
     case CMD_PRIVATE:
-        showPressed(m.pvtPanel);
+        showPressed(p.privateForwarding);
         forcePeriodicPass();
-        m.pvtEnabled = m.threeWayEnabled = false;
-        if (m.threeWayState > 0) {
-            m.threeWayState = 0;
-            SendModemLine("ATH;");
-            TickDelay(4);
-        }
+        privateForwarding.enabled = threeWayForwarding.enabled = false;
+        threeWayHangUp();
         break;
     case CMD_QUIT:
     case CMD_QUIT_M:
-        // Already past, even within this clock tick: the forced pass ends
-        // Private Forwarding before monitoring is left.
-        m.pvtDeadline = ElapsedClock() - 1;
-        m.quitRequested = true;
-        m.fwdEnabled = false;
-        m.fwdOn = true;
+        // The forced pass is the last: it ends Private Forwarding and cancels
+        // scheduled forwarding before monitoring is left.
+        monitorState.quitRequested = true;
         forcePeriodicPass();
         break;
     default:

@@ -2,28 +2,19 @@
 #pragma once
 
 #include "modem/channel.h"
+#include "monitor/call.h"
 #include "platform/keys.h"
 
-// Lives only while monitoring runs. Times are seconds of ElapsedClock, so no
-// deadline needs correcting at midnight or after the wall clock is set.
+// The loop's own state while monitoring runs; each action keeps its own
+// record beside the code that runs it (monitor/actions.h, forwarding.h).
+// Times are seconds of ElapsedClock, so no deadline needs correcting at
+// midnight or after the wall clock is set.
 struct MonitorState {
-    bool quitRequested = false;
-    double nextPeriodic = 0;
-    int nowMinute = 0;
+    bool quitRequested = false;  // the loop ends after this pass
+    double nextPeriodic = 0;     // the periodic pass runs once the clock is past it
+    int nowMinute = 0;           // the time of day at the last periodic pass
     bool pointerShown = false;
-    bool wakeArmed = false;
-    bool notifyEnabled = false, notifyArmed = false, notifyPending = false;
-    int notifyAttempts = 0;
-    bool abhEnabled = false, abhActive = false;
-    bool fwdEnabled = false, fwdOn = false;
-    bool pvtEnabled = false, pvtWindowOpen = false;
-    int pvtState = 0;
-    double pvtDeadline = 0;
-    bool threeWayEnabled = false;
-    int threeWayState = 0;
-    double threeWayDeadline = 0;
-    int wakePanel = 0, notifyPanel = 0, abhPanel = 0, configAbortPanel = 0, abortPanel = 0, fwdPanel = 0, pvtPanel = 0;
-    float maxPause = 0;
+    float maxPause = 0;  // the longest wait for a call's next burst, less its margins
     bool modemSilent = false;  // the modem never answered OK when it was reset
 };
 
@@ -36,6 +27,12 @@ extern MonitorState& monitorState;  // in monitorRecord (monitor/monitor_record.
 LostPort runMonitoring();
 // Closes the call log and every file, and hides the pointer.
 void leaveMonitoring();
+
+// Times a call whose ring indicator has just been seen on, or (fromWords)
+// whose first ring word has just come, with the actions due during it:
+// answer-beep-hangup after the first burst, three-way forwarding and the
+// automatic abort after the second.
+Call measureCall(bool fromWords = false);
 
 // Brings the periodic pass forward to the next pass of the loop.
 void forcePeriodicPass();

@@ -4,6 +4,13 @@ MonitorRecord monitorRecord;
 
 // The names the monitoring code knows the members by.
 MonitorState& monitorState = monitorRecord.monitorState;
+StatusPanels& statusPanels = monitorRecord.statusPanels;
+WakeUpCall& wakeUpCall = monitorRecord.wakeUpCall;
+Notification& notification = monitorRecord.notification;
+AnswerBeepHangup& answerBeepHangup = monitorRecord.answerBeepHangup;
+ScheduledForwarding& scheduledForwarding = monitorRecord.scheduledForwarding;
+PrivateForwarding& privateForwarding = monitorRecord.privateForwarding;
+ThreeWayForwarding& threeWayForwarding = monitorRecord.threeWayForwarding;
 ExchangeForwarding& exchangeForwarding = monitorRecord.exchangeForwarding;
 LineWords& lineWords = monitorRecord.lineWords;
 int& lastCadence = monitorRecord.lastCadence;

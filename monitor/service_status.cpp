@@ -1,6 +1,7 @@
 #include "monitor/service_status.h"
 
 #include "config/settings.h"
+#include "monitor/actions.h"
 #include "monitor/forwarding.h"
 #include "monitor/monitor.h"
 #include "platform/dos.h"
@@ -11,10 +12,10 @@ std::string monitorStatusLine() {
     auto add = [&](const std::string& part) { line += "; " + part; };
     if (m.modemSilent) add("the modem never answered OK");
     if (exchangeForwarding.on) add("forwarding on to " + exchangeForwarding.number);
-    if (m.pvtState > 0) add("Private Forwarding on");
-    if (m.threeWayState > 0) add("three-way call");
-    if (m.notifyPending) add("notify pending");
-    if (m.abhActive) add("answer-beep-hangup on");
+    if (privateForwarding.state != PrivateState::IDLE) add("Private Forwarding on");
+    if (threeWayForwarding.state != ThreeWayState::IDLE) add("three-way call");
+    if (notification.pending) add("notify pending");
+    if (answerBeepHangup.active) add("answer-beep-hangup on");
     return line;
 }
 

@@ -3,14 +3,21 @@
 #include "clock/clock.h"
 #include "config/settings.h"
 #include "config/startup_options.h"
+#include "monitor/actions.h"
 #include "monitor/cadence.h"
+#include "monitor/call.h"
 #include "monitor/line_words.h"
+#include "monitor/forwarding.h"
 #include "monitor/monitor.h"
 #include "ui/buttons.h"
 #include "ui/screen.h"
 
 void setPanelLine(int panel, int line, const std::string& text) {
-    if (panel > 0) setButtonLine(panel, line, 2, text);
+    if (panel <= 0) return;
+    const Button& b = buttonTable.entry[panel];
+    std::string blanks(static_cast<size_t>(std::max(0, b.width - 2)), ' ');
+    printAt(b.topRow + line, b.leftCol + 1, blanks, b.attribute);
+    setButtonLine(panel, line, Alignment::CENTRE, text);
 }
 
 int panelAt(int row, int col) {
@@ -22,89 +29,74 @@ int panelAt(int row, int col) {
 }
 
 void buildPanels() {
-    MonitorState& m = monitorState;
+    StatusPanels& p = statusPanels;
     const Settings& s = settings;
     int today = todayIndex();
+    p = StatusPanels{};
 
-    m.wakeArmed = s.wakeUp != 0;
     if (s.wakeUp) {
-        m.wakePanel = createButton(7, 5, "W|  Wake Up Status  / / / ", 1, false);
-        if (m.wakeArmed) setPanelLine(m.wakePanel, 4, "O N");
-        const DayEntry& day = s.wakeUpSchedule.day[today];
-        if (day.onTime <= m.nowMinute || day.number.empty()) {
-            m.wakeArmed = false;
-            setPanelLine(m.wakePanel, 4, "O F F");
-        }
+        p.wakeUp = createButton(7, 5, "W|  Wake Up Status  / / / ", Placement::AT_COLUMN, false);
+        setPanelLine(p.wakeUp, 4, wakeUpCall.armed ? "O N" : "O F F");
     }
 
-    m.notifyEnabled = m.notifyArmed = s.notify != 0;
-    m.notifyPending = false;
-    if (s.notify) m.notifyPanel = createButton(7, 55, "N|  Notify  Status  / / / ", 1, false);
+    if (s.notify) p.notify = createButton(7, 55, "N|  Notify  Status  / / / ", Placement::AT_COLUMN, false);
 
-    m.abhActive = false;
-    m.abhEnabled = s.answerBeepHangup != 0;
     if (s.answerBeepHangup) {
-        m.abhPanel = createButton(15, 5, "H\\Answer Beep Hangup|Status/ / ", 1, false);
-        setPanelLine(m.abhPanel, 4, inWindow(s.abhSchedule.day[today], m.nowMinute) ? "O N" : "O F F");
+        p.answerBeepHangup = createButton(15, 5, "H\\Answer Beep Hangup|Status/ / ", Placement::AT_COLUMN, false);
+        bool inside = inWindow(s.abhSchedule.day[today], monitorState.nowMinute);
+        setPanelLine(p.answerBeepHangup, 4, inside ? "O N" : "O F F");
     }
 
     if (s.configAbort) {
-        m.configAbortPanel = createButton(15, 30, " \\Configuration Abort|Status/ / ", 1, false);
-        setPanelLine(m.configAbortPanel, 4, ClockText(s.abortSchedule.day[today].offTime));
+        p.configAbort = createButton(15, 30, " \\Configuration Abort|Status/ / ", Placement::AT_COLUMN, false);
+        setPanelLine(p.configAbort, 4, ClockText(s.abortSchedule.day[today].offTime));
     }
 
     const bool* autoAbort = startupOptions.autoAbortSet;
-    int switchEntries = startupOptions.switchAbortTable[0].rings;
+    int switchEntries = startupOptions.switchAbortCount;
     if (autoAbort[0] || switchEntries > 0) {
-        m.abortPanel = createButton(15, 55, "A|   Abort Status   / / / ", 1, false);
+        p.abort = createButton(15, 55, "A|   Abort Status   / / / ", Placement::AT_COLUMN, false);
+        std::string text = "Auto -";
         if (autoAbort[0]) {
-            std::string text = "Auto -";
             for (int c = 1; c <= 3; ++c)
                 if (autoAbort[c]) text += " " + cadenceLabel(c);
-            setPanelLine(m.abortPanel, 3, text);
         } else {
-            // Blank the line first: the blanks and the text together would not fit the panel.
-            setPanelLine(m.abortPanel, 3, std::string(13, ' '));
-            setPanelLine(m.abortPanel, 3, "Auto - OFF");
+            text += " OFF";
         }
-        setPanelLine(m.abortPanel, 4, switchEntries > 0 ? "Ring - ON" : "Ring - OFF");
+        setPanelLine(p.abort, 3, text);
+        setPanelLine(p.abort, 4, switchEntries > 0 ? "Ring - ON" : "Ring - OFF");
     }
 
-    m.fwdEnabled = s.forwarding != 0;
-    m.fwdOn = false;
     if (s.forwarding) {
-        m.fwdPanel = createButton(7, 30, "F|    Forwarding    |Status/ / ", 1, false);
-        setPanelLine(m.fwdPanel, 4, "O N");
+        p.forwarding = createButton(7, 30, "F|    Forwarding    |Status/ / ", Placement::AT_COLUMN, false);
+        setPanelLine(p.forwarding, 4, "O N");
     }
 
-    m.pvtEnabled = s.privateForwarding != 0;
-    m.pvtWindowOpen = false;
-    m.pvtState = 0;
-    m.threeWayEnabled = startupOptions.threeWayMode;
-    m.threeWayState = 0;
     if (startupOptions.threeWayMode || s.privateForwarding) {
-        m.pvtPanel = createButton(7, 30, "P|P                 / / / ", 1, false);
-        setPanelLine(m.pvtPanel, 1, startupOptions.threeWayMode ? "3-W Forwarding" : "Pvt Forwarding");
-        setPanelLine(m.pvtPanel, 2, "Status");
-        setPanelLine(m.pvtPanel, 4, "O N");
+        // The hot letter P stands at the left of the title, as the panel
+        // has no P of its own in its first word.
+        std::string title = startupOptions.threeWayMode ? "3-W Forwarding" : "Pvt Forwarding";
+        p.privateForwarding = createButton(7, 30, "P|P " + title + "  |Status/ / ", Placement::AT_COLUMN, false);
+        setPanelLine(p.privateForwarding, 4, "O N");
     }
 }
 
 void drawClock() {
     int attribute = colourAttr(settings.foregroundColor, settings.backgroundColor);
-    drawBox(2, 71, 3, 8, attribute, -3);
+    drawBox(2, 71, 3, 8, attribute, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     std::string now = SystemTimeText();
     printAt(3, 72, HourLabel(std::stoi(now.substr(0, 2))) + now.substr(2, 3), attribute);
 }
 
-void showLastCall(int burstCount, int cadence, const CallerId& caller) {
+void showLastCall(const Call& call) {
     // Inside the frame, clear of every panel (rows 7 to 20) and of its border.
     constexpr int ROW = 22, COL = 4, WIDTH = 74;
+    const int n = call.burstCount;
     std::string text = "Last call " + SystemTimeText().substr(0, 5);
-    std::string label = cadenceLabel(cadence);
+    std::string label = cadenceLabel(call.cadence);
     if (!label.empty()) text += "  " + label;
-    text += "  " + std::to_string(burstCount) + (burstCount == 1 ? " ring" : " rings");
-    std::string from = callerLogText(caller);
+    text += "  " + std::to_string(n) + (n == 1 ? " ring" : " rings");
+    std::string from = callerLogText(call.caller);
     if (!from.empty()) text += " " + from;
     text.resize(WIDTH, ' ');
     printAt(ROW, COL, text, colourAttr(settings.foregroundColor, settings.backgroundColor));

@@ -3,18 +3,27 @@
 
 #include <string>
 
-#include "modem/result_words.h"
+// The button number of each panel of the status screen; 0 for a panel not
+// shown. Private Forwarding and three-way forwarding share one panel.
+struct StatusPanels {
+    int wakeUp = 0, notify = 0, answerBeepHangup = 0, configAbort = 0, abort = 0, forwarding = 0,
+        privateForwarding = 0;
+};
+extern StatusPanels& statusPanels;
 
-// Creates the panels that the settings and the command line call for, with
-// their texts at entry, and sets the states those texts show.
+// Draws the panels that the settings and the command line call for, with
+// the texts of the actions' states at entry (the actions have been started).
 void buildPanels();
 // The clock box at row 2, column 71, and the time in it.
 void drawClock();
+struct Call;
 // The line under the panels (row 22): the last call heard, with the time
 // now, its cadence, its rings and the caller when caller ID told of one, so
 // that the screen shows the line at work.
-void showLastCall(int burstCount, int cadence, const CallerId& caller);
-// Rewrites line `line` of a panel, centred; nothing for a panel not shown.
+void showLastCall(const Call& call);
+// Rewrites line `line` of a panel: the line blanked, then the text centred,
+// so that nothing of a longer text before it is left. Nothing for a panel
+// not shown.
 void setPanelLine(int panel, int line, const std::string& text);
 // The panel's number whose rectangle holds the cell, or 0.
 int panelAt(int row, int col);

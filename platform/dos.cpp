@@ -14,7 +14,8 @@ namespace {
 // What the shared layer keeps; installing a backend gives it a fresh value.
 struct PlatformState {
     PlatformBackend* backend = nullptr;
-    // The COM channel: one port open at a time, like the program's file number 1.
+    // The COM channel: at most one port open at a time; opening another
+    // closes the one before.
     std::unique_ptr<ComPort> channel;
     int channelPort = 0;  // 0 while closed
 };
@@ -204,15 +205,15 @@ std::string comRead() {
     return channel->read();
 }
 
-int comModemStatus(int port) {
+int comModemStatus() {
     poll();
-    if (!channel || port != channelPort) return 0;
+    if (!channel) return 0;
     return channel->modemStatus();
 }
 
-bool comWaitRing(int port, bool ringOn, uint64_t untilTick) {
-    if (channel && port == channelPort) return platform().waitRing(*channel, ringOn, untilTick);
-    // No port of the channel's: its status reads 0, and never changes.
+bool comWaitRing(bool ringOn, uint64_t untilTick) {
+    if (channel) return platform().waitRing(*channel, ringOn, untilTick);
+    // A closed channel: its status reads 0, and never changes.
     poll();
     if (ringOn) return true;
     platform().waitUntilTick(untilTick);

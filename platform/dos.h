@@ -163,15 +163,19 @@ constexpr size_t COM_RECEIVE_LIMIT = 4096;
 void comOpen(int port);
 void comWrite(const std::string& bytes);
 std::string comRead();          // every byte waiting now, possibly none (a poll)
-int comModemStatus(int port);   // BIOS interrupt 14h function 3, modem-status byte (a poll)
-// Waits until COMn's ring indicator is no longer `ringOn`, or until
+// The modem-status byte of the channel's own port, as BIOS interrupt 14h
+// function 3 reads it (a poll); 0 while the channel is closed. It takes no
+// port: a read of any other port would only ever answer "no signals".
+int comModemStatus();
+// Waits until the channel's ring indicator is no longer `ringOn`, or until
 // monotonicTicks reaches untilTick: true for the change. It is the polls of
 // a loop that reads the modem status, once a poll, until one sees the change
 // or the tick has come, and ends where that loop would; but the real machine
 // sleeps in between, woken by the device where it tells of a change (the
 // UART's modem-status interrupt), else reading the status once a tick. Keys
-// and pointer events that come meanwhile are taken as they come.
-bool comWaitRing(int port, bool ringOn, uint64_t untilTick);
+// and pointer events that come meanwhile are taken as they come. A closed
+// channel reads as no ring, which never changes.
+bool comWaitRing(bool ringOn, uint64_t untilTick);
 void comClose();
 // Why COMn, there, could not be had when it was last opened (held by
 // another program, not readable, ...), in one line; "" when it simply was

@@ -99,7 +99,7 @@ private:
     std::function<bool(time_t&)> stampTime_;
     std::function<std::tm(time_t)> brokenDown_;
     std::map<int, OpenFile> open_;
-    int nextHandle_ = 2;  // handle 1 is the COM channel's file number
+    int nextHandle_ = 2;  // handle 1 is kept for the COM channel, so no file takes it
     void transientFailure();
     long failAfter_ = -1;
     int failError_ = 0;

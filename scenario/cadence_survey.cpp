@@ -113,9 +113,8 @@ void learn(SurveyMachine& m, int code, const RingPattern& p) {
 int classifyOneCall(SurveyMachine& m, const std::vector<double>& onOff, Draws& draws) {
     double start = m.now() + BETWEEN_CALLS + BETWEEN_CALLS * draws.uniform();
     m.callAt(start, onOff);
-    while (!RingIndicator(1)) TickDelay(MONITOR_PASS);
-    BurstTiming timing;
-    int code = measureCall(timing).cadence;
+    while (!RingIndicator()) TickDelay(MONITOR_PASS);
+    int code = measureCall().cadence;
     // A call whose pause outlasts the wait for a further burst rings on as
     // a new call for the monitor; here only its first measurement counts.
     m.waitUntil(start + lengthOf(onOff));

@@ -125,7 +125,7 @@ void runItem(int item, MenuState& m) {
         if (!name.empty()) s.logFileName = name;
         break;
     }
-    case '6': s.logFileMode = nextInCycle(s.logFileMode, 1, 3); break;
+    case '6': s.logFileMode = nextInCycle(s.logFileMode, LOG_RESET, LOG_ADD); break;
     case '7':
         s.foregroundColor = nextForeground(s.foregroundColor, s.backgroundColor);
         setTextColours(s.foregroundColor, s.backgroundColor);

@@ -40,10 +40,10 @@ void showTiming(int i, const std::string& text) {
 
 void drawScreen(int code) {
     int a = screenAttribute();
-    drawBox(1, 1, 24, 80, a, 3);
-    drawBox(2, 10, 3, 60, a, -3);
+    drawBox(1, 1, 24, 80, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::BLANKED);
+    drawBox(2, 10, 3, 60, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     centreText(3, 1, 80, "\x10 " + cadenceLabel(code) + " Ring Configuration \x11", a);
-    drawBox(5, 15, 5, 50, a, -3);
+    drawBox(5, 15, 5, 50, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     centreText(6, 1, 80, "Ring Modem Line", a);
     centreText(7, 1, 80, "Ringwarden will hang up when finished.", a);
     centreText(8, 1, 80, "(3 rings)", a);
@@ -55,7 +55,7 @@ void showCallEnded(bool shown) {
     centreText(CALL_ENDED_ROW, 1, 80, text, screenAttribute());
 }
 
-bool ringing() { return RingIndicator(settings.comPort); }
+bool ringing() { return RingIndicator(); }
 
 // A key that is waiting: true when it cancels. Before the first burst
 // every key does; once the bursts are being timed only Escape does, and
@@ -140,7 +140,7 @@ WordsTiming timeBurstsFromWords(double lengths[4]) {
 // machine's settings, which the screen shows; a key goes back.
 void showNamedCadences() {
     int a = screenAttribute();
-    drawBox(12, 10, 9, 60, a, -3);
+    drawBox(12, 10, 9, 60, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::BLANKED);
     centreText(13, 1, 80, "This modem names its cadences itself:", a);
     centreText(14, 1, 80, "nothing to learn from the line.", a);
     // The letters on one line, the digits on the next, as far as they fit.

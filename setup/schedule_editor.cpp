@@ -98,17 +98,13 @@ std::string titleOf(int number) {
 
 // Hour and minute of a stored time; `label` is its HourLabel.
 void splitTime(int minutes, int& hour, int& minute, std::string& label) {
-    hour = -1;
-    minute = 0;
-    ClockConvert(minutes, hour, minute, label);
+    SplitClock(minutes, hour, minute);
+    label = HourLabel(hour);
 }
 
-int joinTime(int hour, int minute) {
-    int minutes = 0;
-    std::string label;
-    ClockConvert(minutes, hour, minute, label);
-    return minutes;
-}
+// An hour outside the day (a stored time past 23:59, from a hand-edited
+// file, whose minutes were stepped) gives 0:00.
+int joinTime(int hour, int minute) { return hour >= 0 && hour <= 23 ? JoinClock(hour, minute) : 0; }
 
 std::string minuteDigits(int minute) {
     char buf[16];
@@ -172,13 +168,13 @@ void open(Editor& e, int number) {
     saveRect(1, 1, 25, 80, e.saved);
     fillRect(3, 1, 22, 80, ' ', a);
     centreText(3, 1, 80, titleOf(number), a);
-    drawBox(2, 15, 3, 50, a, -3);
+    drawBox(2, 15, 3, 50, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     for (int d = 1; d <= 7; ++d) {
         e.work[d].onTime = e.schedule->day[d].onTime;
         e.work[d].offTime = e.schedule->day[d].offTime;
         e.work[d].number = e.hasNumbers() ? e.schedule->day[d].number : "";
     }
-    drawBox(1, 1, 24, 80, a, -3);
+    drawBox(1, 1, 24, 80, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     e.savedRow = dos::cursorRow();
     e.savedCol = dos::cursorCol();
     drawEditor(e);

@@ -8,7 +8,9 @@
 
 std::string errorReportLine(int number, uint32_t location) {
     std::string s = "Error #" + integerText(number);
-    size_t zone = (s.size() + 13) / 14 * 14;  // the next 14-column print zone
+    // Blanks up to the next multiple of 14 columns: the location starts in
+    // a column of its own whatever the number's width.
+    size_t zone = (s.size() + 13) / 14 * 14;
     s.append(zone - s.size(), ' ');
     return s + " at Compiler Address " + integerText(location);
 }

@@ -10,7 +10,8 @@
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_RUNTIME_ERROR = 1;  // below every abort code a batch file tests for
 
-// "Error #" + number + blanks to the next print zone + " at Compiler Address " + location.
+// "Error #" + number + blanks up to the next multiple of 14 columns +
+// " at Compiler Address " + location.
 std::string errorReportLine(int number, uint32_t location);
 
 // Runs the whole program under the handler and returns its exit code. A

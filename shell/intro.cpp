@@ -28,12 +28,12 @@ bool cut() { return dos::keyWaiting(); }
 
 // The show's steps; each is false once a key has ended the show.
 bool pause(double seconds) { return TickDelayUnlessKey(seconds); }
-bool reveal(int level, int effect) {
-    revealWindow(level, effect);
+bool reveal(int level, Roll roll) {
+    revealWindow(level, roll);
     return !cut();
 }
-bool conceal(int level, int effect) {
-    concealWindow(level, effect);
+bool conceal(int level, Roll roll) {
+    concealWindow(level, roll);
     return !cut();
 }
 bool alarm() { return speakerAlarmBurst(); }
@@ -47,9 +47,9 @@ void showIntroduction(IntroEnding ending) {
     int screen = colourAttr(settings.foregroundColor, settings.backgroundColor);
     int base = windowLevel();
     if (runShow(screen, ending)) {
-        concealWindow(base + 3, 1);
-        concealWindow(base + 2, 2);
-        concealWindow(base + 1, 4);
+        concealWindow(base + 3, Roll::DOWNWARD);
+        concealWindow(base + 2, Roll::UPWARD);
+        concealWindow(base + 1, Roll::LEFTWARD);
     } else {
         dos::readKey();  // the key that ended the show early is taken with it
     }
@@ -70,43 +70,48 @@ bool runShow(int screen, IntroEnding ending) {
     openTitleWindow(8, 19, screen, false);
     int second = windowLevel();
 
-    if (!pause(1) || !reveal(first, 3) || !pause(1) || !reveal(second, 4) || !pause(1) || !conceal(first, 2))
+    if (!pause(1) || !reveal(first, Roll::RIGHTWARD) || !pause(1) || !reveal(second, Roll::LEFTWARD) || !pause(1) ||
+        !conceal(first, Roll::UPWARD))
         return false;
 
     setTitleLines({"| ", "|        R I N G   W A R D E N        ", "| "});
     setWindowText(first);
-    if (!conceal(second, 1)) return false;
+    if (!conceal(second, Roll::DOWNWARD)) return false;
     setTitleLines({"| ", "| ", "|C R E D I T S", "|Ringwarden - a watch kept on one phone line", "| ", "| "});
     setWindowText(second);
-    if (!reveal(first, 4) || !pause(1) || !reveal(second, 2) || !pause(1) || !conceal(second, 3)) return false;
+    if (!reveal(first, Roll::LEFTWARD) || !pause(1) || !reveal(second, Roll::UPWARD) || !pause(1) ||
+        !conceal(second, Roll::RIGHTWARD))
+        return false;
 
     setTitleLines({"|Line monitoring and cadence timing", "|call forwarding and owner notification",
                    "|Copyright (c) 2026 the Ringwarden authors", "|Free software under the MIT licence"});
     setWindowText(second);
-    if (!pause(1) || !reveal(second, 3) || !pause(4) || !conceal(second, 1)) return false;
+    if (!pause(1) || !reveal(second, Roll::RIGHTWARD) || !pause(4) || !conceal(second, Roll::DOWNWARD)) return false;
 
     setTitleLines({"|Thanks to everyone who tried it", "|on real telephone lines", "|with patient modems"});
     setWindowText(second);
-    if (!reveal(second, 4) || !pause(4) || !conceal(second, 3)) return false;
+    if (!reveal(second, Roll::LEFTWARD) || !pause(4) || !conceal(second, Roll::RIGHTWARD)) return false;
 
     setTitleLines({"| ", "|        K E E P S   W A T C H        ", "|          O V E R   Y O U R          ",
                    "|          T E L E P H O N E          ", "|               L I N E               ", "| "});
     setWindowText(second);
-    if (!alarm() || !reveal(second, 1)) return false;
+    if (!alarm() || !reveal(second, Roll::DOWNWARD)) return false;
 
     setTitleLines({"| ", LOGO[0], LOGO[1], LOGO[2], "| "});
     openTitleWindow(16, 22, screen, true);
     int third = windowLevel();
-    if (!reveal(third, 2) || !alarm() || !pause(1) || !conceal(third, 4) || !conceal(second, 1)) return false;
+    if (!reveal(third, Roll::UPWARD) || !alarm() || !pause(1) || !conceal(third, Roll::LEFTWARD) ||
+        !conceal(second, Roll::DOWNWARD))
+        return false;
 
     setTitleLines({" ", "\\This introduction is only", "|presented the first time Ringwarden", "/is run.",
                    "|To run again later type `KORVEL /INTRO"});
     setWindowText(second);
-    if (!reveal(second, 2)) return false;
+    if (!reveal(second, Roll::UPWARD)) return false;
 
     setTitleLines({" ", " ", "|Press any key to Continue", " ", " "});
     setWindowText(third);
-    if (!pause(2) || !reveal(third, 4)) return false;
+    if (!pause(2) || !reveal(third, Roll::LEFTWARD)) return false;
 
     if (ending == IntroEnding::BY_ITSELF) {
         if (!TickDelayUnlessKey(INTRO_LAST_PAGE_SECONDS)) dos::readKey();

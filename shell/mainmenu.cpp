@@ -18,7 +18,7 @@
 
 namespace {
 
-RectBuffer& MenuScreenCopy = shellRecord.menuScreenCopy;
+RectBuffer& menuScreenCopy = shellRecord.menuScreenCopy;
 
 int menuAttribute() { return colourAttr(settings.foregroundColor, settings.backgroundColor); }
 
@@ -28,22 +28,22 @@ void drawMainMenu() {
     mouseInit(3, 2, 21, 68);
     dos::setCursor(1, 1);
     int a = menuAttribute();
-    drawBox(1, 1, 24, 80, a, 3);
+    drawBox(1, 1, 24, 80, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::BLANKED);
     titleLines[1] = "|Ringwarden " + versionText();
     titleLines[2] = "|    " + creditsLine() + "    ";
     titleLines[3] = "|\x10   M A I N   M E N U   \x11";
     titleLines[4] = "";
     openTitleWindow(2, 11, a, false);
     TickDelay(0.5);
-    revealWindow(1, 4);
+    revealWindow(1, Roll::LEFTWARD);
     if (mousePresent) {
-        drawBox(3, 71, 3, 8, a, -3);
+        drawBox(3, 71, 3, 8, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
         printAt(4, 72, " *MD* ", a);
     }
     std::string prompt = std::string("Press High-Lighted Key ") + (mousePresent ? "or Click on Button with Mouse" : "on Button");
     centreText(22, 1, 80, prompt, a);
-    drawBox(21, 12, 3, 56, a, -3);
-    saveRect(1, 1, 25, 80, MenuScreenCopy);
+    drawBox(21, 12, 3, 56, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
+    saveRect(1, 1, 25, 80, menuScreenCopy);
 }
 
 int chooseButton() {
@@ -65,7 +65,7 @@ bool pastAbortTime() {
 
 void refuseMonitoring() {
     int row = dos::cursorRow(), col = dos::cursorCol();
-    restoreRect(1, 1, 25, 80, MenuScreenCopy);
+    restoreRect(1, 1, 25, 80, menuScreenCopy);
     centreText(22, 1, 80, "              Past Abort Time [KEY] (  )              ", menuAttribute());
     dos::setCursor(22, 50);
     countdownKeyWait(3);
@@ -85,10 +85,10 @@ void beginMonitoring() {
     bool unattended = shellRecord.monitorWithoutAsking;
     shellRecord.monitorWithoutAsking = false;
     int a = menuAttribute();
-    drawBox(1, 1, 24, 80, a, 3);
+    drawBox(1, 1, 24, 80, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::BLANKED);
     centreText(3, 1, 80, "\x10   M O N I T O R I N G   \x11", a);
-    drawBox(2, 10, 3, 60, a, -3);
-    drawBox(2, 3, 3, 6, a, -3);
+    drawBox(2, 10, 3, 60, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
+    drawBox(2, 3, 3, 6, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     dos::setCursor(3, 4);
     dos::setCursorVisible(false);
     printAt(3, 4, "Alt?", a);
@@ -104,10 +104,10 @@ void beginMonitoring() {
 void configure() {
     takeTodayFromDate();
     int a = menuAttribute();
-    drawBox(1, 1, 24, 80, a, 3);
+    drawBox(1, 1, 24, 80, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::BLANKED);
     centreText(3, 1, 80, "\x10 Configuration Menu \xfe " + DayName(todayIndex()) + " " +
                              ClockText(NowMinute()) + " \x11", a);
-    drawBox(2, 15, 3, 50, a, -3);
+    drawBox(2, 15, 3, 50, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     configMenu();
 }
 
@@ -145,11 +145,11 @@ void runMainMenu() {
     shellRecord.monitorWithoutAsking = startupOptions.directMonitoring;
     drawMainMenu();
     for (;;) {
-        restoreRect(1, 1, 25, 80, MenuScreenCopy);
+        restoreRect(1, 1, 25, 80, menuScreenCopy);
         buttonTable.count = 0;
-        createButton(8, 40, "C|Configure", 2, false);
-        createButton(12, 40, "M|Begin|Monitoring", 2, false);
-        createButton(17, 40, "D|Return|To DOS", 2, false);
+        createButton(8, 40, "C|Configure", Placement::CENTRED, false);
+        createButton(12, 40, "M|Begin|Monitoring", Placement::CENTRED, false);
+        createButton(17, 40, "D|Return|To DOS", Placement::CENTRED, false);
         int choice = chooseButton();
         fillRect(3, 1, 22, 80, ' ', menuAttribute());
         switch (choice) {

@@ -31,10 +31,9 @@ const std::string* wordBeginningWith(const std::string& keyword) {
 }
 
 void appendSwitchAbort(int rings, int cadence) {
-    auto& table = startupOptions.switchAbortTable;
-    int& count = table[0].rings;
-    if (count >= 7) return;
-    table[++count] = {rings, cadence};
+    int& count = startupOptions.switchAbortCount;
+    if (count >= MAX_SWITCH_ABORTS) return;
+    startupOptions.switchAbortTable[count++] = {rings, cadence};
 }
 
 void cadenceCountSwitch(const std::string& tail) {
@@ -44,7 +43,7 @@ void cadenceCountSwitch(const std::string& tail) {
     std::string entries = word->substr(std::string(CADENCE_COUNT_SWITCH).size());
     int count = roundToInt16(static_cast<double>(entries.size()) / 3.0);
     if (count > 5) count = 5;
-    startupOptions.switchAbortTable[0].rings = 0;
+    startupOptions.switchAbortCount = 0;
     constexpr std::string_view labels = "  LL SS SL";
     for (int i = 0; i < count; ++i) {
         std::string entry = entries.substr(static_cast<size_t>(3 * i), 3);
@@ -75,7 +74,7 @@ void switchAbortSwitch(const std::string& tail) {
     if (tail.find("/S:") == std::string::npos) return;
     const std::string* word = wordBeginningWith("/S:");
     if (!word) return;
-    startupOptions.switchAbortTable[0].rings = 0;
+    startupOptions.switchAbortCount = 0;
     for (char c : word->substr(3, 3)) {
         if (c >= '1' && c <= '3') appendSwitchAbort(c - '0', 1);
         else if (c >= '4' && c <= '6') appendSwitchAbort(c - '3', 2);
@@ -185,19 +184,14 @@ void parseCommandTail(const std::string& tail, const std::string& defaultConfigF
 
 std::string readOwnPath() { return dos::ownPath(); }
 
-int fileAttributes(const std::string& path, int mode) {
-    if (mode == -1) return dos::getFileAttributes(path);
-    return dos::setFileAttributes(path, mode);
-}
-
 bool firstRunTest() {
     std::string path = readOwnPath();
-    int attributes = fileAttributes(path, -1);
+    int attributes = dos::getFileAttributes(path);
     if (attributes == 0) return false;
     // A run is the first only when it can be remembered: where the mark
     // cannot be kept, every start would otherwise show the introduction
     // (the machine says why it could not be kept).
-    return fileAttributes(path, 0) == 0;
+    return dos::setFileAttributes(path, 0) == 0;
 }
 
 namespace {

@@ -17,13 +17,15 @@ std::string creditsLine();
 std::vector<std::string> helpLines();
 
 void splitTailWords(const std::string& tail);
-// Arms StartupOptions from the upper-cased tail (start-up steps 4 and 6 to 7).
-// `defaultConfigFile` is the configuration file when no /C: names one.
+// Splits the upper-cased tail into words and arms StartupOptions from its
+// switches: the wake alarm, the switch and automatic aborts, three-way
+// forwarding, direct monitoring and the configuration file's name
+// (`defaultConfigFile` when no /C: names one). The help switches are
+// helpRequested's.
 void parseCommandTail(const std::string& upperTail, const std::string& defaultConfigFile = "TOLVERN.CFG");
 bool helpRequested(const std::string& upperTail);
 
 std::string readOwnPath();
-int fileAttributes(const std::string& path, int mode);
 bool firstRunTest();
 
 // The program: start-up, then the main menu, under the error handler.

@@ -31,7 +31,7 @@ void writeNumber(int k) {
 int frameChar(int row, int col) { return dos::cell(row, col).ch; }
 }  // namespace
 
-int createButton(int row, int col, const std::string& text, int placement, bool showNumber) {
+int createButton(int row, int col, const std::string& text, Placement placement, bool showNumber) {
     if (buttonTable.count >= MAX_BUTTONS) raiseError(ERR_SUBSCRIPT_OUT_OF_RANGE);
     int lineCount = static_cast<int>(std::count_if(text.begin(), text.end(), isMark));
     int hotKey = text.empty() || text[0] == ' ' ? NO_HOT_KEY : upperCase(static_cast<unsigned char>(text[0]));
@@ -56,19 +56,19 @@ int createButton(int row, int col, const std::string& text, int placement, bool 
     }
 
     int width = longest + 3, height = lineCount + 2;
-    if (placement == 3) col = std::max(1, col - width);
-    else if (placement == 2) col = 40 - width / 2;
+    if (placement == Placement::LEFT_OF_COLUMN) col = std::max(1, col - width);
+    else if (placement == Placement::CENTRED) col = 40 - width / 2;
     else if (col + width - 1 > dos::SCREEN_COLS) col = dos::SCREEN_COLS - width + 1;
     if (row + height - 1 > dos::SCREEN_ROWS) row = dos::SCREEN_ROWS - height + 1;
 
     int k = ++buttonTable.count;
     Button& b = buttonTable.entry[k];
     b = {row, col, height, width, dos::cell(std::clamp(row, 1, 25), std::clamp(col, 1, 80)).attr, hotKey};
-    drawBox(row, col, height, width, b.attribute, 2);
+    drawBox(row, col, height, width, b.attribute, BoxStyle::DOUBLE_RAISED, BoxInterior::BLANKED);
     if (showNumber) writeNumber(k);
     for (int i = 0; i < lineCount; ++i) {
         const std::string& line = split[static_cast<size_t>(i)];
-        int alignment = line[0] == '\\' ? 1 : line[0] == '|' ? 2 : 3;
+        Alignment alignment = line[0] == '\\' ? Alignment::LEFT : line[0] == '|' ? Alignment::CENTRE : Alignment::RIGHT;
         setButtonLine(k, i + 1, alignment, line.substr(1));
     }
     if (hotLine && row + hotLine >= 1 && row + hotLine <= dos::SCREEN_ROWS) {
@@ -83,12 +83,13 @@ int createButton(int row, int col, const std::string& text, int placement, bool 
     return k;
 }
 
-void setButtonLine(int button, int line, int alignment, const std::string& text) {
+void setButtonLine(int button, int line, Alignment alignment, const std::string& text) {
     const Button& b = entry(button);
     std::string shown = text.substr(0, static_cast<size_t>(std::max(0, b.width - 2)));
     int row = b.topRow + line;
-    if (alignment == 3) printAt(row, b.leftCol + b.width - 2 - static_cast<int>(shown.size()), shown, b.attribute);
-    else if (alignment == 2) centreText(row, b.leftCol, b.leftCol + b.width, shown, b.attribute);
+    int rightStart = b.leftCol + b.width - 2 - static_cast<int>(shown.size());
+    if (alignment == Alignment::RIGHT) printAt(row, rightStart, shown, b.attribute);
+    else if (alignment == Alignment::CENTRE) centreText(row, b.leftCol, b.leftCol + b.width, shown, b.attribute);
     else printAt(row, b.leftCol + 2, shown, b.attribute);
 }
 
@@ -151,24 +152,24 @@ int mouseHitTest() {
 
 void pressDown(int button, bool showNumber) {
     const Button& b = entry(button);
-    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, -3);
+    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     playTune(LOW_CLICK);
     if (showNumber) writeNumber(button);
 }
 
 void pressRelease(int button, bool showNumber) {
     const Button& b = entry(button);
-    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, -2);
+    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, BoxStyle::DOUBLE_RAISED, BoxInterior::KEPT);
     if (showNumber) writeNumber(button);
     playTune(HIGH_CLICK);
 }
 
 void pressButton(int button, bool showNumber) {
     const Button& b = entry(button);
-    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, -3);
+    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     playTune(LOW_CLICK);
     TickDelay(PRESS_PAUSE);
-    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, -2);
+    drawBox(b.topRow, b.leftCol, b.height, b.width, b.attribute, BoxStyle::DOUBLE_RAISED, BoxInterior::KEPT);
     playTune(HIGH_CLICK);
     if (showNumber) writeNumber(button);
 }

@@ -19,10 +19,18 @@ struct ButtonTable {
 extern ButtonTable& buttonTable;  // in uiRecord (ui/ui_record.h)
 extern bool& mousePresent;
 
-// placement 1: col is the left edge; 2: centred on column 40; 3: ends one column left of col.
-int createButton(int row, int col, const std::string& text, int placement, bool showNumber);
-// alignment 1 left, 2 centre, 3 right
-void setButtonLine(int button, int line, int alignment, const std::string& text);
+// Where a new button stands across the screen.
+enum class Placement {
+    AT_COLUMN,       // col is its left edge
+    CENTRED,         // centred on column 40, whatever col says
+    LEFT_OF_COLUMN,  // it ends one column left of col
+};
+// Where a text stands on a button's line. In a button's text a line's mark
+// says it: a backslash left, "|" centre, "/" right.
+enum class Alignment { LEFT, CENTRE, RIGHT };
+
+int createButton(int row, int col, const std::string& text, Placement placement, bool showNumber);
+void setButtonLine(int button, int line, Alignment alignment, const std::string& text);
 int waitForButton();
 int mouseHitTest();
 void pressButton(int button, bool showNumber);

@@ -8,7 +8,7 @@
 #include "ui/ui_record.h"
 
 namespace {
-int& currentAttribute = uiRecord.textAttribute;
+int& currentAttribute = uiRecord.currentAttribute;
 
 // Code page 437 frame characters.
 constexpr uint8_t SINGLE_TL = 0xDA, SINGLE_H = 0xC4, SINGLE_TR = 0xBF, SINGLE_V = 0xB3, SINGLE_BL = 0xC0,
@@ -94,7 +94,7 @@ WindowLevel& levelEntry(int level) {
 
 // ---- the rolls of revealWindow and concealWindow ------------------------------
 
-struct Roll {
+struct Rolling {
     const WindowLevel& w;
     bool reveal;
     int frame() const { return brightOn(w.attribute); }
@@ -156,14 +156,14 @@ struct Roll {
         putCell(bottom(), col, SINGLE_H, frame());
     }
 
-    void run(int effect) const {
+    void run(Roll roll) const {
         int calibration = animationCalibration();
         double rowPause = calibration / 100000.0;
         double columnPause = calibration * COUNT_LOOP_SECONDS;
-        switch (effect) {
-        case 1:
-        case 2: {
-            bool down = effect == 1;
+        switch (roll) {
+        case Roll::DOWNWARD:
+        case Roll::UPWARD: {
+            bool down = roll == Roll::DOWNWARD;
             int first = down ? w.topRow : bottom(), last = down ? bottom() : w.topRow, step = down ? 1 : -1;
             for (int p = first;; p += step) {
                 horizontalRoll(p);
@@ -174,9 +174,9 @@ struct Roll {
             }
             break;
         }
-        case 3:
-        case 4: {
-            bool rightward = effect == 3;
+        case Roll::RIGHTWARD:
+        case Roll::LEFTWARD: {
+            bool rightward = roll == Roll::RIGHTWARD;
             int first = rightward ? w.leftCol : right(), last = rightward ? right() : w.leftCol;
             int step = rightward ? 1 : -1;
             for (int p = first;; p += step) {
@@ -188,8 +188,6 @@ struct Roll {
             }
             break;
         }
-        default:
-            raiseError(ERR_ILLEGAL_FUNCTION);
         }
     }
 };
@@ -286,18 +284,13 @@ void restoreRect(int row, int col, int height, int width, const RectBuffer& buff
         for (int c = 0; c < width; ++c, at += 2) putCell(row + r, col + c, buffer.bytes[at], buffer.bytes[at + 1]);
 }
 
-void drawBox(int row, int col, int height, int width, int attribute, int style) {
-    bool raised = style >= 0;
-    style = std::abs(style);
+void drawBox(int row, int col, int height, int width, int attribute, BoxStyle style, BoxInterior interior) {
     int background = attribute / 16;
     int light = colourAttr(background == 0 ? 7 : 15, background);
     int dark = colourAttr(8, background);
-    if (style > 2) {
-        std::swap(light, dark);
-        style -= 2;
-    }
+    if (style == BoxStyle::SINGLE_SUNKEN || style == BoxStyle::DOUBLE_SUNKEN) std::swap(light, dark);
     if (height <= 2 || width <= 2) return;
-    bool single = style == 1;
+    bool single = style == BoxStyle::SINGLE_RAISED || style == BoxStyle::SINGLE_SUNKEN;
     int tl = single ? SINGLE_TL : DOUBLE_TL, h = single ? SINGLE_H : DOUBLE_H, tr = single ? SINGLE_TR : DOUBLE_TR;
     int v = single ? SINGLE_V : DOUBLE_V, bl = single ? SINGLE_BL : DOUBLE_BL, br = single ? SINGLE_BR : DOUBLE_BR;
     int bottom = row + height - 1, right = col + width - 1;
@@ -309,7 +302,7 @@ void drawBox(int row, int col, int height, int width, int attribute, int style) 
     for (int r = row + 1; r < bottom; ++r) putCell(r, right, v, dark);
     putCell(bottom, right, br, dark);
     putRun(bottom, col + 1, width - 2, h, dark);
-    if (raised) fillRect(row + 1, col + 1, height - 2, width - 2, ' ', attribute);
+    if (interior == BoxInterior::BLANKED) fillRect(row + 1, col + 1, height - 2, width - 2, ' ', attribute);
 }
 
 void drawThinFrame(int row, int col, int height, int width, int attribute, bool brightEdges) {
@@ -359,16 +352,16 @@ void setWindowText(int level) {
     takeTitleLines(w, w.width);
 }
 
-void revealWindow(int level, int effect) {
+void revealWindow(int level, Roll roll) {
     WindowLevel& w = levelEntry(level);
     w.revealed = true;
-    Roll{w, true}.run(effect);
+    Rolling{w, true}.run(roll);
     drawThinFrame(w.topRow, w.leftCol, w.height, w.width, w.attribute, true);
 }
 
-void concealWindow(int level, int effect) {
+void concealWindow(int level, Roll roll) {
     WindowLevel& w = levelEntry(level);
-    Roll{w, false}.run(effect);
+    Rolling{w, false}.run(roll);
     fillRect(w.topRow, w.leftCol, w.height, w.width, ' ', w.attribute);
     w.revealed = false;
 }

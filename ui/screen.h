@@ -9,7 +9,8 @@
 // foreground + 16 x background, and 112 more for foregrounds 16..31 (blink).
 int colourAttr(int foreground, int background);
 
-// The colours CLS and console output use, as the COLOR statement sets them.
+// The colours that clearing the screen and console output use: the
+// foreground (16..31 blinks), the background 0..7 and the border.
 void setTextColours(int foreground, int background, int border);
 void setTextColours(int foreground, int background);  // border unchanged
 int textAttribute();
@@ -28,9 +29,12 @@ void fillRect(int row, int col, int height, int width, int ch, int attribute);
 void recolourRect(int row, int col, int height, int width, int attribute);
 void saveRect(int row, int col, int height, int width, RectBuffer& buffer);
 void restoreRect(int row, int col, int height, int width, const RectBuffer& buffer);
-// style 1 single raised, 2 double raised, 3 single sunken, 4 double sunken;
-// a negative style leaves the interior untouched.
-void drawBox(int row, int col, int height, int width, int attribute, int style);
+// A raised box has its light edges at the top and left, a sunken one at
+// the bottom and right.
+enum class BoxStyle { SINGLE_RAISED, DOUBLE_RAISED, SINGLE_SUNKEN, DOUBLE_SUNKEN };
+// What becomes of the cells inside the frame.
+enum class BoxInterior { BLANKED, KEPT };
+void drawBox(int row, int col, int height, int width, int attribute, BoxStyle style, BoxInterior interior);
 void drawThinFrame(int row, int col, int height, int width, int attribute, bool brightEdges);
 
 // Titled windows.
@@ -38,8 +42,11 @@ constexpr int MAX_WINDOWS = 10;
 constexpr int MAX_TITLE_LINES = 20;
 extern std::string (&titleLines)[MAX_TITLE_LINES + 1];  // in uiRecord; 1..20; the list ends at the first empty line
 void openTitleWindow(int row, int col, int attribute, bool animate);
-void revealWindow(int level, int effect);
-void concealWindow(int level, int effect);
+// How a window is revealed or concealed: a double line rolls across it,
+// leaving the window (or blanks) behind.
+enum class Roll { DOWNWARD, UPWARD, RIGHTWARD, LEFTWARD };
+void revealWindow(int level, Roll roll);
+void concealWindow(int level, Roll roll);
 void setWindowText(int level);
 void closeWindow(int level);
 int windowLevel();

@@ -107,31 +107,31 @@ bool speakerAlarmBurst() {
     return TickDelayUnlessKey(ALARM_PAUSE);
 }
 
-void speakerAlarm(int n) {
-    if (n == 0) {
-        do {
-            burst(never);
-            TickDelay(ALARM_PAUSE);
-        } while (!takeWaitingKey());
-    } else if (n >= 101 && n <= 199) {
-        for (int round = 0; round < n - 100; ++round) {
-            burst(never);
-            TickDelay(ALARM_PAUSE);
-            if (takeWaitingKey()) break;
-        }
-    } else if (n >= 201 && n <= 299) {
-        // Measured on the clock that never restarts at midnight.
-        double end = ElapsedClock() + (n - 200);
-        auto passed = [end] { return ElapsedClock() > end; };
-        for (;;) {
-            if (burst(passed)) return;
-            for (int pause = 0; pause < 4; ++pause) {
-                TickDelay(ALARM_QUIET_STEP);
-                if (passed()) return;
-            }
-            if (takeWaitingKey() || passed()) return;
-        }
-    } else {
+void speakerAlarmUntilKey() {
+    do {
         burst(never);
+        TickDelay(ALARM_PAUSE);
+    } while (!takeWaitingKey());
+}
+
+void speakerAlarmRounds(int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+        burst(never);
+        TickDelay(ALARM_PAUSE);
+        if (takeWaitingKey()) break;
+    }
+}
+
+void speakerAlarmFor(double seconds) {
+    // Measured on the clock that never restarts at midnight.
+    double end = ElapsedClock() + seconds;
+    auto passed = [end] { return ElapsedClock() > end; };
+    for (;;) {
+        if (burst(passed)) return;
+        for (int pause = 0; pause < 4; ++pause) {
+            TickDelay(ALARM_QUIET_STEP);
+            if (passed()) return;
+        }
+        if (takeWaitingKey() || passed()) return;
     }
 }

@@ -10,10 +10,14 @@ void playTune(const std::string& tune);
 void tone(int frequencyHz, double ticks);
 void windowTick();          // 300 Hz then 200 Hz, 0.05 ticks each
 void errorBeep();           // 380 Hz then 540 Hz, 0.3 ticks each
-void speakerAlarm(int n);
-// One alarm burst and its pause, as speakerAlarm(101) sounds it, but a key
-// typed meanwhile stays waiting for the caller; false when one is waiting.
+// The speaker alarm: bursts of warbling tones with pauses between them. A
+// key that ends an alarm is taken and dropped, but for speakerAlarmBurst's.
+// One burst and its pause; a key typed meanwhile stays waiting for the
+// caller: false when one is waiting.
 bool speakerAlarmBurst();
+void speakerAlarmUntilKey();           // until a key, looked for after each pause
+void speakerAlarmRounds(int rounds);   // 1..99 bursts with their pauses, or until a key
+void speakerAlarmFor(double seconds);  // about that long, or until a key
 
 // A pause shorter than a timer tick, measured on the fine counter. It polls
 // while it waits, so the display keeps up and no loop spins.

@@ -16,7 +16,7 @@ struct UiRecord {
     bool mousePresent = false;
     WindowStack windowStack;
     std::string titleLines[MAX_TITLE_LINES + 1];
-    int textAttribute = 0x07;     // the colours text is written in
+    int currentAttribute = 0x07;  // the colours text is written in
     DosScreenSnapshot dosScreen;  // the DOS screen at start, put back on every orderly exit
 };
 

@@ -70,7 +70,11 @@ bool ttyHasUart(const std::string& device) {
     std::ifstream type("/sys/class/tty/" + baseName(device) + "/type");
     int value;
     if (type >> value) return value != PORT_UNKNOWN;
-    // libserialport does not report the UART type, so ask the driver.
+    // No type in sysfs (a tty driver outside the serial core): only then is
+    // the device opened after all, without waiting for carrier, and that
+    // open does raise DTR. libserialport does not report the UART type, so
+    // the driver is asked; one that refuses the question is taken to have
+    // a UART, since only the serial core's placeholders lack one.
     int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     serial_struct info{};

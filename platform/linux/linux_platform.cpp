@@ -373,7 +373,8 @@ bool LinuxPlatform::keepProgramArchiveBit(bool set) {
 std::unique_ptr<ComPort> openMachineComPort(int port, std::string& problem) {
     ComTarget target = comTarget(port);
     if (target.kind == ComTarget::SIM) return openSimLinePort(target.path, port, problem, korvelConf().simLineLog);
-    return openLinuxComPort(port);
+    PortFailure why;
+    return openLinuxComPortWithReason(port, target, why);
 }
 
 std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) {

@@ -71,7 +71,7 @@ std::unique_ptr<ComPort> openComPortAsProgram(int port, std::string& reason) {
         }
     } else {
         PortFailure why;
-        com = openLinuxComPortWithReason(port, why);
+        com = openLinuxComPortWithReason(port, target, why);
         // The reason is told by the caller, not again at the end.
         clearPortFailure(port);
         if (!com) reason = portStatusText(why);

@@ -337,8 +337,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ComPort> openLinuxComPortWithReason(int port, PortFailure& why) {
-    ComTarget target = comTarget(port);
+std::unique_ptr<ComPort> openLinuxComPortWithReason(int port, const ComTarget& target, PortFailure& why) {
     if (target.kind != ComTarget::DEVICE) {
         why = PortFailure{};
         why.status = PortStatus::NO_DEVICE;
@@ -353,7 +352,7 @@ std::unique_ptr<ComPort> openLinuxComPortWithReason(int port, PortFailure& why) 
 
 std::unique_ptr<ComPort> openLinuxComPort(int port) {
     PortFailure why;
-    return openLinuxComPortWithReason(port, why);
+    return openLinuxComPortWithReason(port, comTarget(port), why);
 }
 
 int serialReplyFd() {

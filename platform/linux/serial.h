@@ -4,12 +4,15 @@
 #include <memory>
 
 #include "platform/comport.h"
+#include "platform/linux/com_mapping.h"
 #include "platform/linux/port_reason.h"
 
 // The port, or nullptr when COMn has no device.
 std::unique_ptr<ComPort> openLinuxComPort(int port);
-// The same, with how the open ended in `why` (status OK when it was opened).
-std::unique_ptr<ComPort> openLinuxComPortWithReason(int port, PortFailure& why);
+// COMn on the device `target` names, as the caller found it: a port is
+// looked up once for each open, so that what is opened is what was looked
+// at. How the open ended comes back in `why` (status OK when it was opened).
+std::unique_ptr<ComPort> openLinuxComPortWithReason(int port, const ComTarget& target, PortFailure& why);
 
 // The open port's descriptor when the program has read the port since the
 // last call, so that a wait ends as soon as more of a reply arrives; -1

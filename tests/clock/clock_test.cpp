@@ -6,27 +6,33 @@
 
 namespace {
 
-struct ConvertCase {
-    int minutes, hour, minute;
-    int wantMinutes, wantHour, wantMinute;
-    const char* label;
-};
-
-TEST(ClockConvert, JoinsAndSplits) {
-    const ConvertCase cases[] = {
-        {0, -1, 0, 0, 0, 0, "a12"},       {720, -1, 0, 720, 12, 0, "p12"},   {1439, -1, 0, 1439, 23, 59, "p11"},
-        {0, 13, 5, 785, 13, 5, "p 1"},    {0, 9, 5, 545, 9, 5, "a 9"},       {0, 0, 30, 30, 0, 30, "a12"},
-        {0, 22, 0, 1320, 22, 0, "p10"},   {0, 11, 0, 660, 11, 0, "a11"},     {-30, -1, 0, -30, 0, -30, "a12"},
-        {0, 5, 75, 375, 5, 75, "a 5"},  // minute is not checked when joining
+TEST(ClockSplit, HourMinuteAndLabel) {
+    const struct {
+        int minutes, hour, minute;
+        const char* label;
+    } cases[] = {
+        {0, 0, 0, "a12"}, {720, 12, 0, "p12"}, {1439, 23, 59, "p11"}, {-30, 0, -30, "a12"},  // toward zero
     };
     for (const auto& c : cases) {
-        int minutes = c.minutes, hour = c.hour, minute = c.minute;
-        std::string label;
-        ClockConvert(minutes, hour, minute, label);
-        EXPECT_EQ(minutes, c.wantMinutes) << c.minutes << " " << c.hour;
-        EXPECT_EQ(hour, c.wantHour) << c.minutes << " " << c.hour;
-        EXPECT_EQ(minute, c.wantMinute) << c.minutes << " " << c.hour;
-        EXPECT_EQ(label, c.label) << c.minutes << " " << c.hour;
+        int hour, minute;
+        SplitClock(c.minutes, hour, minute);
+        EXPECT_EQ(hour, c.hour) << c.minutes;
+        EXPECT_EQ(minute, c.minute) << c.minutes;
+        EXPECT_EQ(HourLabel(hour), c.label) << c.minutes;
+    }
+}
+
+TEST(ClockJoin, MinuteOfDayAndLabel) {
+    const struct {
+        int hour, minute, minutes;
+        const char* label;
+    } cases[] = {
+        {13, 5, 785, "p 1"}, {9, 5, 545, "a 9"},  {0, 30, 30, "a12"},
+        {22, 0, 1320, "p10"}, {11, 0, 660, "a11"}, {5, 75, 375, "a 5"},  // minute is not checked when joining
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JoinClock(c.hour, c.minute), c.minutes) << c.hour << ":" << c.minute;
+        EXPECT_EQ(HourLabel(c.hour), c.label) << c.hour;
     }
 }
 
@@ -36,14 +42,12 @@ TEST(ClockText, TwelveHourForms) {
     for (auto [minutes, text] : cases) EXPECT_EQ(ClockText(minutes), text) << minutes;
 }
 
-TEST(ClockConvert, SteppingTheHourOfP1130GivesA1230) {
-    int minutes = 23 * 60 + 30, hour = -1, minute = 0;
-    std::string label;
-    ClockConvert(minutes, hour, minute, label);
+TEST(ClockJoin, SteppingTheHourOfP1130GivesA1230) {
+    int hour, minute;
+    SplitClock(23 * 60 + 30, hour, minute);
     hour = (hour + 1) % 24;
-    ClockConvert(minutes, hour, minute, label);
-    EXPECT_EQ(minutes, 30);
-    EXPECT_EQ(label, "a12");
+    EXPECT_EQ(JoinClock(hour, minute), 30);
+    EXPECT_EQ(HourLabel(hour), "a12");
 }
 
 TEST(DayName, AllDays) {

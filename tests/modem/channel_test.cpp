@@ -244,10 +244,11 @@ TEST_F(ChannelTest, RingIndicatorIsBitSixOfTheModemStatus) {
     const std::pair<int, bool> cases[] = {{0x00, false}, {0x40, true}, {0xb0, false}, {0xff, true}};
     for (auto [status, ring] : cases) {
         script->status = status;
-        EXPECT_EQ(RingIndicator(1), ring) << status;
+        EXPECT_EQ(RingIndicator(), ring) << status;
     }
     script->status = 0x40;
-    EXPECT_FALSE(RingIndicator(2));  // not the open port
+    CloseModemPort();
+    EXPECT_FALSE(RingIndicator());  // a closed channel has no signals
 }
 
 TEST_F(ChannelTest, BriefDeviceErrorsAreRetriedAndTheOperationGoesOn) {
@@ -261,14 +262,14 @@ TEST_F(ChannelTest, BriefDeviceErrorsAreRetriedAndTheOperationGoesOn) {
     SendModemLine("AT");
     EXPECT_EQ(script->written, "AT\r");
     EXPECT_EQ(ReadModemInput(), "OK");
-    EXPECT_TRUE(RingIndicator(1));
+    EXPECT_TRUE(RingIndicator());
 }
 
 TEST_F(ChannelTest, PersistentDeviceErrorBecomesDeviceUnavailableWithinHalfASecond) {
     const std::function<void()> steps[] = {
         [] { SendModemLine("AT"); },
         [] { ReadModemInput(); },
-        [] { RingIndicator(1); },
+        [] { RingIndicator(); },
         [] { CollectModemReply("OK", 60, false); },
     };
     for (const auto& step : steps) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
+#include "monitor/call.h"
 
 namespace {
 
@@ -90,6 +91,36 @@ TEST_F(Cadence, AFirstBurstAloneIsMatchedWithRing1) {
     EXPECT_EQ(classifyFirstBurst(2.0f), CADENCE_LL);
     settings.fallback = 2;
     EXPECT_EQ(classifyFirstBurst(2.0f), CADENCE_SS);
+}
+
+// A call is classified by one rule, chosen by how it was heard. The SS
+// call answered after its 0.4 s first burst, with the long wait that the
+// answer made before the wait for a second burst ended, is SS by its first
+// burst and would be LL by the whole-call rule.
+TEST_F(Cadence, ACallIsClassifiedByTheRuleOfHowItWasHeard) {
+    learn(1, 2.0f, 4.0f, 2.0f, 4.0f);
+    learn(2, 0.4f, 0.2f, 0.4f, 2.0f);
+    learn(3, 0.7f, 0.5f, 1.5f, 3.5f);
+    auto call = [](double r1End, double r2Start, double r2End, int bursts, bool answered) {
+        Call c;
+        c.t0 = 100;
+        c.r1End = 100 + r1End, c.r2Start = 100 + r2Start, c.r2End = r2End ? 100 + r2End : 0;
+        c.burstCount = bursts;
+        c.answered = answered;
+        return c;
+    };
+    const struct {
+        const char* what;
+        Call heard;
+        int want;
+    } cases[] = {
+        {"answered after its first burst", call(0.4, 10.0, 0, 1, true), CADENCE_SS},
+        {"answered, and a burst after the answer", call(0.4, 10.0, 10.4, 2, true), CADENCE_SS},
+        {"the same timing, not answered", call(0.4, 10.0, 0, 1, false), CADENCE_LL},
+        {"one burst: no second burst counts", call(0.4, 0.6, 0, 1, false), CADENCE_SS},
+        {"two bursts", call(0.7, 1.2, 2.7, 2, false), CADENCE_SL},
+    };
+    for (const auto& c : cases) EXPECT_EQ(classifyCall(c.heard), c.want) << c.what;
 }
 
 TEST_F(Cadence, Labels) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "config/settings.h"
+#include "monitor/call.h"
 #include "monitor/monitor.h"
 #include "platform/runtime_error.h"
 #include "platform/sim/sim_platform.h"
@@ -16,6 +17,15 @@
 #include "tests/support/sim_fixture.h"
 
 namespace {
+
+// A timed call as the log and the call command receive it.
+Call heard(int bursts, int cadence, bool answered = false) {
+    Call call;
+    call.burstCount = bursts;
+    call.cadence = cadence;
+    call.answered = answered;
+    return call;
+}
 
 class CallLog : public SimTest {
 protected:
@@ -71,9 +81,8 @@ TEST_F(CallLog, LineTexts) {
         settings.logMachineCalls = c.logMachine;
         settings.machineRings = c.machineRings;
         settings.logFileMode = 1;
-        monitorState.abhActive = c.abh;
         prepareCallLog();
-        logCall(c.bursts, c.cadence);
+        logCall(heard(c.bursts, c.cadence, c.abh));
         closeCallLog();
         std::string want = *c.line ? std::string(c.line) + "\r\n" : "";
         EXPECT_EQ(readFile("TOLVERN.LOG"), want) << c.line;
@@ -191,7 +200,7 @@ TEST_F(CallLog, LogAlreadyUnderItsArchiveNameStaysAsItIs) {
     settings.logFileMode = 2;
     writeDated("TOL00101.LOG", "old\r\n", 2000, 1, 1);
     prepareCallLog();
-    logCall(2, 1);
+    logCall(heard(2, 1));
     closeCallLog();
     EXPECT_EQ(readFile("TOL00101.LOG"), "old\r\nIncoming Call LL 2 rings on 05-07-1993 at 09:05\r\n");
 }
@@ -205,7 +214,7 @@ TEST_F(CallLog, PassingDeviceErrorsAreRetried) {
     sim->files().failNextOperations(2, ERR_DEVICE_IO);
     prepareCallLog();
     sim->files().failNextOperations(3, ERR_DEVICE_IO);
-    logCall(1, 2);
+    logCall(heard(1, 2));
     closeCallLog();
     EXPECT_EQ(readFile("CAL93O05.LOG"), "older\r\nold\r\n");
     EXPECT_EQ(readFile("CALLS.LOG"), "Incoming Call SS 1 rings on 05-07-1993 at 09:05\r\n");
@@ -247,7 +256,7 @@ TEST_F(CallLog, ALogNamingTheConfigurationFileIsRefusedTouchingNeither) {
         } catch (const RuntimeError& e) {
             EXPECT_EQ(e.number, ERR_PATH_FILE_ACCESS) << c.logName;
         }
-        logCall(2, 1);
+        logCall(heard(2, 1));
         closeCallLog();
         EXPECT_EQ(readFile("TOLVERN.CFG"), config) << c.logName << " " << c.mode;
         EXPECT_FALSE(exists("TOL93O05.LOG")) << c.logName;
@@ -310,9 +319,8 @@ TEST_F(CallLog, EveryCallGoesToTheCallCommand) {
     for (const auto& k : cases) {
         settings.logAllCalls = k.logAll;
         settings.logMachineCalls = k.logMachine;
-        monitorState.abhActive = k.abh;
         size_t before = transcriptText().size();
-        logCall(k.bursts, 2);
+        announceCall(heard(k.bursts, 2, k.abh));
         // After the time stamp, "09:05:00.nnn ".
         EXPECT_EQ(transcriptText().substr(before + 13),
                   "RUN \"notify-call\" KORVEL_CALL_KIND=\"" + std::string(k.kind) +

@@ -79,7 +79,7 @@ TEST_F(PtyTest, BytesPassBothWaysWithCarriageReturnsAlone) {
     toProgram("AT\r\r\nOK\r\n");
     EXPECT_EQ(CollectModemReply("OK", 2, true), "AT\r\r\nOK\r\n");
     // A pty has no modem-status lines: the ring indicator reads off.
-    EXPECT_FALSE(RingIndicator(1));
+    EXPECT_FALSE(RingIndicator());
     CloseModemPort();
 }
 
@@ -144,7 +144,7 @@ TEST_F(PtyTest, VanishedDeviceIsDeviceUnavailableAfterBoundedRetries) {
     const std::function<void()> steps[] = {
         [] { ReadModemInput(); },
         [] { SendModemLine("AT"); },
-        [] { RingIndicator(1); },
+        [] { RingIndicator(); },
     };
     for (const auto& step : steps) {
         if (master < 0) {
@@ -175,7 +175,7 @@ TEST_F(PtyTest, TheModemWakesAWaitOnlyWhileItsInputIsBeingRead) {
     int fd = serialReplyFd();
     EXPECT_GE(fd, 0);
     EXPECT_EQ(serialReplyFd(), -1);  // taken by one wait
-    RingIndicator(1);
+    RingIndicator();
     EXPECT_EQ(serialReplyFd(), -1);
     ReadModemInput();
     CloseModemPort();

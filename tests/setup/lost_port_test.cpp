@@ -35,7 +35,9 @@ TEST_F(LostPortTest, APortThatCameBackIsTheModemOnlyWhenItAnswers) {
         EXPECT_EQ(showLostPort(2, true), c.back);
         EXPECT_EQ(script->written.substr(0, 3), "AT\r");
         EXPECT_EQ(script->written.find_first_not_of("AT\r"), std::string::npos);  // nothing but AT
-        if (!c.back) EXPECT_GE(secondsNow(), 12);  // it went on looking until the key
+        if (!c.back) {
+            EXPECT_GE(secondsNow(), 12);  // it went on looking until the key
+        }
         EXPECT_TRUE(script->closed);
         EXPECT_EQ(dos::comPort(), 0);
         TearDown();

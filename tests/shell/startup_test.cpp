@@ -73,10 +73,10 @@ TEST(CommandTail, Switches) {
         startupOptions = StartupOptions{};
         parseCommandTail(c.tail);
         const auto& table = startupOptions.switchAbortTable;
-        ASSERT_EQ(table[0].rings, static_cast<int>(c.switchAbort.size()));
+        ASSERT_EQ(startupOptions.switchAbortCount, static_cast<int>(c.switchAbort.size()));
         for (size_t i = 0; i < c.switchAbort.size(); ++i) {
-            EXPECT_EQ(table[i + 1].rings, c.switchAbort[i].first) << i;
-            EXPECT_EQ(table[i + 1].cadence, c.switchAbort[i].second) << i;
+            EXPECT_EQ(table[i].rings, c.switchAbort[i].first) << i;
+            EXPECT_EQ(table[i].cadence, c.switchAbort[i].second) << i;
         }
         for (int i = 0; i < 4; ++i) EXPECT_EQ(startupOptions.autoAbortSet[i], c.autoAbort[static_cast<size_t>(i)]) << i;
         EXPECT_EQ(startupOptions.configFileName, c.configFile);

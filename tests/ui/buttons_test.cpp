@@ -28,14 +28,14 @@ protected:
     }
     // The main menu's first two buttons.
     void menuButtons() {
-        createButton(8, 0, "C|Configure", 2, false);
-        createButton(12, 0, "M|Begin|Monitoring", 2, false);
+        createButton(8, 0, "C|Configure", Placement::CENTRED, false);
+        createButton(12, 0, "M|Begin|Monitoring", Placement::CENTRED, false);
     }
     const int A = colourAttr(1, 7);
 };
 
 TEST_F(ButtonTest, ConfigureCentredAtRow8) {
-    EXPECT_EQ(createButton(8, 0, "C|Configure", 2, false), 1);
+    EXPECT_EQ(createButton(8, 0, "C|Configure", Placement::CENTRED, false), 1);
     const Button& b = buttonTable.entry[1];
     EXPECT_EQ(b.topRow, 8);
     EXPECT_EQ(b.leftCol, 34);
@@ -54,17 +54,23 @@ TEST_F(ButtonTest, ConfigureCentredAtRow8) {
 TEST_F(ButtonTest, GeometryPlacementAndHotKeyHighlight) {
     const struct {
         const char* text;
-        int row, col, placement;
+        int row, col;
+        Placement placement;
         int top, left, height, width, hotKey;
         int hotRow, hotCol;  // 0: nothing highlighted
     } cases[] = {
-        {"M|Begin|Monitoring", 12, 0, 2, 12, 33, 4, 14, 'M', 14, 35},
-        {"D|Return|To DOS", 17, 0, 2, 17, 35, 4, 10, 'D', 19, 40},
-        {"A|Call Again", 3, 5, 1, 3, 5, 3, 14, 'A', 4, 8},   // the first A on the line, upper-cased
-        {"W|Set Wake", 2, 75, 1, 2, 69, 3, 12, 'W', 3, 75},  // pulled in from the right edge; W in the later word
-        {"X|a|b|c", 24, 20, 3, 21, 15, 5, 5, 'X', 0, 0},     // ends left of column 20, moved up to end on row 25
-        {"q|Quit", 5, 3, 3, 5, 1, 3, 8, 'Q', 6, 3},          // not left of column 1; the hot key upper-cased
-        {" |Status", 5, 10, 1, 5, 10, 3, 10, 255, 0, 0},     // a leading blank: no hot key
+        {"M|Begin|Monitoring", 12, 0, Placement::CENTRED, 12, 33, 4, 14, 'M', 14, 35},
+        {"D|Return|To DOS", 17, 0, Placement::CENTRED, 17, 35, 4, 10, 'D', 19, 40},
+        // the first A on the line, upper-cased
+        {"A|Call Again", 3, 5, Placement::AT_COLUMN, 3, 5, 3, 14, 'A', 4, 8},
+        // pulled in from the right edge; W in the later word
+        {"W|Set Wake", 2, 75, Placement::AT_COLUMN, 2, 69, 3, 12, 'W', 3, 75},
+        // ends left of column 20, moved up to end on row 25
+        {"X|a|b|c", 24, 20, Placement::LEFT_OF_COLUMN, 21, 15, 5, 5, 'X', 0, 0},
+        // not left of column 1; the hot key upper-cased
+        {"q|Quit", 5, 3, Placement::LEFT_OF_COLUMN, 5, 1, 3, 8, 'Q', 6, 3},
+        // a leading blank: no hot key
+        {" |Status", 5, 10, Placement::AT_COLUMN, 5, 10, 3, 10, 255, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -89,26 +95,29 @@ TEST_F(ButtonTest, GeometryPlacementAndHotKeyHighlight) {
 
 TEST_F(ButtonTest, AttributeComesFromTheScreenAndAWhiteHotKeyTurnsGrey) {
     fillRect(1, 1, 25, 80, ' ', colourAttr(15, 1));
-    createButton(3, 3, "G|Go", 1, true);
+    createButton(3, 3, "G|Go", Placement::AT_COLUMN, true);
     EXPECT_EQ(buttonTable.entry[1].attribute, colourAttr(15, 1));
     EXPECT_EQ(attrAt(4, 5), colourAttr(8, 1));
     EXPECT_EQ(screenCells(3, 5, 1), "1");  // the number on the top border
 }
 
 TEST_F(ButtonTest, LineAlignments) {
-    createButton(5, 10, "X|1234567890", 1, false);  // width 14, columns 10..23
+    createButton(5, 10, "X|1234567890", Placement::AT_COLUMN, false);  // width 14, columns 10..23
     const struct {
-        int alignment;
+        Alignment alignment;
         const char* text;
         int col;
-    } cases[] = {{1, "ab", 12}, {2, "ab", 16}, {3, "ab", 20}};  // right: one blank before the border
+    } cases[] = {
+        {Alignment::LEFT, "ab", 12}, {Alignment::CENTRE, "ab", 16},
+        {Alignment::RIGHT, "ab", 20},  // one blank before the border
+    };
     for (auto c : cases) {
         fillRect(6, 11, 1, 12, ' ', A);
         setButtonLine(1, 1, c.alignment, c.text);
-        EXPECT_EQ(screenCells(6, c.col - 1, 4), " ab ") << c.alignment;
+        EXPECT_EQ(screenCells(6, c.col - 1, 4), " ab ") << c.col;
     }
     fillRect(6, 11, 1, 12, ' ', A);
-    setButtonLine(1, 1, 2, "abcdefghijklmnopqrstuvwxyz");  // cut to 12
+    setButtonLine(1, 1, Alignment::CENTRE, "abcdefghijklmnopqrstuvwxyz");  // cut to 12
     EXPECT_EQ(screenCells(6, 10, 14), "║abcdefghijkl║");
 }
 
@@ -151,8 +160,8 @@ TEST_F(ButtonTest, WaitForButtonByHotKeyOrClick) {
         fillScreen(' ', A);
         buttonTable.count = 0;
         menuButtons();
-        createButton(17, 0, "D|Return|To DOS", 2, false);
-        createButton(21, 0, " |Status", 2, false);
+        createButton(17, 0, "D|Return|To DOS", Placement::CENTRED, false);
+        createButton(21, 0, " |Status", Placement::CENTRED, false);
         long long t = sim->now();
         for (const auto& input : c.inputs) sim->at(t += 50000, [&, input] { input(*sim); });
         bool shownWhileWaiting = false;
@@ -190,7 +199,7 @@ TEST_F(ButtonTest, PressShowsTheSunkenFrameBetweenTheTwoClicks) {
 
 TEST_F(ButtonTest, DeleteBlanksTheButtonAndMovesTheLaterOnesDown) {
     menuButtons();
-    createButton(17, 0, "D|Return|To DOS", 2, false);
+    createButton(17, 0, "D|Return|To DOS", Placement::CENTRED, false);
     deleteButton(2);
     EXPECT_EQ(buttonTable.count, 2);
     EXPECT_EQ(buttonTable.entry[2].topRow, 17);

@@ -18,22 +18,28 @@ TEST(ColourAttr, BlinkingForegroundsSetBit7) {
 TEST_F(ScreenTest, DrawBoxCellsAndColoursPerStyle) {
     const int A = colourAttr(14, 1), LIGHT = colourAttr(15, 1), DARK = colourAttr(8, 1);
     const struct {
-        int style;
+        BoxStyle style;
+        BoxInterior interior;
         const char* top;
         const char* middle;
         const char* bottom;
         bool sunken;
         bool interiorBlanked;
     } cases[] = {
-        {1, "┌────┐", "│    │", "└────┘", false, true},  {2, "╔════╗", "║    ║", "╚════╝", false, true},
-        {3, "┌────┐", "│    │", "└────┘", true, true},   {4, "╔════╗", "║    ║", "╚════╝", true, true},
-        {-1, "┌────┐", "│xxxx│", "└────┘", false, false}, {-2, "╔════╗", "║xxxx║", "╚════╝", false, false},
-        {-3, "┌────┐", "│xxxx│", "└────┘", true, false},  {-4, "╔════╗", "║xxxx║", "╚════╝", true, false},
+        {BoxStyle::SINGLE_RAISED, BoxInterior::BLANKED, "┌────┐", "│    │", "└────┘", false, true},
+        {BoxStyle::DOUBLE_RAISED, BoxInterior::BLANKED, "╔════╗", "║    ║", "╚════╝", false, true},
+        {BoxStyle::SINGLE_SUNKEN, BoxInterior::BLANKED, "┌────┐", "│    │", "└────┘", true, true},
+        {BoxStyle::DOUBLE_SUNKEN, BoxInterior::BLANKED, "╔════╗", "║    ║", "╚════╝", true, true},
+        {BoxStyle::SINGLE_RAISED, BoxInterior::KEPT, "┌────┐", "│xxxx│", "└────┘", false, false},
+        {BoxStyle::DOUBLE_RAISED, BoxInterior::KEPT, "╔════╗", "║xxxx║", "╚════╝", false, false},
+        {BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT, "┌────┐", "│xxxx│", "└────┘", true, false},
+        {BoxStyle::DOUBLE_SUNKEN, BoxInterior::KEPT, "╔════╗", "║xxxx║", "╚════╝", true, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.style);
+        SCOPED_TRACE(c.top);
+        SCOPED_TRACE(c.middle);
         fillScreen('x', 0x70);
-        drawBox(2, 3, 4, 6, A, c.style);
+        drawBox(2, 3, 4, 6, A, c.style, c.interior);
         EXPECT_EQ(screenCells(2, 3, 6), c.top);
         EXPECT_EQ(screenCells(3, 3, 6), c.middle);
         EXPECT_EQ(screenCells(4, 3, 6), c.middle);
@@ -51,7 +57,7 @@ TEST_F(ScreenTest, DrawBoxCellsAndColoursPerStyle) {
 }
 
 TEST_F(ScreenTest, DrawBoxOnBlackUsesGreyForTheLightEdges) {
-    drawBox(1, 1, 3, 3, colourAttr(1, 0), 1);
+    drawBox(1, 1, 3, 3, colourAttr(1, 0), BoxStyle::SINGLE_RAISED, BoxInterior::BLANKED);
     EXPECT_EQ(attrAt(1, 1), colourAttr(7, 0));
     EXPECT_EQ(attrAt(3, 3), colourAttr(8, 0));
 }
@@ -61,7 +67,7 @@ TEST_F(ScreenTest, DrawBoxOfHeightOrWidthTwoDrawsNothing) {
     for (int r = 0; r < 25; ++r) untouched += std::string(80, 'x') + "\n";
     for (auto [h, w] : {std::pair{2, 6}, {6, 2}, {1, 1}}) {
         fillScreen('x', 0x07);
-        drawBox(2, 2, h, w, 0x17, 1);
+        drawBox(2, 2, h, w, 0x17, BoxStyle::SINGLE_RAISED, BoxInterior::BLANKED);
         EXPECT_EQ(sim->screenText(), untouched) << h << "x" << w;
     }
 }

@@ -28,28 +28,27 @@ TEST_F(SoundTest, AlarmRanges) {
     const double QUIET = 18 / dos::TICKS_PER_SECOND;         // 1.015 s in whole ticks
     const struct {
         const char* name;
-        int n;
+        std::function<void()> alarm;
         double keyAt;  // seconds after the start, or -1 for no key
         size_t minBursts, maxBursts;  // a part of a burst counts as a whole one in maxBursts
         double seconds;
     } cases[] = {
-        {"50: one burst", 50, -1, 1, 1, BURST},
-        {"200: one burst", 200, -1, 1, 1, BURST},
-        {"300: one burst", 300, -1, 1, 1, BURST},
-        {"101: one burst and its pause", 101, -1, 1, 1, BURST + PAUSE},
-        {"102: at most two bursts", 102, -1, 2, 2, 2 * (BURST + PAUSE)},
-        {"102 with a key during the first pause", 102, 2.0, 1, 1, BURST + PAUSE},
-        {"0 until a key, seen at the end of a pause", 0, 7.0, 2, 2, 2 * (BURST + PAUSE)},
-        {"230: about 30 seconds", 230, -1, 6, 7, 30.0},
-        {"230 with a key during the tones: seen after the quiet pauses", 230, 0.5, 1, 1, BURST + 4 * QUIET},
-        {"205: the end passes inside the second burst", 205, -1, 1, 2, 5.0},
+        {"one burst and its pause", [] { speakerAlarmBurst(); }, -1, 1, 1, BURST + PAUSE},
+        {"one round: a burst and its pause", [] { speakerAlarmRounds(1); }, -1, 1, 1, BURST + PAUSE},
+        {"two rounds: at most two bursts", [] { speakerAlarmRounds(2); }, -1, 2, 2, 2 * (BURST + PAUSE)},
+        {"two rounds with a key during the first pause", [] { speakerAlarmRounds(2); }, 2.0, 1, 1, BURST + PAUSE},
+        {"until a key, seen at the end of a pause", speakerAlarmUntilKey, 7.0, 2, 2, 2 * (BURST + PAUSE)},
+        {"30 seconds", [] { speakerAlarmFor(30); }, -1, 6, 7, 30.0},
+        {"30 seconds with a key during the tones: seen after the quiet pauses", [] { speakerAlarmFor(30); }, 0.5, 1,
+         1, BURST + 4 * QUIET},
+        {"5 seconds: the end passes inside the second burst", [] { speakerAlarmFor(5); }, -1, 1, 2, 5.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.keyAt >= 0) sim->at(sim->now() + static_cast<long long>(c.keyAt * 1e6), [this] { sim->typeKey('k', "k"); });
         size_t before = transcriptText().size();
         long long start = sim->now();
-        speakerAlarm(c.n);
+        c.alarm();
         double took = (sim->now() - start) / 1e6;
         EXPECT_NEAR(took, c.seconds, 0.1);  // the clock moves in ticks
         auto tones = tonesSince(before);

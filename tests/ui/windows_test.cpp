@@ -45,7 +45,7 @@ TEST_F(WindowTest, PaddingOfEachAlignmentIncludingTheCentredLineTwoBlanksShort) 
 
     // On screen the short line ends two columns before the right border.
     fillScreen('x', A);
-    revealWindow(1, 1);
+    revealWindow(1, Roll::DOWNWARD);
     EXPECT_EQ(screenCells(11, 30, 12), "│  abcd    │");
     EXPECT_EQ(screenCells(10, 30, 12), "│   abc    │");
 }
@@ -96,17 +96,19 @@ protected:
 
 TEST_F(RollTest, EachEffectRollsItsWayWithItsClicksAndEndsWithTheBrightFrame) {
     const struct {
-        int effect;
-        bool horizontal;  // the roll is a row (effects 1, 2) or a column (3, 4)
+        Roll effect;
+        bool horizontal;  // the roll is a row (downward, upward) or a column
         bool forward;     // down or rightward
         int clicks;
         double seconds;   // calibration 6000: 0.06 s per row, 6 ms per column, plus the clicks
     } cases[] = {
-        {1, true, true, HEIGHT, HEIGHT * 0.0655}, {2, true, false, HEIGHT, HEIGHT * 0.0655},
-        {3, false, true, 8, WIDTH * 0.006 + 8 * 0.0055}, {4, false, false, 8, WIDTH * 0.006 + 8 * 0.0055},
+        {Roll::DOWNWARD, true, true, HEIGHT, HEIGHT * 0.0655},
+        {Roll::UPWARD, true, false, HEIGHT, HEIGHT * 0.0655},
+        {Roll::RIGHTWARD, false, true, 8, WIDTH * 0.006 + 8 * 0.0055},
+        {Roll::LEFTWARD, false, false, 8, WIDTH * 0.006 + 8 * 0.0055},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.effect);
+        SCOPED_TRACE(static_cast<int>(c.effect));
         fillRect(TOP + 1, LEFT + 1, HEIGHT - 2, WIDTH - 2, ' ', A);
         std::vector<dos::VideoCell> middle;
         long long start = sim->now();
@@ -163,12 +165,12 @@ TEST_F(RollTest, EachEffectRollsItsWayWithItsClicksAndEndsWithTheBrightFrame) {
 }
 
 TEST_F(RollTest, ConcealLeavesTheWindowEmptyWithTheSameClicks) {
-    for (int effect : {1, 2, 3, 4}) {
-        SCOPED_TRACE(effect);
+    for (Roll effect : {Roll::DOWNWARD, Roll::UPWARD, Roll::RIGHTWARD, Roll::LEFTWARD}) {
+        SCOPED_TRACE(static_cast<int>(effect));
         revealWindow(1, effect);
         std::string before = transcriptText();
         concealWindow(1, effect);
-        int clicks = effect <= 2 ? HEIGHT : 8;
+        int clicks = effect == Roll::DOWNWARD || effect == Roll::UPWARD ? HEIGHT : 8;
         EXPECT_EQ(countLines(transcriptText().substr(before.size()), "TONE"), 2 * clicks);
         for (int r = TOP; r < TOP + HEIGHT; ++r) EXPECT_EQ(screenCells(r, LEFT, WIDTH), std::string(WIDTH, ' ')) << r;
         EXPECT_EQ(attrAt(TOP, LEFT), A);
@@ -185,7 +187,7 @@ TEST_F(RollTest, NewTextKeepsTheWidthTakesItsOwnHeightAndIsCutToFit) {
     EXPECT_EQ(w.lines[1], "        one         ");
     EXPECT_EQ(w.lines[2], std::string(20, 'w'));
     EXPECT_EQ(screenCells(TOP + 1, LEFT + 1, 3), "   ");  // not redrawn until revealed
-    revealWindow(1, 3);
+    revealWindow(1, Roll::RIGHTWARD);
     EXPECT_EQ(screenCells(TOP + 1, LEFT + 9, 3), "one");
     EXPECT_EQ(screenCells(TOP + 3, LEFT, WIDTH), "└" + [] {
         std::string s;

@@ -32,14 +32,14 @@ protected:
     size_t mark = 0;
 
     Outcome byWait(bool ringOn, uint64_t ticks) {
-        bool changed = dos::comWaitRing(1, ringOn, dos::monotonicTicks() + ticks);
+        bool changed = dos::comWaitRing(ringOn, dos::monotonicTicks() + ticks);
         return {changed, sim->now()};
     }
 
     Outcome byPolls(bool ringOn, uint64_t ticks) {
         uint64_t until = dos::monotonicTicks() + ticks;
         for (;;) {
-            bool on = (dos::comModemStatus(1) & dos::MODEM_RI) != 0;
+            bool on = (dos::comModemStatus() & dos::MODEM_RI) != 0;
             if (on != ringOn) return {true, sim->now()};
             if (sim->monotonicTicks() >= until) return {false, sim->now()};
         }
@@ -90,11 +90,12 @@ TEST_F(RingWaitTest, AModemUnpluggedDuringTheWaitFailsAtThePollThatFindsIt) {
     EXPECT_EQ(failedAt[1], failedAt[0]);
 }
 
-TEST_F(RingWaitTest, APortNotOpenNeverRings) {
+TEST_F(RingWaitTest, AClosedChannelNeverRings) {
     prepare(1, 0.5);
-    EXPECT_TRUE(dos::comWaitRing(2, true, dos::NO_DEADLINE));
+    dos::comClose();
+    EXPECT_TRUE(dos::comWaitRing(true, dos::NO_DEADLINE));
     uint64_t until = dos::monotonicTicks() + 5;
-    EXPECT_FALSE(dos::comWaitRing(2, false, until));
+    EXPECT_FALSE(dos::comWaitRing(false, until));
     EXPECT_EQ(sim->monotonicTicks(), until);
 }
 

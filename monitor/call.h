@@ -1,0 +1,38 @@
+// One call as the ring indicator shows it: the times its first two bursts
+// began and ended, how many bursts it had, and the cadence they carry.
+// The monitoring loop times it step by step (monitor/monitor.cpp) and
+// hands the finished value to everything that acts on a call.
+#pragma once
+
+#include "modem/result_words.h"
+#include "monitor/cadence.h"
+
+// Times are seconds of ElapsedClock.
+struct Call {
+    double t0 = 0;       // the first burst was seen
+    double r1End = 0;    // the first burst ended
+    double r2Start = 0;  // the second burst began, or the wait for it ended
+    double r2End = 0;    // the second burst ended; 0 when there was none
+    int burstCount = 0;
+    int cadence = CADENCE_NONE;
+    bool answered = false;  // answer-beep-hangup took it after its first burst
+    bool threeWay = false;  // it started three-way forwarding after its second burst
+    // Heard by the modem's ring words rather than the ring indicator: the
+    // times are those of the words (a burst's end is known only when the
+    // modem reports its length), and the cadence is the one they tell.
+    bool fromWords = false;
+    char report = 0;                  // the cadence the modem named ('A', '2'); 0 for none
+    float burstLength[2] = {-1, -1};  // the first two bursts as the modem timed them (DRON); -1: not told
+    float pauseLength = -1;           // the pause before the second burst (DROF); -1: not told
+    double lastRing = 0;              // when its last ring word came
+    CallerId caller;                  // what caller ID told of it; nothing when it is off or none came
+};
+
+// The ring indicator has just been seen on, or (fromWords) a ring word has
+// come: times the first burst to its end.
+Call timeFirstBurst(bool fromWords);
+// Waits for a second burst up to the pause limit and times it; false when
+// none came (r2Start is then the end of the wait).
+bool timeSecondBurst(Call& call);
+// Counts the bursts after the second, until a pause outlasts the limit.
+void countFurtherBursts(Call& call);
