@@ -93,10 +93,10 @@ TEST_F(CadenceReports, AReportStandsForTheCadenceItIsMappedTo) {
 // indicator alone hears nothing of it and reads no word.
 class WordsMonitoring : public LineTest {
 protected:
-    void monitorTwoCalls(dos::RingSource source) {
+    void monitorTwoCalls(dos::RingSource source, bool noRi = true) {
         LineSetup setup;
         setup.modems[1] = ModemSetup{};
-        setup.modems[1].noRingIndicator = true;
+        setup.modems[1].noRingIndicator = noRi;
         machine.line.ringSource = source;
         startLine(setup, 9);
         setDefaultSettings();
@@ -120,6 +120,16 @@ TEST_F(WordsMonitoring, AutoTakesTheCallFromTheWordsAndSaysSoOnce) {
               "Incoming Call LL 2 rings on 01-03-2000 at 09:00\r\n"
               "Incoming Call LL 2 rings on 01-03-2000 at 09:00\r\n");
     EXPECT_EQ(notesSaying("stayed off while the modem said RING"), 1);
+}
+
+// Where RI works, "auto" times the call by it: its RING words are not a
+// second call, and nothing is said.
+TEST_F(WordsMonitoring, AutoTimesTheCallByRiWhereRiWorks) {
+    monitorTwoCalls(dos::RingSource::AUTO, false);
+    EXPECT_EQ(readFile("TOLVERN.LOG"),
+              "Incoming Call LL 2 rings on 01-03-2000 at 09:00\r\n"
+              "Incoming Call LL 2 rings on 01-03-2000 at 09:00\r\n");
+    EXPECT_EQ(notesSaying("stayed off"), 0);
 }
 
 TEST_F(WordsMonitoring, TheIndicatorAloneHearsNothingOfAModemWithoutRi) {
