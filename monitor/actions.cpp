@@ -9,7 +9,7 @@
 #include "monitor/calllog.h"
 #include "monitor/forwarding.h"
 #include "monitor/line_words.h"
-#include "monitor/monitor.h"
+#include "monitor/monitor_state.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
 #include "ui/screen.h"

@@ -5,7 +5,7 @@
 #include "monitor/cadence.h"
 #include "monitor/call.h"
 #include "monitor/calllog.h"
-#include "monitor/line_words.h"
+#include "monitor/caller_text.h"
 
 namespace {
 const char* kindName(CallKind kind) {

@@ -9,7 +9,7 @@
 #include "config/startup_options.h"
 #include "monitor/cadence.h"
 #include "monitor/call.h"
-#include "monitor/line_words.h"
+#include "monitor/caller_text.h"
 #include "monitor/monitor_record.h"
 #include "platform/dos.h"
 #include "platform/runtime_error.h"

@@ -7,7 +7,7 @@
 #include "modem/dialling.h"
 #include "monitor/call.h"
 #include "monitor/line_words.h"
-#include "monitor/monitor.h"
+#include "monitor/monitor_state.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
 

@@ -2,13 +2,10 @@
 
 #include "clock/clock.h"
 #include "config/settings.h"
-#include "modem/caller_display.h"
 #include "modem/channel.h"
 #include "modem/dialling.h"
-#include "monitor/actions.h"
 #include "monitor/calllog.h"
-#include "monitor/forwarding.h"
-#include "monitor/monitor.h"
+#include "monitor/monitor_state.h"
 #include "platform/dos.h"
 
 namespace {
@@ -18,11 +15,6 @@ bool isRingWord(const ModemEvent& e) {
     return e.kind == ModemEvent::RING || e.kind == ModemEvent::BURST_TENTHS || e.kind == ModemEvent::PAUSE_TENTHS;
 }
 
-int cadenceOfLabel(const std::string& label) {
-    for (int code = CADENCE_LL; code <= CADENCE_SL; ++code)
-        if (cadenceLabel(code) == label) return code;
-    return CADENCE_NONE;
-}
 }  // namespace
 
 bool ringsFromWordsOnly() { return line().ringSource == dos::RingSource::WORDS; }
@@ -73,101 +65,11 @@ void awaitLateCaller(double lastBurst) {
     while (!lineWords.caller.any && ElapsedClock() < until) hearWords();
 }
 
-enum class Await { RING, LENGTH };
-
-// Reads the words of a call being timed until the next RING (taken, and
-// noted as the call's last) or the next length the modem reports (DRON),
-// or until ringing-ends-after seconds pass with no RING: true when the
-// word came. A RING ends the wait for a length unread, for the next step.
-bool awaitWord(Call& call, Await what) {
-    LineWords& w = lineWords;
-    for (;;) {
-        std::vector<ModemEvent> rings;
-        rings.swap(w.rings);
-        for (size_t i = 0; i < rings.size(); ++i) {
-            const ModemEvent& e = rings[i];
-            bool found = false;
-            if (e.kind == ModemEvent::RING) {
-                if (what == Await::LENGTH) {
-                    w.rings.assign(rings.begin() + static_cast<long>(i), rings.end());
-                    return false;
-                }
-                call.lastRing = ElapsedClock();
-                if (!call.report) call.report = e.report;
-                found = true;
-            } else if (e.kind == ModemEvent::BURST_TENTHS) {
-                w.lengthsReported = true;
-                int burst = call.burstCount - 1;
-                if (burst >= 0 && burst < 2 && call.burstLength[burst] < 0)
-                    call.burstLength[burst] = static_cast<float>(e.tenths) / 10.0f;
-                found = what == Await::LENGTH;
-            } else if (e.kind == ModemEvent::PAUSE_TENTHS && call.burstCount == 1 && call.pauseLength < 0) {
-                call.pauseLength = static_cast<float>(e.tenths) / 10.0f;  // DROF comes before the ring it precedes
-            }
-            if (found) {
-                w.rings.assign(rings.begin() + static_cast<long>(i) + 1, rings.end());
-                return true;
-            }
-        }
-        if (ElapsedClock() - call.lastRing >= line().ringingEndsAfter) return false;
-        hearWords();
-    }
-}
 }  // namespace
 
 bool lineFreeForDialling() {
     hearWords();
     return DialToneCheck();
-}
-
-int reportedCadence(char report) {
-    for (const dos::CadenceReport& r : line().cadenceReports)
-        if (r.report.size() == 1 && r.report[0] == report) return cadenceOfLabel(r.cadence);
-    return CADENCE_NONE;
-}
-
-Call wordsFirstBurst() {
-    Call call;
-    call.fromWords = true;
-    call.t0 = call.r1End = call.lastRing = ElapsedClock();
-    call.burstCount = 1;
-    auto& rings = lineWords.rings;
-    if (!rings.empty()) {
-        call.report = rings.front().report;
-        rings.erase(rings.begin());
-    }
-    if (lineWords.lengthsReported && awaitWord(call, Await::LENGTH)) call.r1End = call.t0 + call.burstLength[0];
-    return call;
-}
-
-bool wordsSecondBurst(Call& call) {
-    if (!awaitWord(call, Await::RING)) {
-        call.r2Start = ElapsedClock();
-        return false;
-    }
-    call.burstCount = 2;
-    call.r2Start = call.r2End = call.lastRing;
-    if (lineWords.lengthsReported && awaitWord(call, Await::LENGTH)) call.r2End = call.r2Start + call.burstLength[1];
-    return true;
-}
-
-void wordsFurtherBursts(Call& call) {
-    while (awaitWord(call, Await::RING)) call.burstCount++;
-}
-
-int wordsCadence(const Call& call) {
-    if (call.report) {
-        int code = reportedCadence(call.report);
-        if (code != CADENCE_NONE) lastCadence = code;
-        return code;
-    }
-    if (call.burstLength[0] >= 0) {
-        if (call.answered) return classifyFirstBurst(call.burstLength[0]);
-        float r2 = call.burstCount >= 2 && call.burstLength[1] >= 0 ? call.burstLength[1] : 0;
-        return classifyCadence(call.burstLength[0], call.pauseLength < 0 ? 0 : call.pauseLength, r2);
-    }
-    int own = settings.ringCadence;
-    return own >= CADENCE_LL && own <= CADENCE_SL ? own : CADENCE_NONE;
 }
 
 bool ringWordStartsACall() {
@@ -196,44 +98,15 @@ bool ringWordStartsACall() {
     return true;
 }
 
-CallerId callerOfCall(const Call& call) {
+CallerId callerForCall(double t0, bool waitAfterLastBurst) {
     if (!modemWordsWanted()) return {};
     hearWords();
-    if (!call.fromWords) {
-        // The ring words of a call the indicator timed are that call's.
-        dropRingWords();
-        // The timing ended a pause after the last burst; caller ID may come
-        // up to ringing-ends-after seconds after that burst.
-        if (line().callerId && !call.threeWay)
-            awaitLateCaller(ElapsedClock() - monitorState.maxPause - 0.5 - settings.delayAdjust);
-        dropRingWords();
-    }
-    return takeCallerFor(call.t0);
-}
-
-std::string callerPrivacyWord(const CallerId& caller) {
-    if (!caller.number.empty()) return "";
-    switch (caller.numberPrivacy != CallerPrivacy::NONE ? caller.numberPrivacy : caller.namePrivacy) {
-    case CallerPrivacy::PRIVATE: return "private";
-    case CallerPrivacy::OUT_OF_AREA: return "out-of-area";
-    case CallerPrivacy::ANONYMOUS: return "anonymous";
-    case CallerPrivacy::NONE: break;
-    }
-    return "";
-}
-
-std::string callerLogText(const CallerId& caller) {
-    if (!caller.any) return "";
-    std::string number = callerTextForScreen(caller.number, CALLER_NUMBER_CELLS);
-    std::string name = callerTextForScreen(caller.name, CALLER_NAME_CELLS);
-    std::string text;
-    if (!number.empty()) {
-        text = " from " + number;
-    } else {
-        CallerPrivacy why = caller.numberPrivacy != CallerPrivacy::NONE ? caller.numberPrivacy : caller.namePrivacy;
-        if (why == CallerPrivacy::NONE && name.empty()) return "";  // only a date and time came
-        text = std::string(" from ") + (why == CallerPrivacy::NONE ? "unknown number" : privacyText(why));
-    }
-    if (!name.empty()) text += " (" + name + ")";
-    return text;
+    // Ring words left over are those of the call just timed.
+    dropRingWords();
+    // A timing by RI ended a pause after the last burst; caller ID may come
+    // up to ringing-ends-after seconds after that burst.
+    if (waitAfterLastBurst && line().callerId)
+        awaitLateCaller(ElapsedClock() - monitorState.maxPause - 0.5 - settings.delayAdjust);
+    dropRingWords();
+    return takeCallerFor(t0);
 }

@@ -5,16 +5,11 @@
 // reads them once a pass, and the timing of a call while it rings.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "modem/result_words.h"
-#include "monitor/cadence.h"
-#include "monitor/call.h"
 
-// The longest a caller's number and name are shown, logged or passed on.
-constexpr size_t CALLER_NUMBER_CELLS = 20, CALLER_NAME_CELLS = 50;
 // Caller ID not yet given to a call waits this long for one to ring.
 constexpr double CALLER_WAITS_FOR_A_CALL = 5.0;
 
@@ -47,31 +42,13 @@ void strayCallerPass();
 // otherwise be taken for the dial tone's, and caller ID in them is kept.
 bool lineFreeForDialling();
 
-// The steps of timing a call heard by its ring words, as monitor/call.h's
-// for the ring indicator: the first burst is the RING that started the call
-// (its end is known when the modem reports its length, DRON); a further
-// burst is the next RING within ringing-ends-after seconds of the last.
-Call wordsFirstBurst();
-bool wordsSecondBurst(Call& call);
-void wordsFurtherBursts(Call& call);
-// A words call's cadence: the one the modem names, mapped by the cadence
-// reports; else the classifier's, from the lengths it reported; else the
-// line's own (the ring cadence setting).
-int wordsCadence(const Call& call);
-// The cadence a report ('A', '2', ...) stands for; CADENCE_NONE when none.
-int reportedCadence(char report);
 // Monitoring's pass, no call ringing: reads the words, and true when a ring
 // word starts a call to be timed from the words ("words", or "auto" while
 // RI stays off). Ring words are dropped otherwise: the indicator times them.
 bool ringWordStartsACall();
-// The caller ID of a call just timed (nothing when caller ID is off): what
-// came from 5 s before its first burst on, read after it. A call timed by
-// the ring indicator waits up to ringing-ends-after seconds after its last
-// burst for caller ID not yet come.
-CallerId callerOfCall(const Call& call);
-
-// " from 5551234 (SMITH JOHN)", " from private", ...: what a log line gets
-// for the caller; "" when none came. Safe for the code page.
-std::string callerLogText(const CallerId& caller);
-// "private", "out-of-area", "anonymous" or "": why the number is missing.
-std::string callerPrivacyWord(const CallerId& caller);
+// The caller ID of a call just timed whose first burst came at t0 (nothing
+// when the words are not wanted): what came from 5 s before t0 on, read
+// after it. With waitAfterLastBurst (a call the ring indicator timed, which
+// ended a pause after its last burst) and caller ID on, none having come,
+// the words are read up to ringing-ends-after seconds after that burst.
+CallerId callerForCall(double t0, bool waitAfterLastBurst);

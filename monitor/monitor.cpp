@@ -135,7 +135,7 @@ void takeCall(bool fromWords) {
     Call call = measureCall(fromWords);
     // The caller ID that came before its first ring, between its rings or
     // soon after the last, when caller ID is on.
-    call.caller = callerOfCall(call);
+    call.caller = callerForCall(call.t0, !call.fromWords && !call.threeWay);
     // A call that three-way forwarding took is not handled further.
     if (call.threeWay) return;
     // After the last burst: the switch abort may end the program here.
@@ -203,8 +203,6 @@ Call measureCall(bool fromWords) {
     countFurtherBursts(call);
     return call;
 }
-
-void forcePeriodicPass() { monitorState.nextPeriodic = ElapsedClock() - 1; }
 
 void monitorCommand(int code) {
     const StatusPanels& p = statusPanels;

@@ -3,22 +3,9 @@
 
 #include "modem/channel.h"
 #include "monitor/call.h"
+#include "monitor/monitor_state.h"
 #include "platform/keys.h"
 
-// The loop's own state while monitoring runs; each action keeps its own
-// record beside the code that runs it (monitor/actions.h, forwarding.h).
-// Times are seconds of ElapsedClock, so no deadline needs correcting at
-// midnight or after the wall clock is set.
-struct MonitorState {
-    bool quitRequested = false;  // the loop ends after this pass
-    double nextPeriodic = 0;     // the periodic pass runs once the clock is past it
-    int nowMinute = 0;           // the time of day at the last periodic pass
-    bool pointerShown = false;
-    float maxPause = 0;  // the longest wait for a call's next burst, less its margins
-    bool modemSilent = false;  // the modem never answered OK when it was reset
-};
-
-extern MonitorState& monitorState;  // in monitorRecord (monitor/monitor_record.h)
 
 // Entered from the main menu after it has drawn the monitoring frame.
 // Returns when monitoring is left, or with the port it lost when its modem
@@ -33,9 +20,6 @@ void leaveMonitoring();
 // answer-beep-hangup after the first burst, three-way forwarding and the
 // automatic abort after the second.
 Call measureCall(bool fromWords = false);
-
-// Brings the periodic pass forward to the next pass of the loop.
-void forcePeriodicPass();
 
 // The command codes the monitor acts on: its keys.
 constexpr int CMD_ABORT = keys::ALT_A, CMD_ABH = keys::ALT_H, CMD_FORWARD = keys::ALT_F, CMD_WAKE = keys::ALT_W,

@@ -11,7 +11,7 @@
 #include "monitor/cadence.h"
 #include "monitor/forwarding.h"
 #include "monitor/line_words.h"
-#include "monitor/monitor.h"
+#include "monitor/monitor_state.h"
 #include "monitor/status_screen.h"
 
 struct MonitorRecord {

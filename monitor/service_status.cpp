@@ -3,7 +3,7 @@
 #include "config/settings.h"
 #include "monitor/actions.h"
 #include "monitor/forwarding.h"
-#include "monitor/monitor.h"
+#include "monitor/monitor_state.h"
 #include "platform/dos.h"
 
 std::string monitorStatusLine() {

@@ -6,9 +6,9 @@
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
 #include "monitor/call.h"
-#include "monitor/line_words.h"
+#include "monitor/caller_text.h"
 #include "monitor/forwarding.h"
-#include "monitor/monitor.h"
+#include "monitor/monitor_state.h"
 #include "ui/buttons.h"
 #include "ui/screen.h"
 

@@ -8,7 +8,9 @@
 
 #include "config/configfile.h"
 #include "config/settings.h"
+#include "monitor/cadence.h"
 #include "monitor/call_command.h"
+#include "monitor/caller_text.h"
 #include "platform/keys.h"
 #include "platform/sim/sim_platform.h"
 #include "shell/startup.h"
