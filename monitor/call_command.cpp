@@ -21,28 +21,26 @@ const char* kindName(CallKind kind) {
 }
 }  // namespace
 
-dos::CallVariables callVariables(CallKind kind, int cadence, int rings, const std::string& isoTime,
-                                 const CallerId* caller) {
-    dos::CallVariables variables = {
-        {"KORVEL_CALL_KIND", kindName(kind)},
-        {"KORVEL_CALL_CADENCE", cadenceLabel(cadence)},
-        {"KORVEL_CALL_RINGS", std::to_string(rings)},
-        {"KORVEL_CALL_TIME", isoTime},
-    };
-    if (caller) {
-        // Data from outside, as text for the command's environment: UTF-8
-        // with no control byte; the command is never started through a shell.
-        variables.emplace_back("KORVEL_CALL_NUMBER", callerTextForTerminal(caller->number, CALLER_NUMBER_CELLS));
-        variables.emplace_back("KORVEL_CALL_NAME", callerTextForTerminal(caller->name, CALLER_NAME_CELLS));
-        variables.emplace_back("KORVEL_CALL_PRIVACY", callerPrivacyWord(*caller));
-    }
-    return variables;
+dos::CallReport callReport(CallKind kind, int cadence, int rings, const std::string& isoTime) {
+    dos::CallReport call;
+    call.kind = kindName(kind);
+    call.cadence = cadenceLabel(cadence);
+    call.rings = rings;
+    call.time = isoTime;
+    return call;
 }
 
-void announceCall(const Call& call) {
+void addCaller(dos::CallReport& report, const CallerId& caller) {
+    report.number = callerTextForTerminal(caller.number, CALLER_NUMBER_CELLS);
+    report.name = callerTextForTerminal(caller.name, CALLER_NAME_CELLS);
+    report.privacy = callerPrivacyWord(caller);
+}
+
+std::string announceCall(const Call& call) {
     bool logged = false;
     CallKind kind = kindOfCall(call, logged);
-    bool callerId = dos::machineSettings().line.callerId;
-    dos::runCallCommand(
-        callVariables(kind, call.cadence, call.burstCount, IsoDateTime(), callerId ? &call.caller : nullptr));
+    dos::CallReport report = callReport(kind, call.cadence, call.burstCount, IsoDateTime());
+    if (dos::machineSettings().line.callerId) addCaller(report, call.caller);
+    dos::reportCall(report);
+    return report.time;
 }

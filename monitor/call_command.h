@@ -11,12 +11,13 @@ struct Call;
 
 enum class CallKind { INCOMING, ANSWERING_MACHINE, ANSWER_BEEP_HANGUP };
 
-// KORVEL_CALL_KIND, KORVEL_CALL_CADENCE, KORVEL_CALL_RINGS and
-// KORVEL_CALL_TIME, in that order; the cadence is "" when it is not known.
-// With a caller (caller ID on), then KORVEL_CALL_NUMBER, KORVEL_CALL_NAME
-// and KORVEL_CALL_PRIVACY, each "" when it did not come.
-dos::CallVariables callVariables(CallKind kind, int cadence, int rings, const std::string& isoTime,
-                                 const CallerId* caller = nullptr);
-// Hands the call to the machine's call command, named as its log line
-// names it and stamped with the time now.
-void announceCall(const Call& call);
+// The call as the machine is told of it; the cadence is "" when it is not
+// known, and caller ID's fields are "" until caller ID fills them.
+dos::CallReport callReport(CallKind kind, int cadence, int rings, const std::string& isoTime);
+// Tells the machine of the call (its call command, its message broker),
+// named as its log line names it and stamped with the time now.
+// The caller's number, name and why the number is missing, as text for the
+// machine (UTF-8, no control byte): data from outside, never seen by a shell.
+void addCaller(dos::CallReport& report, const CallerId& caller);
+// The time it was stamped with comes back, for the screen's last call.
+std::string announceCall(const Call& call);

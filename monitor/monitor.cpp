@@ -121,6 +121,7 @@ void enterMonitoring() {
     buildPanels();
     if (m.modemSilent) warnSilentModem();
     dos::serviceReady();
+    tellLineState(true);
     // Due at once: the first pass does the periodic work, even within the
     // clock tick in which monitoring started.
     forcePeriodicPass();
@@ -132,7 +133,10 @@ void enterMonitoring() {
 
 // A call, from its first burst to everything that acts on it, in order.
 void takeCall(bool fromWords) {
+    dos::reportRinging(true);
     Call call = measureCall(fromWords);
+    // Its bursts are over: whatever acts on it now, the line rings no more.
+    dos::reportRinging(false);
     // The caller ID that came before its first ring, between its rings or
     // soon after the last, when caller ID is on.
     call.caller = callerForCall(call.t0, !call.fromWords && !call.threeWay);
@@ -143,10 +147,10 @@ void takeCall(bool fromWords) {
     privateForwardingTrigger(call);
     // The call command hears of every call, logged or not; it never holds
     // up monitoring.
-    announceCall(call);
+    std::string heardAt = announceCall(call);
     logCall(call);
     // Every call, with caller ID or without: the screen shows the line at work.
-    showLastCall(call);
+    showLastCall(call, heardAt);
     notifyTrigger(call);
 }
 
@@ -171,12 +175,14 @@ void monitorPass() {
     }
     reportMonitorStatus();
     dos::serviceAlive();
+    tellLineState(true);
     TickDelay(0.09);
 }
 
 }  // namespace
 
 void leaveMonitoring() {
+    tellLineState(false);
     closeCallLog();
     dos::closeAllFiles();
     if (mousePresent && monitorState.pointerShown) hidePointer();

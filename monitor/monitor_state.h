@@ -14,6 +14,9 @@ struct MonitorState {
     bool pointerShown = false;
     float maxPause = 0;  // the longest wait for a call's next burst, less its margins
     bool modemSilent = false;  // the modem never answered OK when it was reset
+    // The line's state has been told since the panels were built: from then
+    // on every change of a panel is told as it is shown.
+    bool lineStateTold = false;
 };
 
 extern MonitorState& monitorState;  // in monitorRecord (monitor/monitor_record.h)

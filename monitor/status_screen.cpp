@@ -9,6 +9,7 @@
 #include "monitor/caller_text.h"
 #include "monitor/forwarding.h"
 #include "monitor/monitor_state.h"
+#include "platform/dos.h"
 #include "ui/buttons.h"
 #include "ui/screen.h"
 
@@ -18,6 +19,19 @@ void setPanelLine(int panel, int line, const std::string& text) {
     std::string blanks(static_cast<size_t>(std::max(0, b.width - 2)), ' ');
     printAt(b.topRow + line, b.leftCol + 1, blanks, b.attribute);
     setButtonLine(panel, line, Alignment::CENTRE, text);
+    // Line 4 is written last when a panel's two status lines change.
+    if (line == 4 && monitorState.lineStateTold) tellLineState(true);
+}
+
+std::string panelText(int panel, int line) {
+    if (panel <= 0) return "";
+    const Button& b = buttonTable.entry[panel];
+    std::string text;
+    for (int col = b.leftCol + 1; col < b.leftCol + b.width - 1; ++col)
+        text += static_cast<char>(dos::cell(b.topRow + line, col).ch);
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 int panelAt(int row, int col) {
@@ -88,11 +102,11 @@ void drawClock() {
     printAt(3, 72, HourLabel(std::stoi(now.substr(0, 2))) + now.substr(2, 3), attribute);
 }
 
-void showLastCall(const Call& call) {
+void showLastCall(const Call& call, const std::string& isoTime) {
     // Inside the frame, clear of every panel (rows 7 to 20) and of its border.
     constexpr int ROW = 22, COL = 4, WIDTH = 74;
     const int n = call.burstCount;
-    std::string text = "Last call " + SystemTimeText().substr(0, 5);
+    std::string text = "Last call " + (isoTime.size() >= 16 ? isoTime.substr(11, 5) : std::string("--:--"));
     std::string label = cadenceLabel(call.cadence);
     if (!label.empty()) text += "  " + label;
     text += "  " + std::to_string(n) + (n == 1 ? " ring" : " rings");
@@ -100,4 +114,56 @@ void showLastCall(const Call& call) {
     if (!from.empty()) text += " " + from;
     text.resize(WIDTH, ' ');
     printAt(ROW, COL, text, colourAttr(settings.foregroundColor, settings.backgroundColor));
+}
+
+// ---- The line's state, as the panels show it ---------------------------------------
+
+namespace {
+
+// A panel's status: its lines 3 and 4, as "Cancelling any existing..." or
+// "Step 1 Setting to 555-0100" stand on the two.
+std::string panelStatus(int panel) {
+    std::string upper = panelText(panel, 3), lower = panelText(panel, 4);
+    return upper.empty() || lower.empty() ? upper + lower : upper + " " + lower;
+}
+
+dos::ActionState actionState(bool on, int panel) { return {on, panelStatus(panel)}; }
+
+dos::ForwardingState forwardingState() {
+    dos::ForwardingState f;
+    if (threeWayForwarding.state != ThreeWayState::IDLE) {
+        // The call is conferenced to today's forwarding number; the exchange is not asked.
+        f.on = true;
+        f.kind = dos::ForwardingKind::THREE_WAY;
+        f.number = settings.forwardSchedule.day[todayIndex()].number;
+    } else {
+        f.on = exchangeForwarding.on;
+        if (f.on) f.number = exchangeForwarding.number;
+        f.kind = privateForwarding.state != PrivateState::IDLE ? dos::ForwardingKind::PRIVATE
+                                                               : dos::ForwardingKind::SCHEDULED;
+    }
+    // Private Forwarding and three-way forwarding have their own panel in
+    // the place of the scheduled forwarding's.
+    f.shows =
+        panelStatus(statusPanels.privateForwarding > 0 ? statusPanels.privateForwarding : statusPanels.forwarding);
+    return f;
+}
+
+}  // namespace
+
+dos::LineState currentLineState(bool monitoring) {
+    dos::LineState s;
+    s.monitoring = monitoring;
+    if (!monitoring) return s;
+    const StatusPanels& p = statusPanels;
+    s.forwarding = forwardingState();
+    s.notify = actionState(notification.armed, p.notify);
+    s.answerBeepHangup = actionState(answerBeepHangup.active, p.answerBeepHangup);
+    s.wakeUp = actionState(wakeUpCall.armed, p.wakeUp);
+    return s;
+}
+
+void tellLineState(bool monitoring) {
+    dos::reportLineState(currentLineState(monitoring));
+    monitorState.lineStateTold = monitoring;
 }

@@ -82,9 +82,12 @@ public:
     // Why the port, there, could not be had when last opened; "" for none.
     virtual std::string comTrouble(int /*port*/) { return ""; }
 
-    // ---- The call command -------------------------------------------------------
-    // Starts the machine's call command, if it has one, without waiting for it.
-    virtual void runCallCommand(const dos::CallVariables& variables) = 0;
+    // ---- The call service -------------------------------------------------------
+    // Each passes on what it is told without waiting for anything outside:
+    // the call command, if the machine has one, is started and left to run.
+    virtual void reportCall(const dos::CallReport& call) = 0;
+    virtual void reportRinging(bool ringing) = 0;
+    virtual void reportLineState(const dos::LineState& state) = 0;
 
     // ---- The service manager and the error output ------------------------------
     virtual void noteAtEnd(dos::NoticeLevel level, const std::string& line) = 0;

@@ -240,7 +240,11 @@ bool comPresent(int port) {
     return true;
 }
 
-void runCallCommand(const CallVariables& variables) { platform().runCallCommand(variables); }
+void reportCall(const CallReport& call) { platform().reportCall(call); }
+
+void reportRinging(bool ringing) { platform().reportRinging(ringing); }
+
+void reportLineState(const LineState& state) { platform().reportLineState(state); }
 
 void noteAtEnd(NoticeLevel level, const std::string& line) { platform().noteAtEnd(level, line); }
 void screenNotice(NoticeLevel level, const std::string& line) { platform().screenNotice(level, line); }

@@ -187,13 +187,58 @@ int comPort();                 // the port the channel is open on, 0 when closed
 // nothing of it afterwards (no lock, no raised DTR).
 bool comPresent(int port);
 
-// ---- The call command ----------------------------------------------------------
-// The machine's own command for each call, when it has one: started in the
-// background with these variables added to its environment, and never
-// waited for. Without a command nothing happens; a command that cannot be
-// started changes nothing for the program.
+// ---- The call service ------------------------------------------------------------
+// What the program tells the machine of its calls and of the line: the
+// machine passes it on as it can (its call command, a message broker), or
+// does nothing with it. None of these waits for anything outside.
+
+// One call, when it has ended. The machine's call command, when it has one,
+// is started in the background with callVariables(call) added to its
+// environment and never waited for; a command that cannot be started
+// changes nothing for the program.
+struct CallReport {
+    std::string kind;     // "incoming", "answering-machine" or "answer-beep-hangup"
+    std::string cadence;  // "LL", "SS", "SL"...; "" when it is not known
+    int rings = 0;
+    std::string time;  // the local date and time it was taken note of, "2026-12-26T09:15:02"
+    // What caller ID told of it; each "" when caller ID is off or none came.
+    std::string number, name, privacy;
+};
+void reportCall(const CallReport& call);
+
+// The line rings: true at the first burst of a call, false when it has ended.
+void reportRinging(bool ringing);
+
+// One action of the status screen: whether it is on, and what its panel shows.
+struct ActionState {
+    bool on = false;
+    std::string shows;  // the panel's status lines, "" when no panel is shown
+    bool operator==(const ActionState&) const = default;
+};
+enum class ForwardingKind { SCHEDULED, PRIVATE, THREE_WAY };
+struct ForwardingState {
+    bool on = false;
+    std::string number;  // the number the line is forwarded to; "" when off
+    ForwardingKind kind = ForwardingKind::SCHEDULED;
+    std::string shows;  // the forwarding panel's status lines, "" when no panel is shown
+    bool operator==(const ForwardingState&) const = default;
+};
+// The line's state as monitoring sees it, told whenever any part of it may
+// have changed (telling the same state again changes nothing).
+struct LineState {
+    bool monitoring = false;
+    ForwardingState forwarding;
+    ActionState notify, answerBeepHangup, wakeUp;
+    bool operator==(const LineState&) const = default;
+};
+void reportLineState(const LineState& state);
+
+// The call command's environment for a call: KORVEL_CALL_KIND,
+// KORVEL_CALL_CADENCE, KORVEL_CALL_RINGS and KORVEL_CALL_TIME, in that order,
+// then KORVEL_CALL_NUMBER, KORVEL_CALL_NAME and KORVEL_CALL_PRIVACY, each
+// only when caller ID gave it.
 using CallVariables = std::vector<std::pair<std::string, std::string>>;
-void runCallCommand(const CallVariables& variables);
+CallVariables callVariables(const CallReport& call);
 
 // ---- The service manager and the error output ---------------------------------
 // What the machine's keeper is told: whoever reads the error output when the

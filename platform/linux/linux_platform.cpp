@@ -36,6 +36,9 @@ double localSecondsOfDay() {
     return tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + now.tv_nsec / 1e9;
 }
 
+// How long the end of the program waits at most for the broker to take its
+// last messages.
+constexpr double MQTT_GRACE_SECONDS = 2.0;
 // No block is longer, so that no limit ever overflows the clock's fields.
 constexpr double LONGEST_BLOCK_SECONDS = 86400;
 // An idle loop whose input has ended looks at the time this often.
@@ -71,6 +74,8 @@ LinuxPlatform::LinuxPlatform() : pace_([this] { return tickNow(); }) {
 }
 
 LinuxPlatform::~LinuxPlatform() {
+    // Without a shutdown (a platform of a test) the link ends at once.
+    if (mqtt_) mqtt_->finish(0);
     endDisplay();
     removeEmergencyHandlers();
 }
@@ -91,6 +96,7 @@ void LinuxPlatform::pollWait() {
     TickPace::Step step = pace_.step();
     if (step == TickPace::Step::GO_ON) return;
     callCommand_.reap();
+    sayMqttNotice();
     refresh();
     if (step == TickPace::Step::LOOK || pace_.wait(inputEnded_ ? -1 : inputFd(), serialReplyFd)) pumpInput();
     else expireInput();  // the wait watched the terminal: nothing came
@@ -227,6 +233,7 @@ void LinuxPlatform::waitForInput() { idleUntil(dos::NO_DEADLINE); }
 
 void LinuxPlatform::idleUntil(uint64_t tick) {
     callCommand_.reap();
+    sayMqttNotice();
     refresh();
     if (pumpInput() || !machine().typeAhead.empty()) return;
     // One block: until input comes, a pending Esc is due or the tick.
@@ -322,6 +329,7 @@ double LinuxPlatform::tickNow() const { return (startSecondsOfDay_ + monotonicNo
 
 void LinuxPlatform::waitUntilTick(uint64_t tick) {
     callCommand_.reap();
+    sayMqttNotice();
     refresh();
     // One block to the boundary. It watches the terminal, so what is typed
     // meanwhile is taken as it comes, and then the wait goes on.
@@ -391,7 +399,36 @@ std::string LinuxPlatform::comTrouble(int port) { return portTroubleLine(port); 
 
 void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
 
-void LinuxPlatform::runCallCommand(const dos::CallVariables& variables) { callCommand_.run(variables); }
+void LinuxPlatform::reportCall(const dos::CallReport& call) {
+    callCommand_.run(dos::callVariables(call));
+    if (MqttLink* link = mqtt()) link->call(call);
+}
+
+void LinuxPlatform::reportRinging(bool ringing) {
+    if (MqttLink* link = mqtt()) link->ringing(ringing);
+}
+
+void LinuxPlatform::reportLineState(const dos::LineState& state) {
+    if (MqttLink* link = mqtt()) link->lineState(state);
+}
+
+MqttLink* LinuxPlatform::mqtt() {
+    if (!mqttOpened_) {
+        mqttOpened_ = true;
+        mqtt_ = openMqttLink(korvelConf().mqtt, mqttProblem_);
+        if (!mqttProblem_.empty() && (!displayOn_ || !isatty(STDERR_FILENO))) errorWrite(mqttProblem_);
+    }
+    return mqtt_.get();
+}
+
+// Standard error written over the screen would spoil it: while the screen
+// is on the terminal that standard error goes to, the notice waits for the
+// end of the run, where it is said again in any case.
+void LinuxPlatform::sayMqttNotice() {
+    if (!mqtt_) return;
+    std::string notice = mqtt_->takeNotice();
+    if (!notice.empty() && (!displayOn_ || !isatty(STDERR_FILENO))) errorWrite(notice);
+}
 
 void LinuxPlatform::noteAtEnd(dos::NoticeLevel level, const std::string& line) {
     if (std::find(notesNoted_.begin(), notesNoted_.end(), line) != notesNoted_.end()) return;
@@ -419,5 +456,11 @@ void LinuxPlatform::shutdown() {
     std::string report = portFailureReport() + callCommand_.failureReport() +
                          (wordsLog_ ? wordsLog_->failureReport() : "") + notesAtEnd_;
     notesAtEnd_.clear();
+    // The broker is given a moment to take the last messages (status offline).
+    report += mqttProblem_;
+    if (mqtt_) {
+        mqtt_->finish(MQTT_GRACE_SECONDS);
+        report += mqtt_->endReport();
+    }
     if (!report.empty()) errorWrite(report);
 }

@@ -12,6 +12,7 @@
 #include "platform/backend.h"
 #include "platform/linux/call_command.h"
 #include "platform/linux/key_decoder.h"
+#include "platform/linux/mqtt_link.h"
 #include "platform/linux/poll_pace.h"
 #include "platform/linux/service_manager.h"
 #include "platform/linux/sound_linux.h"
@@ -56,7 +57,9 @@ public:
     bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
     std::string comTrouble(int port) override;
-    void runCallCommand(const dos::CallVariables& variables) override;
+    void reportCall(const dos::CallReport& call) override;
+    void reportRinging(bool ringing) override;
+    void reportLineState(const dos::LineState& state) override;
     const dos::MachineSettings& machineSettings() override;
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override;
@@ -78,6 +81,10 @@ private:
     bool expireInput();
     void apply(const InputEvent& event);
     LinuxSpeaker& speaker();
+    // The broker's link, started at the first report when korvel.conf names a broker.
+    MqttLink* mqtt();
+    // What the link has to say now, said when it cannot spoil the screen.
+    void sayMqttNotice();
 
     std::unique_ptr<DosFiles> files_;
     struct timespec start_;
@@ -95,6 +102,9 @@ private:
     std::unique_ptr<LinuxSpeaker> speaker_;
     CallCommand callCommand_{configuredCallCommand(), callCommandSetBy()};
     std::shared_ptr<WordsLog> wordsLog_;  // while korvel.conf names one
+    std::shared_ptr<MqttLink> mqtt_;
+    bool mqttOpened_ = false;
+    std::string mqttProblem_;  // the link could not be started, for the end
 };
 
 // COMn of this machine: the simulated line in real time for

@@ -321,11 +321,46 @@ std::unique_ptr<ComPort> SimPlatform::openComPort(int port) {
 
 // Nothing is started: the run of the call command is written down, with
 // what its environment would get.
-void SimPlatform::runCallCommand(const dos::CallVariables& variables) {
-    if (config_.conf.callCommand.empty() || !transcript_) return;
-    std::string details = "\"" + Transcript::escape(config_.conf.callCommand) + "\"";
-    for (const auto& [name, value] : variables) details += " " + name + "=\"" + Transcript::escape(value) + "\"";
-    transcript_->line("RUN", details);
+void SimPlatform::reportCall(const dos::CallReport& call) {
+    if (!config_.conf.callCommand.empty() && transcript_) {
+        std::string details = "\"" + Transcript::escape(config_.conf.callCommand) + "\"";
+        for (const auto& [name, value] : dos::callVariables(call))
+            details += " " + name + "=\"" + Transcript::escape(value) + "\"";
+        transcript_->line("RUN", details);
+    }
+    if (MqttFeed* feed = mqtt()) publish(feed->call(call));
 }
 
-void SimPlatform::shutdown() { files_->closeAll(); }
+void SimPlatform::reportRinging(bool ringing) {
+    if (MqttFeed* feed = mqtt()) publish(feed->ringing(ringing));
+}
+
+void SimPlatform::reportLineState(const dos::LineState& state) {
+    if (MqttFeed* feed = mqtt()) publish(feed->lineState(state));
+}
+
+// Nothing is sent: each message is written down as MQTT TOPIC PAYLOAD, the
+// payload's quotes as they are (it is JSON or a word, never quoted itself),
+// every other byte the transcript escapes still escaped.
+void SimPlatform::publish(const MqttMessages& messages) {
+    if (!transcript_) return;
+    for (const MqttMessage& m : messages) {
+        std::string payload = Transcript::escape(m.payload);
+        for (size_t at; (at = payload.find("<22>")) != std::string::npos;) payload.replace(at, 4, "\"");
+        transcript_->line("MQTT", m.topic + " " + payload);
+    }
+}
+
+MqttFeed* SimPlatform::mqtt() {
+    const MqttSettings& settings = config_.conf.mqtt;
+    if (!mqtt_ && !settings.host.empty()) {
+        mqtt_ = std::make_unique<MqttFeed>(settings.topic, settings.homeAssistant);
+        publish(mqtt_->connected());
+    }
+    return mqtt_.get();
+}
+
+void SimPlatform::shutdown() {
+    files_->closeAll();
+    if (mqtt_) publish(mqtt_->ending());
+}

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/settings/korvel_conf.h"
 #include "line/sim_date_time.h"
 #include "line/transcript.h"
+#include "platform/backend.h"
+#include "platform/mqtt/mqtt_feed.h"
+#include "platform/settings/korvel_conf.h"
 
 // Thrown from a poll or wait when the run reaches its `until` time.
 struct SimStopped {};
@@ -115,7 +116,9 @@ public:
     int programArchiveBit() override { return archiveBit_ ? 1 : 0; }
     bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
-    void runCallCommand(const dos::CallVariables& variables) override;
+    void reportCall(const dos::CallReport& call) override;
+    void reportRinging(bool ringing) override;
+    void reportLineState(const dos::LineState& state) override;
     const dos::MachineSettings& machineSettings() override { return config_.conf.machine; }
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override { signalExitNote_ = text; }
@@ -138,6 +141,11 @@ private:
     long long wallOffset_ = 0;
     long long startOfDayMicros_ = 0;
     std::unique_ptr<Transcript> transcript_;
+    // What would be published, while the settings name a broker; made at the
+    // first report, as the real link connects then.
+    std::unique_ptr<MqttFeed> mqtt_;
+    void publish(const MqttMessages& messages);
+    MqttFeed* mqtt();
     std::unique_ptr<DosFiles> files_;
     std::multimap<std::pair<long long, long long>, std::function<void()>> events_;
     long long eventSeq_ = 0;

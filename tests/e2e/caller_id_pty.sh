@@ -47,9 +47,10 @@ wait_for_text "$WORK/TOLVERN.LOG" '^Incoming Call LL 3 rings on .* from 5551234 
 wait_for 'Last call [0-9]{2}:[0-9]{2}  LL  3 rings  from 5551234 \(SMITH JOHN\)' 10 ||
     fail "the monitoring screen does not show the last call"
 wait_until 10 test -s "$WORK/call" || fail "the call started no command"
-for line in KORVEL_CALL_NUMBER=5551234 'KORVEL_CALL_NAME=SMITH JOHN' KORVEL_CALL_PRIVACY= KORVEL_CALL_RINGS=3; do
+for line in KORVEL_CALL_NUMBER=5551234 'KORVEL_CALL_NAME=SMITH JOHN' KORVEL_CALL_RINGS=3; do
     grep -qx "$line" "$WORK/call" || fail "no $line in: $(cat "$WORK/call")"
 done
+grep -q '^KORVEL_CALL_PRIVACY=' "$WORK/call" && fail "a privacy mark came for a number given: $(cat "$WORK/call")"
 grep -qx 'ATX4S0=0E0Q0V1' "$WORK/heard" || fail "monitoring did not turn result words on: $(cat "$WORK/heard")"
 grep -qx 'AT+VCID=1' "$WORK/heard" || fail "the caller-ID command was not sent: $(cat "$WORK/heard")"
 grep -q 'Q1' "$WORK/heard" && fail "a quiet command went out unchanged: $(cat "$WORK/heard")"

@@ -11,7 +11,9 @@ fail() {
 }
 
 libraries=$(ldd "$sim")
-if grep -E 'ncurses|tinfo|serialport' <<<"$libraries"; then fail "korvel-sim loads the terminal or serial-port library"; fi
+if grep -E 'ncurses|tinfo|serialport|mosquitto' <<<"$libraries"; then
+  fail "korvel-sim loads the terminal, serial-port or message-broker library"
+fi
 
 # Symbols of the scenario runner (scenario/) and the simulated backend (platform/sim/).
 if nm -C "$korvel" | grep -E ' (runScenario|parseScenario|loadScenario|runWeek|surveyChoice|SimPlatform::|VirtualLineClock::)'; then

@@ -29,6 +29,11 @@ korvel_layer_probe(program_includes_the_backend_interface platform/backend.h
 korvel_layer_probe(program_includes_the_settings_file platform/settings/korvel_conf.h
   SEES ${KORVEL_PROGRAM_LAYERS} korvel_platform
   EXPECT "platform/settings/korvel_conf.h is the settings file korvel.conf \\(korvel_settings\\)")
+# The program does not know MQTT exists: it tells the platform, and only the
+# backends know the broker's messages.
+korvel_layer_probe(program_includes_the_broker_messages platform/mqtt/mqtt_feed.h
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_platform
+  EXPECT "platform/mqtt/mqtt_feed.h is the broker's messages \\(korvel_mqtt\\)")
 # Every program layer, from the bottom one up, includes a header of the
 # layer above it.
 set(lower "")

@@ -331,12 +331,20 @@ TEST_F(CallLog, EveryCallGoesToTheCallCommand) {
 }
 
 TEST(CallVariables, NamesAndValues) {
-    EXPECT_EQ(callVariables(CallKind::ANSWERING_MACHINE, 3, 4, "2026-12-22T09:30:05"),
+    EXPECT_EQ(dos::callVariables(callReport(CallKind::ANSWERING_MACHINE, 3, 4, "2026-12-22T09:30:05")),
               (dos::CallVariables{{"KORVEL_CALL_KIND", "answering-machine"},
                                   {"KORVEL_CALL_CADENCE", "SL"},
                                   {"KORVEL_CALL_RINGS", "4"},
                                   {"KORVEL_CALL_TIME", "2026-12-22T09:30:05"}}));
-    EXPECT_EQ(callVariables(CallKind::INCOMING, 0, 1, "")[1].second, "");  // no cadence told
+    EXPECT_EQ(dos::callVariables(callReport(CallKind::INCOMING, 0, 1, ""))[1].second, "");  // no cadence told
+    // Caller ID's variables follow, each only when it came.
+    dos::CallReport withCaller = callReport(CallKind::INCOMING, 1, 2, "2026-12-22T09:30:05");
+    withCaller.number = "5551234";
+    withCaller.privacy = "P";
+    dos::CallVariables variables = dos::callVariables(withCaller);
+    ASSERT_EQ(variables.size(), 6u);
+    EXPECT_EQ(variables[4], (std::pair<std::string, std::string>{"KORVEL_CALL_NUMBER", "5551234"}));
+    EXPECT_EQ(variables[5], (std::pair<std::string, std::string>{"KORVEL_CALL_PRIVACY", "P"}));
 }
 
 }  // namespace

@@ -65,17 +65,18 @@ TEST(CallerText, WhatALogLineAndTheCallCommandGet) {
     EXPECT_EQ(callerLogText(dateOnly), "");  // no number, no name, no reason: nothing to say
 }
 
-TEST(CallerText, TheCallCommandGetsTheCallerOnlyWithCallerIdOn) {
-    CallerId caller = callerOf("", "", CallerPrivacy::PRIVATE);
-    dos::CallVariables with = callVariables(CallKind::INCOMING, 1, 3, "2000-01-03T09:00:28", &caller);
-    ASSERT_EQ(with.size(), 7u);
-    EXPECT_EQ(with[4], (std::pair<std::string, std::string>{"KORVEL_CALL_NUMBER", ""}));
-    EXPECT_EQ(with[5], (std::pair<std::string, std::string>{"KORVEL_CALL_NAME", ""}));
-    EXPECT_EQ(with[6], (std::pair<std::string, std::string>{"KORVEL_CALL_PRIVACY", "private"}));
+TEST(CallerText, TheMachineIsToldTheCallerAsSafeText) {
+    CallerId withheld = callerOf("", "", CallerPrivacy::PRIVATE);
+    dos::CallReport report = callReport(CallKind::INCOMING, 1, 3, "2000-01-03T09:00:28");
+    addCaller(report, withheld);
+    EXPECT_EQ(report.number, "");
+    EXPECT_EQ(report.name, "");
+    EXPECT_EQ(report.privacy, "private");
     CallerId named = callerOf("5551234", "M\xc3\xbcller\n");
-    dos::CallVariables utf8 = callVariables(CallKind::INCOMING, 1, 3, "", &named);
-    EXPECT_EQ(utf8[5].second, "M\xc3\xbcller?");  // UTF-8 for the command, no line feed
-    EXPECT_EQ(callVariables(CallKind::INCOMING, 1, 3, "").size(), 4u);
+    addCaller(report, named);
+    EXPECT_EQ(report.number, "5551234");
+    EXPECT_EQ(report.name, "M\xc3\xbcller?");  // UTF-8 for the machine, no line feed
+    EXPECT_EQ(report.privacy, "");
 }
 
 class CadenceReports : public SimTest {};

@@ -1,0 +1,83 @@
+# A real message broker for the end-to-end scripts: Debian's mosquitto on a
+# free loopback port with a configuration of its own (no persistence, a
+# password file when asked for), and a mosquitto_sub that writes every
+# message as "TOPIC PAYLOAD" lines into $WORK/sub.log. Both are stopped when
+# the script ends, whatever happens. Sourced after tmux_support.bash.
+
+BROKER_PID=
+SUB_PID=
+BROKER_PORT=
+
+mqtt_cleanup() {
+    [ -n "$SUB_PID" ] && kill "$SUB_PID" 2>/dev/null
+    [ -n "$BROKER_PID" ] && kill -KILL "$BROKER_PID" 2>/dev/null
+    wait 2>/dev/null || true
+}
+trap 'mqtt_cleanup; cleanup' EXIT
+
+broker_up() { mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" -t korvel-probe -E -W 2 ${BROKER_LOGIN:-} >/dev/null 2>&1; }
+
+# Writes the broker's configuration on a port no one listens on; with a user
+# and a password, only that login is let in.
+make_broker() {
+    local user=${1:-} password=${2:-}
+    for _ in $(seq 20); do
+        BROKER_PORT=$((20000 + RANDOM % 40000))
+        broker_up || break
+    done
+    {
+        echo "listener $BROKER_PORT 127.0.0.1"
+        echo "persistence false"
+        echo "log_dest file $WORK/broker.log"
+        echo "user $(id -un)"
+        if [ -n "$user" ]; then
+            mosquitto_passwd -b -c "$WORK/broker.passwd" "$user" "$password"
+            echo "allow_anonymous false"
+            echo "password_file $WORK/broker.passwd"
+            BROKER_LOGIN="-u $user -P $password"
+        else
+            echo "allow_anonymous true"
+        fi
+    } >"$WORK/broker.conf"
+}
+
+# Starts the broker (again, on the same port) and waits until it takes logins.
+start_broker() {
+    mosquitto -c "$WORK/broker.conf" >>"$WORK/broker.out" 2>&1 &
+    BROKER_PID=$!
+    wait_until 10 broker_up || fail "the broker did not start: $(cat "$WORK/broker.out")"
+}
+
+# Kills the broker as a crash would.
+kill_broker() {
+    kill -KILL "$BROKER_PID"
+    wait "$BROKER_PID" 2>/dev/null || true
+    BROKER_PID=
+}
+
+# Subscribes to the program's topics and the discovery messages.
+start_sub() {
+    mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" ${BROKER_LOGIN:-} -v -t 'korvel/#' -t 'homeassistant/#' \
+        >>"$WORK/sub.log" 2>&1 &
+    SUB_PID=$!
+    # Subscribed once the retained status (or anything) can come; a probe
+    # message of its own says so.
+    wait_until 10 sub_sees_probe || fail "mosquitto_sub did not subscribe"
+}
+sub_sees_probe() {
+    mosquitto_pub -h 127.0.0.1 -p "$BROKER_PORT" ${BROKER_LOGIN:-} -t korvel/probe -m probe 2>/dev/null
+    holds "$WORK/sub.log" '^korvel/probe probe$'
+}
+stop_sub() {
+    kill "$SUB_PID" 2>/dev/null || true
+    wait "$SUB_PID" 2>/dev/null || true
+    SUB_PID=
+}
+
+# korvel.conf for the broker: the lines on standard input go into [mqtt].
+write_korvel_conf() {
+    { echo "[mqtt]"; echo "host = \"127.0.0.1\""; echo "port = $BROKER_PORT"; cat; } >"$WORK/korvel.conf"
+}
+
+# Waits until sub.log holds a line matching the pattern (grep -E).
+wait_for_message() { wait_for_text "$WORK/sub.log" "$1" "$2"; }

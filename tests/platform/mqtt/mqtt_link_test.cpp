@@ -1,0 +1,194 @@
+// The link against a real broker on loopback.
+#include "platform/linux/mqtt_link.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+#include "platform/settings/korvel_conf.h"
+#include "tests/support/mqtt_broker.h"
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+dos::CallReport callWithRings(int rings) {
+    dos::CallReport call;
+    call.kind = "incoming";
+    call.cadence = "LL";
+    call.rings = rings;
+    call.time = "2026-12-26T09:15:02";
+    return call;
+}
+
+dos::LineState monitoring() {
+    dos::LineState s;
+    s.monitoring = true;
+    return s;
+}
+
+std::vector<int> ringsOfCalls(const MqttMessages& messages) {
+    std::vector<int> rings;
+    for (const std::string& p : payloadsOf(messages, "korvel/call")) rings.push_back(Json::parse(p)["rings"]);
+    return rings;
+}
+
+auto hasCalls(size_t n) {
+    return [n](const MqttMessages& m) { return payloadsOf(m, "korvel/call").size() >= n; };
+}
+
+class MqttLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Each test its own, as ctest runs them side by side.
+        dir = scratchDirectory(std::string("mqtt_link_") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        broker = std::make_unique<MqttBroker>(dir);
+    }
+    MqttLink::Options options() const {
+        MqttLink::Options o;
+        o.host = "127.0.0.1";
+        o.port = broker->port();
+        o.clientId = "korvel-test";
+        // Pauses the tests cut short when they want a new attempt.
+        o.firstPause = o.longestPause = 30;
+        return o;
+    }
+    std::string dir;
+    std::unique_ptr<MqttBroker> broker;
+};
+
+TEST_F(MqttLinkTest, CallsRingingAndStateArriveInOrderAndTheEndSaysOffline) {
+    ASSERT_TRUE(broker->start());
+    MqttReader reader(broker->port());
+    ASSERT_TRUE(reader.subscribed());
+    std::shared_ptr<MqttLink> link = MqttLink::start(options());
+    ASSERT_TRUE(link->waitConnected(5));
+    link->lineState(monitoring());
+    link->ringing(true);
+    link->ringing(false);
+    link->call(callWithRings(3));
+    link->finish(2);
+    ASSERT_TRUE(reader.waitFor([](const MqttMessages& m) { return payloadsOf(m, "korvel/status").size() >= 2; }));
+    MqttMessages got = reader.received();
+    EXPECT_EQ(payloadsOf(got, "korvel/status"), (std::vector<std::string>{"online", "offline"}));
+    EXPECT_EQ(payloadsOf(got, "korvel/ringing"), (std::vector<std::string>{"ON", "OFF"}));
+    EXPECT_EQ(ringsOfCalls(got), std::vector<int>{3});
+    EXPECT_EQ(Json::parse(payloadsOf(got, "korvel/state").back())["last-call"]["rings"], 3);
+    EXPECT_EQ(link->endReport(), "");
+    // A clean goodbye: the broker kept its will to itself, so offline came once.
+    EXPECT_EQ(payloadsOf(reader.received(), "korvel/status").size(), 2u);
+}
+
+// Down at the start, or gone in the middle: what was told meanwhile waits,
+// and arrives in order once the broker is back, with the state again.
+TEST_F(MqttLinkTest, ABrokerThatIsDownOrGoesAwayGetsEverythingInOrderOnceBack) {
+    std::shared_ptr<MqttLink> link = MqttLink::start(options());
+    link->lineState(monitoring());
+    link->call(callWithRings(1));
+    ASSERT_TRUE(broker->start());
+    link->retryNow();
+    ASSERT_TRUE(link->waitConnected(5));
+    {
+        MqttReader reader(broker->port());
+        ASSERT_TRUE(reader.waitFor(hasCalls(0)));
+        // Retained from before the reader came.
+        ASSERT_TRUE(reader.waitFor([](const MqttMessages& m) { return !payloadsOf(m, "korvel/state").empty(); }));
+        EXPECT_EQ(payloadsOf(reader.received(), "korvel/status"), std::vector<std::string>{"online"});
+    }
+
+    broker->kill();
+    for (int rings = 2; rings <= 4; ++rings) link->call(callWithRings(rings));
+    ASSERT_TRUE(broker->start());
+    // Calls are not kept for later subscribers: the reader is there first.
+    MqttReader reader(broker->port());
+    link->retryNow();
+    ASSERT_TRUE(reader.waitFor(hasCalls(3)));
+    EXPECT_EQ(ringsOfCalls(reader.received()), (std::vector<int>{2, 3, 4}));
+    // The broker kept nothing (no persistence): the status and the state
+    // are there again, the state with the latest call.
+    ASSERT_TRUE(reader.waitFor([](const MqttMessages& m) {
+        std::vector<std::string> states = payloadsOf(m, "korvel/state");
+        return !payloadsOf(m, "korvel/status").empty() && !states.empty() &&
+               Json::parse(states.back())["last-call"]["rings"] == 4;
+    }));
+    EXPECT_EQ(payloadsOf(reader.received(), "korvel/status").back(), "online");
+    link->finish(2);
+}
+
+TEST_F(MqttLinkTest, TheQueueKeepsTheNewestAndTheEndSaysHowManyWereDropped) {
+    std::shared_ptr<MqttLink> link = MqttLink::start(options());                  // the broker never comes
+    for (int rings = 1; rings <= 600; ++rings) link->call(callWithRings(rings));  // a call and a state each
+    EXPECT_EQ(link->dropped(), 200u);
+    link->finish(0);  // status offline pushes out one more
+    std::string report = link->endReport();
+    EXPECT_NE(report.find("201 messages dropped"), std::string::npos) << report;
+    EXPECT_NE(report.find("never reached"), std::string::npos) << report;
+}
+
+TEST_F(MqttLinkTest, AProblemOnlyTheUserCanMendIsSaidOnceAndAgainAtTheEnd) {
+    MqttBroker guarded(scratchDirectory("mqtt_link_login"), "korvel", "right-secret");
+    ASSERT_TRUE(guarded.start());
+    std::string notACertificate = dir + "/not-a-certificate.pem";
+    std::ofstream(notACertificate) << "right-secret\n";
+    struct {
+        const char* what;
+        const char* host;
+        const char* username;
+        const char* password;
+        std::string tlsCaFile;
+        const char* said;
+    } const cases[] = {
+        {"a wrong password", "127.0.0.1", "korvel", "wrong-secret", "", "refused the login"},
+        {"no login where one is needed", "127.0.0.1", "", "", "", "refused the login"},
+        {"an unknown host", "no-such-host.invalid", "", "", "",
+         "the broker's host \"no-such-host.invalid\" is unknown"},
+        {"a CA file that is not there", "127.0.0.1", "korvel", "right-secret", dir + "/missing.pem", "the CA file"},
+        {"a CA file that holds no certificate", "127.0.0.1", "korvel", "right-secret", notACertificate,
+         "TLS with the broker"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MqttLink::Options o = options();
+        o.host = c.host;
+        o.port = guarded.port();
+        o.username = c.username;
+        o.password = c.password;
+        o.tlsCaFile = c.tlsCaFile;
+        std::shared_ptr<MqttLink> link = MqttLink::start(o);
+        link->lineState(monitoring());
+        std::string notice = link->waitForNotice(10);
+        EXPECT_NE(notice.find(c.said), std::string::npos) << notice;
+        EXPECT_EQ(notice.find("secret"), std::string::npos) << notice;
+        EXPECT_EQ(notice.find('\n'), notice.size() - 1) << notice;  // one line
+        // Said once, though the link goes on trying.
+        EXPECT_EQ(link->waitForNotice(0.3), "");
+        link->finish(0);
+        EXPECT_EQ(link->endReport(), notice);
+    }
+}
+
+TEST(MqttLinkOpen, NoHostIsNoLinkAndAPasswordFileMustBeReadable) {
+    std::string dir = scratchDirectory("mqtt_open");
+    MqttSettings settings;
+    std::string problem;
+    EXPECT_EQ(openMqttLink(settings, problem), nullptr);
+    EXPECT_EQ(problem, "");
+    settings.host = "127.0.0.1";
+    settings.port = 1;  // nothing listens there; the link is not waited for
+    settings.username = "korvel";
+    settings.passwordFile = dir + "/missing";
+    EXPECT_EQ(openMqttLink(settings, problem), nullptr);
+    EXPECT_EQ(problem,
+              "korvel: MQTT: the password file " + dir + "/missing cannot be read: No such file or directory\n");
+    std::ofstream(dir + "/password") << "s3cret\r\n";
+    settings.passwordFile = dir + "/password";
+    std::shared_ptr<MqttLink> link = openMqttLink(settings, problem);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(problem, "");
+    link->finish(0);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "tests/support/mqtt_broker.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <mosquitto.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+// A port the system has just handed out for the asking, so free now.
+int freeLoopbackPort() {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(s);
+    return port;
+}
+
+bool accepts(int port) {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+int run(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::once_flag libraryReady;
+
+}  // namespace
+
+MqttBroker::MqttBroker(const std::string& dir, const std::string& user, const std::string& password)
+    : dir_(dir), port_(freeLoopbackPort()) {
+    const passwd* me = ::getpwuid(::geteuid());
+    std::ofstream conf(dir_ + "/broker.conf");
+    conf << "listener " << port_ << " 127.0.0.1\n"
+         << "persistence false\n"
+         << "log_dest file " << dir_
+         << "/broker.log\n"
+         // Run as root, the broker would otherwise become a user that may
+         // not read this directory.
+         << "user " << (me ? me->pw_name : "root") << "\n";
+    if (user.empty()) {
+        conf << "allow_anonymous true\n";
+    } else {
+        run({"mosquitto_passwd", "-b", "-c", dir_ + "/broker.passwd", user, password});
+        conf << "allow_anonymous false\npassword_file " << dir_ << "/broker.passwd\n";
+    }
+}
+
+MqttBroker::~MqttBroker() { kill(); }
+
+bool MqttBroker::start() {
+    if (pid_ > 0) return true;
+    std::string conf = dir_ + "/broker.conf";
+    std::string output = dir_ + "/broker.out";
+    char* argv[] = {const_cast<char*>("mosquitto"), const_cast<char*>("-c"), conf.data(), nullptr};
+    // What the broker says before its log is open goes to a file, not into the test's output.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    int error = posix_spawnp(&pid_, "mosquitto", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        pid_ = -1;
+        return false;
+    }
+    for (int i = 0; i < 100; ++i) {
+        if (accepts(port_)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+void MqttBroker::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+MqttReader::MqttReader(int port, const std::string& user, const std::string& password) {
+    std::call_once(libraryReady, [] { mosquitto_lib_init(); });
+    mosq_ = mosquitto_new(nullptr, true, this);
+    if (!user.empty()) mosquitto_username_pw_set(mosq_, user.c_str(), password.c_str());
+    mosquitto_message_callback_set(mosq_, onMessage);
+    mosquitto_subscribe_callback_set(mosq_, onSubscribe);
+    if (mosquitto_connect(mosq_, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS) return;
+    mosquitto_subscribe(mosq_, nullptr, "#", 1);
+    mosquitto_loop_start(mosq_);
+    std::unique_lock lock(m_);
+    arrived_.wait_for(lock, std::chrono::seconds(5), [&] { return subscribed_; });
+}
+
+MqttReader::~MqttReader() {
+    mosquitto_disconnect(mosq_);
+    mosquitto_loop_stop(mosq_, true);
+    mosquitto_destroy(mosq_);
+}
+
+void MqttReader::onSubscribe(mosquitto*, void* self, int, int, const int*) {
+    auto* reader = static_cast<MqttReader*>(self);
+    std::lock_guard lock(reader->m_);
+    reader->subscribed_ = true;
+    reader->arrived_.notify_all();
+}
+
+void MqttReader::onMessage(mosquitto*, void* self, const mosquitto_message* message) {
+    auto* reader = static_cast<MqttReader*>(self);
+    std::lock_guard lock(reader->m_);
+    reader->messages_.push_back(
+        {message->topic,
+         std::string(static_cast<const char*>(message->payload), static_cast<size_t>(message->payloadlen)),
+         message->retain, message->qos});
+    reader->arrived_.notify_all();
+}
+
+bool MqttReader::waitFor(const std::function<bool(const MqttMessages&)>& done, double seconds) {
+    std::unique_lock lock(m_);
+    return arrived_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return done(messages_); });
+}
+
+MqttMessages MqttReader::received() {
+    std::lock_guard lock(m_);
+    return messages_;
+}
+
+std::vector<std::string> payloadsOf(const MqttMessages& messages, const std::string& topic) {
+    std::vector<std::string> payloads;
+    for (const auto& m : messages)
+        if (m.topic == topic) payloads.push_back(m.payload);
+    return payloads;
+}
