@@ -34,6 +34,7 @@ void addCaller(dos::CallReport& report, const CallerId& caller) {
     report.number = callerTextForTerminal(caller.number, CALLER_NUMBER_CELLS);
     report.name = callerTextForTerminal(caller.name, CALLER_NAME_CELLS);
     report.privacy = callerPrivacyWord(caller);
+    report.callerIdOn = true;
 }
 
 std::string announceCall(const Call& call) {
