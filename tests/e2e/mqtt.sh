@@ -29,6 +29,7 @@ start_shell 80 25
 past_first_start
 run_korvel KORVEL_COM1=sim:$WORK/line.scn /G:M "2>$WORK/stderr"
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
+errors_go_to "$WORK/stderr" || fail "standard error is not $WORK/stderr"
 wait_for_message '^korvel/status online$' 10 || fail "no status online: $(cat "$WORK/sub.log")"
 wait_for_message '^korvel/state \{"monitoring":true,' 5 || fail "no state: $(cat "$WORK/sub.log")"
 for entity in sensor/korvel/last_caller binary_sensor/korvel/ringing binary_sensor/korvel/call_forwarding; do

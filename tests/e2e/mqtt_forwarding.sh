@@ -27,6 +27,7 @@ start_shell 80 25
 past_first_start
 run_korvel KORVEL_COM1=sim:$WORK/line.scn /G:M "2>$WORK/stderr"
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
+errors_go_to "$WORK/stderr" || fail "standard error is not $WORK/stderr"
 wait_for_message '^korvel/state \{.*"forwarding":\{"on":true,"number":"555-0100","kind":"scheduled","shows":"Step 1 Setting to 555-0100"\}' 20 ||
     fail "the state did not say forwarding was being set: $(cat "$WORK/sub.log")"
 forwarded='^korvel/state \{.*"forwarding":\{"on":true,"number":"555-0100","kind":"scheduled","shows":"O N"\}'
