@@ -114,6 +114,9 @@ case "$what" in
     # The loop a developer runs every minute: everything but what waits in
     # real time on a terminal.
     if [ "${1:-}" = --quick ]; then shift; set -- -LE '^e2e$' "$@"; fi
+    if [ "$what" = sanitize ]; then
+      export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+    fi
     ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" ;;
   run)
     exec tools/demo "$build" "$@" ;;

@@ -99,11 +99,30 @@ std::string modemInitLine(const std::string& initString) {
     return "AT" + initString;
 }
 
+bool modemWordsWanted() { return dos::machineSettings().line.wordsWanted(); }
+
+std::string quietCommand(const std::string& command) {
+    if (!modemWordsWanted()) return command;
+    std::string words = command;
+    size_t at = words.find("Q1");
+    if (at != std::string::npos) words.replace(at, 2, "Q0V1");
+    return words;
+}
+
 bool ResetModem() {
     TickDelay(2);
     SendModemLine("ATZ");
     TickDelay(2);
     SendModemLine(modemInitLine(settings.modemInitString));
+    if (modemWordsWanted()) {
+        const dos::LineSettings& line = dos::machineSettings().line;
+        // Each after the modem has had time to take the line before it.
+        for (const std::string* command : {line.callerId ? &line.callerIdCommand : nullptr, &line.cadenceReportCommand})
+            if (command && !command->empty()) {
+                TickDelay(0.5);
+                SendModemLine(modemInitLine(*command));
+            }
+    }
     // No reply is waited for; but a modem that is there has answered the
     // reset with OK during the pause, and what is flushed shows it.
     return ReadModemInput().find("OK") != std::string::npos;
@@ -120,6 +139,10 @@ bool modemAnswersOn(int port) {
     }
     CloseModemPort();
     return answered;
+}
+
+void ReadModemWords(ModemWordReader& reader, std::vector<ModemEvent>& events) {
+    readModemBytes(reader, ReadModemInput(), events);
 }
 
 bool RingIndicator() {

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "modem/result_words.h"
 
 // The most a collected reply holds; replies are matched at its end.
 constexpr size_t REPLY_TEXT_BYTES = 4096;
@@ -29,9 +32,23 @@ std::string CollectModemReply(const std::string& marker, double limitSeconds, bo
 // with AT (in any case, after blanks).
 std::string modemInitLine(const std::string& initString);
 // ATZ, then AT and the init string, with their pauses; nothing waits for a
-// reply. True when the modem answered OK meanwhile (a silent modem, or none,
-// is not told apart from a working one otherwise).
+// reply. When the machine's settings want the modem's words, the caller-ID
+// command (with caller ID on) and the cadence-report command (when one is
+// set) follow: a modem forgets them at ATZ. True when the modem answered OK
+// meanwhile (a silent modem, or none, is not told apart from a working one
+// otherwise).
 bool ResetModem();
+// Whether monitoring hears the modem's words (caller ID, rings in words):
+// the machine's settings say so.
+bool modemWordsWanted();
+// A command that sets the modem quiet (Q1) as it is sent while monitoring:
+// as it stands, or with result words on (Q0V1 for its Q1) when the modem's
+// words are wanted, so that the caller ID and rings it passes on reach the
+// program.
+std::string quietCommand(const std::string& command);
+// What the modem has sent since the last look, read into events. A poll: it
+// never waits for a line, and a line not yet ended stays in the reader.
+void ReadModemWords(ModemWordReader& reader, std::vector<ModemEvent>& events);
 // The ring indicator of the port the channel is open on.
 bool RingIndicator();
 void CloseModemPort();

@@ -20,7 +20,7 @@ bool DialToneCheck() {
     std::string reply = CollectModemReply("OK", 4, true);
     if (reply.find("OK") != std::string::npos) result = true;
     TickDelay(0.1);
-    SendModemLine("ATE0Q1H");
+    SendModemLine(quietCommand("ATE0Q1H"));
     TickDelay(0.1);
     FlushModemInput();
     return result;

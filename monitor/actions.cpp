@@ -8,6 +8,7 @@
 #include "monitor/call.h"
 #include "monitor/calllog.h"
 #include "monitor/forwarding.h"
+#include "monitor/line_words.h"
 #include "monitor/monitor_state.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
@@ -84,7 +85,7 @@ void wakeUpPass() {
         SendModemLine("ATE1Q0S8=2D" + DialPrefix(settings.dialType) + day.number + WAKE_UP_TONES);
         TickDelay(pulse * 8 + 15);
         // The wake-up call is not a data call: any character ends it.
-        SendModemLine("ATE0Q1");
+        SendModemLine(quietCommand("ATE0Q1"));
         TickDelay(settings.delayAdjust + 1 + pulse * 4);
     }
     setPanelLine(panel, 4, "O N");
@@ -118,7 +119,7 @@ void notifyAttempt() {
         setPanelLine(statusPanels.notify, 4, "O F F");
         return;
     }
-    if (!DialToneCheck()) return;
+    if (!lineFreeForDialling()) return;
     n.attempts++;
     TickDelay(0.5);
     std::string command = "ATQD" + DialPrefix(settings.dialType) + today(settings.notifySchedule).number +

@@ -6,6 +6,7 @@
 
 #include "config/settings.h"
 #include "monitor/call.h"
+#include "platform/dos.h"
 
 namespace {
 // The code of the smallest distance d[1..3]: FALLBACK wins every tie it
@@ -42,7 +43,40 @@ int classifyFirstBurst(float r1) {
     return selectCadence(d);
 }
 
+namespace {
+int cadenceOfLabel(const std::string& label) {
+    for (int code = CADENCE_LL; code <= CADENCE_SL; ++code)
+        if (cadenceLabel(code) == label) return code;
+    return CADENCE_NONE;
+}
+
+// A call heard by words: the cadence the modem names, mapped by the cadence
+// reports; else the classifier's, from the lengths it reported; else the
+// line's own (the ring cadence setting).
+int wordsCadence(const Call& call) {
+    if (call.report) {
+        int code = reportedCadence(call.report);
+        if (code != CADENCE_NONE) lastCadence = code;
+        return code;
+    }
+    if (call.burstLength[0] >= 0) {
+        if (call.answered) return classifyFirstBurst(call.burstLength[0]);
+        float r2 = call.burstCount >= 2 && call.burstLength[1] >= 0 ? call.burstLength[1] : 0;
+        return classifyCadence(call.burstLength[0], call.pauseLength < 0 ? 0 : call.pauseLength, r2);
+    }
+    int own = settings.ringCadence;
+    return own >= CADENCE_LL && own <= CADENCE_SL ? own : CADENCE_NONE;
+}
+}  // namespace
+
+int reportedCadence(char report) {
+    for (const dos::CadenceReport& r : dos::machineSettings().line.cadenceReports)
+        if (r.report.size() == 1 && r.report[0] == report) return cadenceOfLabel(r.cadence);
+    return CADENCE_NONE;
+}
+
 int classifyCall(const Call& call) {
+    if (call.fromWords) return wordsCadence(call);
     float r1 = static_cast<float>(call.r1End - call.t0);
     if (call.answered) return classifyFirstBurst(r1);
     float p1 = static_cast<float>(call.r2Start - call.r1End);

@@ -19,9 +19,13 @@ int classifyCadence(float r1, float p1, float r2);
 // as distance, and so never name a cadence with a long pause.
 int classifyFirstBurst(float r1);
 // A timed call's cadence, by its first burst when answer-beep-hangup took
-// it and by its first two bursts (and the pause between them) otherwise. A
+// it and by its first two bursts (and the pause between them) otherwise;
+// a call heard by words by what its words tell. A
 // call is classified once; every consumer reads the label it got.
 int classifyCall(const Call& call);
+// The cadence a modem's report ('A', '2', ...) stands for by the machine's
+// cadence reports; CADENCE_NONE when it stands for none.
+int reportedCadence(char report);
 // "LL", "SS", "SL"; "" for a code without a label.
 std::string cadenceLabel(int code);
 // How long the monitor waits for a further burst: the larger learned pause

@@ -3,7 +3,9 @@
 #include "clock/clock.h"
 #include "config/settings.h"
 #include "modem/channel.h"
+#include "monitor/line_words.h"
 #include "monitor/monitor_state.h"
+#include "platform/dos.h"
 
 namespace {
 // While a burst rings the monitor does nothing else. The loop has no pause
@@ -25,9 +27,85 @@ bool waitNextBurst(double& when) {
         if (when > deadline) return false;
     }
 }
+const dos::LineSettings& line() { return dos::machineSettings().line; }
+
+enum class Await { RING, LENGTH };
+
+// Reads the words of a call being timed until the next RING (taken, and
+// noted as the call's last) or the next length the modem reports (DRON),
+// or until ringing-ends-after seconds pass with no RING: true when the
+// word came. A RING ends the wait for a length unread, for the next step.
+bool awaitWord(Call& call, Await what) {
+    LineWords& w = lineWords;
+    for (;;) {
+        std::vector<ModemEvent> rings;
+        rings.swap(w.rings);
+        for (size_t i = 0; i < rings.size(); ++i) {
+            const ModemEvent& e = rings[i];
+            bool found = false;
+            if (e.kind == ModemEvent::RING) {
+                if (what == Await::LENGTH) {
+                    w.rings.assign(rings.begin() + static_cast<long>(i), rings.end());
+                    return false;
+                }
+                call.lastRing = ElapsedClock();
+                if (!call.report) call.report = e.report;
+                found = true;
+            } else if (e.kind == ModemEvent::BURST_TENTHS) {
+                w.lengthsReported = true;
+                int burst = call.burstCount - 1;
+                if (burst >= 0 && burst < 2 && call.burstLength[burst] < 0)
+                    call.burstLength[burst] = static_cast<float>(e.tenths) / 10.0f;
+                found = what == Await::LENGTH;
+            } else if (e.kind == ModemEvent::PAUSE_TENTHS && call.burstCount == 1 && call.pauseLength < 0) {
+                call.pauseLength = static_cast<float>(e.tenths) / 10.0f;  // DROF comes before the ring it precedes
+            }
+            if (found) {
+                w.rings.assign(rings.begin() + static_cast<long>(i) + 1, rings.end());
+                return true;
+            }
+        }
+        if (ElapsedClock() - call.lastRing >= line().ringingEndsAfter) return false;
+        hearWords();
+    }
+}
+
+// The steps of a call heard by its ring words: the first burst is the RING
+// that started the call (its end is known when the modem reports its
+// length, DRON); a further burst is the next RING within ringing-ends-after
+// seconds of the last.
+Call wordsFirstBurst() {
+    Call call;
+    call.fromWords = true;
+    call.t0 = call.r1End = call.lastRing = ElapsedClock();
+    call.burstCount = 1;
+    auto& rings = lineWords.rings;
+    if (!rings.empty()) {
+        call.report = rings.front().report;
+        rings.erase(rings.begin());
+    }
+    if (lineWords.lengthsReported && awaitWord(call, Await::LENGTH)) call.r1End = call.t0 + call.burstLength[0];
+    return call;
+}
+
+bool wordsSecondBurst(Call& call) {
+    if (!awaitWord(call, Await::RING)) {
+        call.r2Start = ElapsedClock();
+        return false;
+    }
+    call.burstCount = 2;
+    call.r2Start = call.r2End = call.lastRing;
+    if (lineWords.lengthsReported && awaitWord(call, Await::LENGTH)) call.r2End = call.r2Start + call.burstLength[1];
+    return true;
+}
+
+void wordsFurtherBursts(Call& call) {
+    while (awaitWord(call, Await::RING)) call.burstCount++;
+}
 }  // namespace
 
-Call timeFirstBurst() {
+Call timeFirstBurst(bool fromWords) {
+    if (fromWords) return wordsFirstBurst();
     Call call;
     call.t0 = ElapsedClock();
     call.burstCount = 1;
@@ -38,6 +116,7 @@ Call timeFirstBurst() {
 }
 
 bool timeSecondBurst(Call& call) {
+    if (call.fromWords) return wordsSecondBurst(call);
     TickDelay(0.1);
     if (!waitNextBurst(call.r2Start)) return false;
     call.burstCount = 2;
@@ -48,6 +127,7 @@ bool timeSecondBurst(Call& call) {
 }
 
 void countFurtherBursts(Call& call) {
+    if (call.fromWords) return wordsFurtherBursts(call);
     for (;;) {
         TickDelay(0.1);
         double when;

@@ -4,6 +4,7 @@
 // hands the finished value to everything that acts on a call.
 #pragma once
 
+#include "modem/result_words.h"
 #include "monitor/cadence.h"
 
 // Times are seconds of ElapsedClock.
@@ -16,10 +17,20 @@ struct Call {
     int cadence = CADENCE_NONE;
     bool answered = false;  // answer-beep-hangup took it after its first burst
     bool threeWay = false;  // it started three-way forwarding after its second burst
+    // Heard by the modem's ring words rather than the ring indicator: the
+    // times are those of the words (a burst's end is known only when the
+    // modem reports its length), and the cadence is the one they tell.
+    bool fromWords = false;
+    char report = 0;                  // the cadence the modem named ('A', '2'); 0 for none
+    float burstLength[2] = {-1, -1};  // the first two bursts as the modem timed them (DRON); -1: not told
+    float pauseLength = -1;           // the pause before the second burst (DROF); -1: not told
+    double lastRing = 0;              // when its last ring word came
+    CallerId caller;                  // what caller ID told of it; nothing when it is off or none came
 };
 
-// The ring indicator has just been seen on: times the first burst to its end.
-Call timeFirstBurst();
+// The ring indicator has just been seen on, or (fromWords) a ring word has
+// come: times the first burst to its end.
+Call timeFirstBurst(bool fromWords);
 // Waits for a second burst up to the pause limit and times it; false when
 // none came (r2Start is then the end of the wait).
 bool timeSecondBurst(Call& call);

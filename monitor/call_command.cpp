@@ -1,9 +1,11 @@
 #include "monitor/call_command.h"
 
 #include "clock/clock.h"
+#include "modem/caller_display.h"
 #include "monitor/cadence.h"
 #include "monitor/call.h"
 #include "monitor/calllog.h"
+#include "monitor/caller_text.h"
 
 namespace {
 const char* kindName(CallKind kind) {
@@ -28,8 +30,18 @@ dos::CallReport callReport(CallKind kind, int cadence, int rings, const std::str
     return call;
 }
 
-void announceCall(const Call& call) {
+void addCaller(dos::CallReport& report, const CallerId& caller) {
+    report.number = callerTextForTerminal(caller.number, CALLER_NUMBER_CELLS);
+    report.name = callerTextForTerminal(caller.name, CALLER_NAME_CELLS);
+    report.privacy = callerPrivacyWord(caller);
+    report.callerIdOn = true;
+}
+
+std::string announceCall(const Call& call) {
     bool logged = false;
     CallKind kind = kindOfCall(call, logged);
-    dos::reportCall(callReport(kind, call.cadence, call.burstCount, IsoDateTime()));
+    dos::CallReport report = callReport(kind, call.cadence, call.burstCount, IsoDateTime());
+    if (dos::machineSettings().line.callerId) addCaller(report, call.caller);
+    dos::reportCall(report);
+    return report.time;
 }

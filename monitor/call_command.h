@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "modem/result_words.h"
 #include "platform/dos.h"
 
 struct Call;
@@ -15,4 +16,8 @@ enum class CallKind { INCOMING, ANSWERING_MACHINE, ANSWER_BEEP_HANGUP };
 dos::CallReport callReport(CallKind kind, int cadence, int rings, const std::string& isoTime);
 // Tells the machine of the call (its call command, its message broker),
 // named as its log line names it and stamped with the time now.
-void announceCall(const Call& call);
+// The caller's number, name and why the number is missing, as text for the
+// machine (UTF-8, no control byte): data from outside, never seen by a shell.
+void addCaller(dos::CallReport& report, const CallerId& caller);
+// The time it was stamped with comes back, for the screen's last call.
+std::string announceCall(const Call& call);

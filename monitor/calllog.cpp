@@ -9,6 +9,7 @@
 #include "config/startup_options.h"
 #include "monitor/cadence.h"
 #include "monitor/call.h"
+#include "monitor/caller_text.h"
 #include "monitor/monitor_record.h"
 #include "platform/dos.h"
 #include "platform/runtime_error.h"
@@ -165,6 +166,14 @@ void prepareCallLog() {
     retryDeviceIo([&] { callLogHandle = dos::fileOpen(name, dos::FileMode::Append); });
 }
 
+namespace {
+void writeLogLine(const std::string& line) {
+    retryDeviceIo([&] { dos::fileWrite(callLogHandle, line + "\r\n"); });
+    // On the disk at once: a crash or a power cut loses no logged call.
+    retryDeviceIo([&] { dos::fileCommit(callLogHandle); });
+}
+}  // namespace
+
 // A call of one burst taken by answer-beep-hangup is always that; with
 // every call logged, any other is incoming. A call the settings leave out
 // of the log is still named, for the call command: by its ring count when
@@ -198,9 +207,13 @@ void logCall(const Call& call) {
         line = "Answering Machine Call " + label + numberText(n) + "rings on " + when;
         break;
     }
-    retryDeviceIo([&] { dos::fileWrite(callLogHandle, line + "\r\n"); });
-    // On the disk at once: a crash or a power cut loses no logged call.
-    retryDeviceIo([&] { dos::fileCommit(callLogHandle); });
+    writeLogLine(line + callerLogText(call.caller));
+}
+
+void logCallerWithoutCall(const CallerId& caller) {
+    std::string text = callerLogText(caller);
+    if (callLogHandle < 0 || text.empty()) return;
+    writeLogLine("Caller ID without a call on " + SystemDateText() + " at " + SystemTimeText().substr(0, 5) + text);
 }
 
 void closeCallLog() {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "modem/result_words.h"
+
 #include "monitor/call_command.h"
 
 struct Call;
@@ -14,7 +16,10 @@ struct Call;
 std::string inCallLogDirectory(const std::string& name);
 void prepareCallLog();
 // Writes the call's line (if the settings want one) and flushes it to disk.
+// The caller, when caller ID told of one, ends the line.
 void logCall(const Call& call);
+// Caller ID that came with no call: a line of its own, when the log is open.
+void logCallerWithoutCall(const CallerId& caller);
 // The call as its log line names it (also for a call the settings leave
 // out of the log); `logged` says whether they log it.
 CallKind kindOfCall(const Call& call, bool& logged);

@@ -6,6 +6,7 @@
 #include "modem/channel.h"
 #include "modem/dialling.h"
 #include "monitor/call.h"
+#include "monitor/line_words.h"
 #include "monitor/monitor_state.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
@@ -145,7 +146,7 @@ void privateForwardingEndPass() {
     // Leaving monitoring ends a Private Forwarding period at once.
     bool timeUp = ElapsedClock() > p.deadline || monitorState.quitRequested;
     if ((p.windowOpen && p.state == PrivateState::ON && timeUp) ||
-        (p.state == PrivateState::CALL_WHILE_ON && DialToneCheck()))
+        (p.state == PrivateState::CALL_WHILE_ON && lineFreeForDialling()))
         endPrivateForwarding();
 }
 

@@ -9,6 +9,7 @@
 #include "monitor/call_command.h"
 #include "monitor/calllog.h"
 #include "monitor/forwarding.h"
+#include "monitor/line_words.h"
 #include "monitor/service_status.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
@@ -88,7 +89,7 @@ void periodicPass() {
         if (!settings.wakeUpSchedule.day[todayIndex()].number.empty()) wakeUpCall.armed = settings.wakeUp != 0;
     }
     TickDelay(0.2);
-    SendModemLine(MONITOR_INIT);
+    SendModemLine(quietCommand(MONITOR_INIT));
     m.nextPeriodic = ElapsedClock() + PERIODIC_INTERVAL;
 }
 
@@ -111,7 +112,7 @@ void enterMonitoring() {
     takeTodayFromDate();
     OpenModemPort(settings.comPort);
     m.modemSilent = !ResetModem();
-    SendModemLine(MONITOR_INIT);
+    SendModemLine(quietCommand(MONITOR_INIT));
     m.maxPause = computeMaxPause();
     if (settings.logAllCalls || settings.logMachineCalls) prepareCallLog();
     FlushModemInput();
@@ -131,11 +132,14 @@ void enterMonitoring() {
 }
 
 // A call, from its first burst to everything that acts on it, in order.
-void takeCall() {
+void takeCall(bool fromWords) {
     dos::reportRinging(true);
-    Call call = measureCall();
+    Call call = measureCall(fromWords);
     // Its bursts are over: whatever acts on it now, the line rings no more.
     dos::reportRinging(false);
+    // The caller ID that came before its first ring, between its rings or
+    // soon after the last, when caller ID is on.
+    call.caller = callerForCall(call.t0, !call.fromWords && !call.threeWay);
     // A call that three-way forwarding took is not handled further.
     if (call.threeWay) return;
     // After the last burst: the switch abort may end the program here.
@@ -143,14 +147,20 @@ void takeCall() {
     privateForwardingTrigger(call);
     // The call command hears of every call, logged or not; it never holds
     // up monitoring.
-    announceCall(call);
+    std::string heardAt = announceCall(call);
     logCall(call);
+    // Every call, with caller ID or without: the screen shows the line at work.
+    showLastCall(call, heardAt);
     notifyTrigger(call);
 }
 
 void monitorPass() {
     MonitorState& m = monitorState;
-    if (RingIndicator()) takeCall();
+    // With the modem's words wanted they are read every pass, and caller ID
+    // that no call took in time is logged on its own.
+    if (!ringsFromWordsOnly() && RingIndicator()) takeCall(false);
+    else if (modemWordsWanted() && ringWordStartsACall()) takeCall(true);
+    if (modemWordsWanted()) strayCallerPass();
     if (mousePresent && !m.pointerShown && pointerMoved()) {
         showPointer();
         m.pointerShown = true;
@@ -178,8 +188,8 @@ void leaveMonitoring() {
     if (mousePresent && monitorState.pointerShown) hidePointer();
 }
 
-Call measureCall() {
-    Call call = timeFirstBurst();
+Call measureCall(bool fromWords) {
+    Call call = timeFirstBurst(fromWords);
     // After the first burst: answer-beep-hangup takes the call while it is active.
     if (answerBeepHangup.active) {
         abhAnswerCall(call);

@@ -15,10 +15,11 @@ LostPort runMonitoring();
 // Closes the call log and every file, and hides the pointer.
 void leaveMonitoring();
 
-// Times a call whose ring indicator has just been seen on, with the
-// actions due during it: answer-beep-hangup after the first burst,
-// three-way forwarding and the automatic abort after the second.
-Call measureCall();
+// Times a call whose ring indicator has just been seen on, or (fromWords)
+// whose first ring word has just come, with the actions due during it:
+// answer-beep-hangup after the first burst, three-way forwarding and the
+// automatic abort after the second.
+Call measureCall(bool fromWords = false);
 
 // The command codes the monitor acts on: its keys.
 constexpr int CMD_ABORT = keys::ALT_A, CMD_ABH = keys::ALT_H, CMD_FORWARD = keys::ALT_F, CMD_WAKE = keys::ALT_W,

@@ -12,6 +12,7 @@ ScheduledForwarding& scheduledForwarding = monitorRecord.scheduledForwarding;
 PrivateForwarding& privateForwarding = monitorRecord.privateForwarding;
 ThreeWayForwarding& threeWayForwarding = monitorRecord.threeWayForwarding;
 ExchangeForwarding& exchangeForwarding = monitorRecord.exchangeForwarding;
+LineWords& lineWords = monitorRecord.lineWords;
 int& lastCadence = monitorRecord.lastCadence;
 
 void resetMonitorRecord() { monitorRecord = MonitorRecord{}; }

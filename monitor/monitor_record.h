@@ -10,6 +10,7 @@
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
 #include "monitor/forwarding.h"
+#include "monitor/line_words.h"
 #include "monitor/monitor_state.h"
 #include "monitor/status_screen.h"
 
@@ -23,6 +24,7 @@ struct MonitorRecord {
     PrivateForwarding privateForwarding;
     ThreeWayForwarding threeWayForwarding;
     ExchangeForwarding exchangeForwarding;
+    LineWords lineWords;
     int lastCadence = CADENCE_NONE;
     int callLogHandle = -1;  // the open call log, -1 while closed
 };

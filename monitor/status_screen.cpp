@@ -5,6 +5,8 @@
 #include "config/startup_options.h"
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
+#include "monitor/call.h"
+#include "monitor/caller_text.h"
 #include "monitor/forwarding.h"
 #include "monitor/monitor_state.h"
 #include "platform/dos.h"
@@ -98,6 +100,20 @@ void drawClock() {
     drawBox(2, 71, 3, 8, attribute, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     std::string now = SystemTimeText();
     printAt(3, 72, HourLabel(std::stoi(now.substr(0, 2))) + now.substr(2, 3), attribute);
+}
+
+void showLastCall(const Call& call, const std::string& isoTime) {
+    // Inside the frame, clear of every panel (rows 7 to 20) and of its border.
+    constexpr int ROW = 22, COL = 4, WIDTH = 74;
+    const int n = call.burstCount;
+    std::string text = "Last call " + (isoTime.size() >= 16 ? isoTime.substr(11, 5) : std::string("--:--"));
+    std::string label = cadenceLabel(call.cadence);
+    if (!label.empty()) text += "  " + label;
+    text += "  " + std::to_string(n) + (n == 1 ? " ring" : " rings");
+    std::string from = callerLogText(call.caller);
+    if (!from.empty()) text += " " + from;
+    text.resize(WIDTH, ' ');
+    printAt(ROW, COL, text, colourAttr(settings.foregroundColor, settings.backgroundColor));
 }
 
 // ---- The line's state, as the panels show it ---------------------------------------

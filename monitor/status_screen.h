@@ -19,6 +19,12 @@ extern StatusPanels& statusPanels;
 void buildPanels();
 // The clock box at row 2, column 71, and the time in it.
 void drawClock();
+struct Call;
+// The line under the panels (row 22): the last call heard, with the time
+// it was taken note of ("2026-12-26T09:15:02"), its cadence, its rings and
+// the caller when caller ID told of one, so that the screen shows the line
+// at work.
+void showLastCall(const Call& call, const std::string& isoTime);
 // Rewrites line `line` of a panel: the line blanked, then the text centred,
 // so that nothing of a longer text before it is left. Nothing for a panel
 // not shown.

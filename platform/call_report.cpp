@@ -9,12 +9,14 @@ CallVariables callVariables(const CallReport& call) {
         {"KORVEL_CALL_RINGS", std::to_string(call.rings)},
         {"KORVEL_CALL_TIME", call.time},
     };
-    // Left out when caller ID gave nothing, so a call without caller ID
-    // brings the command no variables it would have to look into.
-    for (const auto& [name, value] :
-         {std::pair{"KORVEL_CALL_NUMBER", &call.number}, std::pair{"KORVEL_CALL_NAME", &call.name},
-          std::pair{"KORVEL_CALL_PRIVACY", &call.privacy}})
-        if (!value->empty()) variables.emplace_back(name, *value);
+    // With caller ID on, the command always gets its three variables, each
+    // empty when the call brought none; with it off, none of them, so an
+    // installation without caller ID starts its command as it always has.
+    if (call.callerIdOn)
+        for (const auto& [name, value] :
+             {std::pair{"KORVEL_CALL_NUMBER", &call.number}, std::pair{"KORVEL_CALL_NAME", &call.name},
+              std::pair{"KORVEL_CALL_PRIVACY", &call.privacy}})
+            variables.emplace_back(name, *value);
     return variables;
 }
 

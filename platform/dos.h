@@ -203,6 +203,7 @@ struct CallReport {
     std::string time;  // the local date and time it was taken note of, "2026-12-26T09:15:02"
     // What caller ID told of it; each "" when caller ID is off or none came.
     std::string number, name, privacy;
+    bool callerIdOn = false;  // caller ID was asked of the modem for this call
 };
 void reportCall(const CallReport& call);
 

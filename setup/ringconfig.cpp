@@ -6,7 +6,9 @@
 #include "clock/clock.h"
 #include "config/settings.h"
 #include "modem/channel.h"
+#include "modem/result_words.h"
 #include "monitor/cadence.h"
+#include "monitor/line_words.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
 #include "setup/screen_colours.h"
@@ -100,29 +102,99 @@ bool timeThreeBursts(double t[5]) {
     }
 }
 
+enum class WordsTiming { TIMED, CANCELLED, NO_LENGTHS };
+
+// With calls heard by the modem's words, the modem times the bursts: DRON
+// after each burst, DROF before each ring but the first. The four lengths
+// of the first two bursts and pauses are had at the third ring. A modem
+// that names the cadence (RING A, RING 2) or says plain RING three times
+// with no lengths gives none to learn.
+WordsTiming timeBurstsFromWords(double lengths[4]) {
+    ModemWordReader reader;
+    int rings = 0, have = 0;
+    double lastRing = 0;
+    for (;;) {
+        if (cancelKey(rings == 0)) return WordsTiming::CANCELLED;
+        std::vector<ModemEvent> events;
+        ReadModemWords(reader, events);
+        for (const ModemEvent& e : events) {
+            if (e.kind == ModemEvent::RING) {
+                if (e.report) return WordsTiming::NO_LENGTHS;
+                if (rings == 0) showCallEnded(false);
+                ++rings;
+                lastRing = ElapsedClock();
+            } else if (rings > 0 && e.kind == (have % 2 == 0 ? ModemEvent::BURST_TENTHS : ModemEvent::PAUSE_TENTHS)) {
+                lengths[have++] = e.tenths / 10.0;
+                if (have == 4) return WordsTiming::TIMED;
+            }
+        }
+        if (rings >= 3 && have == 0) return WordsTiming::NO_LENGTHS;
+        if (rings > 0 && ElapsedClock() - lastRing > CALL_ENDED_SILENCE) {
+            showCallEnded(true);
+            rings = have = 0;
+        }
+    }
+}
+
+// The modem gives no lengths: the cadences it names are mapped by the
+// machine's settings, which the screen shows; a key goes back.
+void showNamedCadences() {
+    int a = screenAttribute();
+    drawBox(12, 10, 9, 60, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::BLANKED);
+    centreText(13, 1, 80, "This modem names its cadences itself:", a);
+    centreText(14, 1, 80, "nothing to learn from the line.", a);
+    // The letters on one line, the digits on the next, as far as they fit.
+    std::string mapping[2];
+    for (const dos::CadenceReport& r : dos::machineSettings().line.cadenceReports) {
+        std::string& text = mapping[!r.report.empty() && r.report[0] >= '0' && r.report[0] <= '9' ? 1 : 0];
+        std::string entry = "RING " + r.report + " = " + r.cadence;
+        if (text.size() + entry.size() + 3 <= 56) text += (text.empty() ? "" : "   ") + entry;
+    }
+    centreText(15, 1, 80, mapping[0], a);
+    centreText(16, 1, 80, mapping[1], a);
+    centreText(17, 1, 80, "(the [cadence-reports] of korvel.conf)", a);
+    centreText(19, 1, 80, "Press any key", a);
+    while (!dos::keyWaiting()) dos::idleUntil(dos::NO_DEADLINE);
+    dos::readKey();
+}
+
 void measureAndStore(int code) {
     OpenModemPort(settings.comPort);
     ResetModem();
     TickDelay(2);
-    SendModemLine("ATE0Q1");
+    SendModemLine(quietCommand("ATE0Q1"));
     FlushModemInput();
-    double t[5];
-    if (!timeThreeBursts(t)) return;
+    double lengths[4];
+    if (ringsFromWordsOnly()) {
+        WordsTiming timing = timeBurstsFromWords(lengths);
+        if (timing == WordsTiming::NO_LENGTHS) {
+            SendModemLine("ATH1");
+            TickDelay(2);
+            SendModemLine("ATE1Q0H0");
+            CloseModemPort();
+            showNamedCadences();
+            return;
+        }
+        if (timing == WordsTiming::CANCELLED) return;
+    } else {
+        double t[5];
+        if (!timeThreeBursts(t)) return;
+        for (int i = 0; i < 4; ++i) lengths[i] = t[i + 1] - t[i];
+    }
     // The row to be learned stays in sight while the call is taken and hung up.
     char learned[80];
     std::snprintf(learned, sizeof learned, "Learned %s: ring %.2f  pause %.2f  ring %.2f  pause %.2f",
-                  cadenceLabel(code).c_str(), t[1] - t[0], t[2] - t[1], t[3] - t[2], t[4] - t[3]);
+                  cadenceLabel(code).c_str(), lengths[0], lengths[1], lengths[2], lengths[3]);
     centreText(LEARNED_ROW, 1, 80, learned, screenAttribute());
     SendModemLine("ATH1");  // off hook: the call is taken and stops ringing
     TickDelay(2);
     SendModemLine("ATE1Q0H0");
     CloseModemPort();
     float* row = settings.cadenceTable.row[code];
-    row[RING1] = static_cast<float>(t[1] - t[0]);
-    row[PAUSE1] = static_cast<float>(t[2] - t[1]);
-    row[RING2] = static_cast<float>(t[3] - t[2]);
-    row[PAUSE2] = static_cast<float>(t[4] - t[3]);
-
+    row[RING1] = static_cast<float>(lengths[0]);
+    row[PAUSE1] = static_cast<float>(lengths[1]);
+    row[RING2] = static_cast<float>(lengths[2]);
+    row[PAUSE2] = static_cast<float>(lengths[3]);
 }
 
 }  // namespace

@@ -433,6 +433,8 @@ void LinuxPlatform::sayMqttNotice() {
 void LinuxPlatform::noteAtEnd(dos::NoticeLevel level, const std::string& line) {
     if (std::find(notesNoted_.begin(), notesNoted_.end(), line) != notesNoted_.end()) return;
     notesNoted_.push_back(line);
+    // The words log, when one is kept, has it where it happened.
+    if (wordsLog_) wordsLog_->note(line);
     if (headless_) errorWrite(service_.errorLine(level, line));
     else notesAtEnd_ += service_.errorLine(level, line);
 }

@@ -84,6 +84,76 @@ TEST_F(ChannelTest, ResetSendsZThenTheInitLineTwoSecondsApartAndFlushesAtOnce) {
     }
 }
 
+// With the modem's words wanted, the reset renews what a modem forgets at
+// ATZ: the caller-ID command only with caller ID on, the cadence-report
+// command only when one is set.
+TEST_F(ChannelTest, ResetWithWordsWantedSendsTheCallerIdAndCadenceReportCommands) {
+    struct Case {
+        bool callerId;
+        dos::RingSource source;
+        const char* report;
+        const char* after;  // the lines after the init line
+    } cases[] = {
+        {true, dos::RingSource::INDICATOR, "", "AT+VCID=1<CR>"},
+        {true, dos::RingSource::INDICATOR, "S41=1", "AT+VCID=1<CR>ATS41=1<CR>"},
+        {false, dos::RingSource::WORDS, "AT-SDR=7", "AT-SDR=7<CR>"},
+        {false, dos::RingSource::INDICATOR, "ATS41=1", ""},  // nothing wanted: the reset of old
+    };
+    for (const auto& c : cases) {
+        machine = {};
+        machine.line.callerId = c.callerId;
+        machine.line.ringSource = c.source;
+        machine.line.cadenceReportCommand = c.report;
+        startLine(LineSetup{});
+        auto script = scripted();
+        OpenModemPort(1);
+        ResetModem();
+        std::string sent = script->written;
+        for (size_t at; (at = sent.find('\r')) != std::string::npos;) sent.replace(at, 1, "<CR>");
+        EXPECT_EQ(sent, std::string("ATZ<CR>AT<CR>") + c.after) << c.report;
+        CloseModemPort();
+    }
+}
+
+TEST_F(ChannelTest, QuietCommandsTurnResultWordsOnOnlyWhenWordsAreWanted) {
+    struct Case {
+        const char* command;
+        const char* quiet;  // every default
+        const char* words;  // caller ID on
+    } cases[] = {
+        {"ATX4S0=0E0Q1", "ATX4S0=0E0Q1", "ATX4S0=0E0Q0V1"},
+        {"ATE0Q1H", "ATE0Q1H", "ATE0Q0V1H"},
+        {"ATE0Q1", "ATE0Q1", "ATE0Q0V1"},
+        {"ATH;", "ATH;", "ATH;"},
+    };
+    for (bool wanted : {false, true}) {
+        machine = {};
+        machine.line.callerId = wanted;
+        startLine(LineSetup{});
+        for (const auto& c : cases) EXPECT_EQ(quietCommand(c.command), wanted ? c.words : c.quiet) << c.command;
+    }
+}
+
+TEST_F(ChannelTest, WordsAreReadAsTheyComeWithoutWaitingForALineToEnd) {
+    auto script = scripted();
+    script->reads = {"\r\nRI", "NG A\r\nNMBR = 555", "1234\r\n"};
+    OpenModemPort(1);
+    ModemWordReader reader;
+    std::vector<ModemEvent> events;
+    long long before = sim->now();
+    ReadModemWords(reader, events);
+    EXPECT_TRUE(events.empty());  // RI... has not ended yet
+    EXPECT_LE(sim->now() - before, SimPlatform::POLL_MICROS);
+    ReadModemWords(reader, events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, ModemEvent::RING);
+    EXPECT_EQ(events[0].report, 'A');
+    ReadModemWords(reader, events);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].kind, ModemEvent::CALLER);
+    EXPECT_EQ(events[1].text, "5551234");
+}
+
 TEST_F(ChannelTest, ReadingWithNothingWaitingGivesNothingAtOnce) {
     startLine(modemsOn({1}));
     OpenModemPort(1);

@@ -337,14 +337,18 @@ TEST(CallVariables, NamesAndValues) {
                                   {"KORVEL_CALL_RINGS", "4"},
                                   {"KORVEL_CALL_TIME", "2026-12-22T09:30:05"}}));
     EXPECT_EQ(dos::callVariables(callReport(CallKind::INCOMING, 0, 1, ""))[1].second, "");  // no cadence told
-    // Caller ID's variables follow, each only when it came.
+    // With caller ID on, its three variables follow, each empty when the
+    // call brought none; with it off there are none.
     dos::CallReport withCaller = callReport(CallKind::INCOMING, 1, 2, "2026-12-22T09:30:05");
     withCaller.number = "5551234";
-    withCaller.privacy = "P";
+    withCaller.privacy = "private";
+    EXPECT_EQ(dos::callVariables(withCaller).size(), 4u);
+    withCaller.callerIdOn = true;
     dos::CallVariables variables = dos::callVariables(withCaller);
-    ASSERT_EQ(variables.size(), 6u);
+    ASSERT_EQ(variables.size(), 7u);
     EXPECT_EQ(variables[4], (std::pair<std::string, std::string>{"KORVEL_CALL_NUMBER", "5551234"}));
-    EXPECT_EQ(variables[5], (std::pair<std::string, std::string>{"KORVEL_CALL_PRIVACY", "P"}));
+    EXPECT_EQ(variables[5], (std::pair<std::string, std::string>{"KORVEL_CALL_NAME", ""}));
+    EXPECT_EQ(variables[6], (std::pair<std::string, std::string>{"KORVEL_CALL_PRIVACY", "private"}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ void LineTest::startLine(const LineSetup& setup, int hour, int minute, int secon
     SimPlatform::Config config;
     config.start = {2000, 1, 3, hour, minute, second};
     config.mouse = mouse;
+    config.conf.machine = machine;
     installPlatform(nullptr);
     ports.reset();
     start(config);

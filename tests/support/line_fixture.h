@@ -21,6 +21,7 @@ protected:
     void keyAt(double seconds);  // a key typed then (Enter)
     double secondsNow() const;   // virtual seconds since the start
 
+    dos::MachineSettings machine;  // the machine's settings of the next startLine
     std::unique_ptr<VirtualLineClock> clock;
     std::unique_ptr<SimComPorts> ports;
 };

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Caller ID and rings in words with a real program and a modem on a
+# pseudo-terminal, which has no ring indicator (as many USB modems): with
+# ring-source = "auto" and caller-id on in korvel.conf, monitoring turns the
+# modem's result words on, sends the caller-ID command after the reset, and
+# takes the call from its RING words; the caller goes into the call log, onto
+# the monitoring screen and to the call command. Then `korvel --listen` on the
+# same modem hears a call, says the device cannot report RI and gives the
+# settings to use.
+set -euo pipefail
+source "$(dirname "$0")/tmux_support.bash"
+
+python3 "$(dirname "$0")/pty_modem.py" "$WORK/device" "$WORK/heard" &
+modem=$!
+trap 'kill "$modem" 2>/dev/null || true; cleanup' EXIT
+wait_until 10 test -s "$WORK/device" || fail "the pty modem did not start"
+device=$(cat "$WORK/device")
+
+write_config <<'LINES'
+LOG ALL CALLS=-1 
+LINES
+cat >"$WORK/probe" <<'PROBE'
+#!/bin/sh
+env | grep '^KORVEL_CALL_' | sort > "$PROBE_DIR/call.tmp"
+mv "$PROBE_DIR/call.tmp" "$PROBE_DIR/call"
+PROBE
+chmod +x "$WORK/probe"
+cat >"$WORK/korvel.conf" <<CONF
+[ports]
+COM1 = "$device"
+
+[line]
+ring-source = "auto"
+caller-id = true
+ringing-ends-after = 6
+
+[call-command]
+command = "$WORK/probe"
+CONF
+
+start_shell 80 25
+past_first_start
+run_korvel PROBE_DIR=$WORK /G:M
+wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
+wait_for_text "$WORK/TOLVERN.LOG" '^Incoming Call LL 3 rings on .* from 5551234 \(SMITH JOHN\)' 40 ||
+    fail "the call was not logged with its caller: $(cat "$WORK/TOLVERN.LOG" 2>/dev/null)"
+wait_for 'Last call [0-9]{2}:[0-9]{2}  LL  3 rings  from 5551234 \(SMITH JOHN\)' 10 ||
+    fail "the monitoring screen does not show the last call"
+wait_until 10 test -s "$WORK/call" || fail "the call started no command"
+for line in KORVEL_CALL_NUMBER=5551234 'KORVEL_CALL_NAME=SMITH JOHN' KORVEL_CALL_RINGS=3; do
+    grep -qx "$line" "$WORK/call" || fail "no $line in: $(cat "$WORK/call")"
+done
+grep -q '^KORVEL_CALL_PRIVACY=' "$WORK/call" && fail "a privacy mark came for a number given: $(cat "$WORK/call")"
+grep -qx 'ATX4S0=0E0Q0V1' "$WORK/heard" || fail "monitoring did not turn result words on: $(cat "$WORK/heard")"
+grep -qx 'AT+VCID=1' "$WORK/heard" || fail "the caller-ID command was not sent: $(cat "$WORK/heard")"
+grep -q 'Q1' "$WORK/heard" && fail "a quiet command went out unchanged: $(cat "$WORK/heard")"
+tm send-keys -t e2e M-q
+wait_for 'M A I N   M E N U' 15 || fail "Alt+Q did not return to the main menu"
+tm send-keys -t e2e d
+wait_for '^EXIT=0' 15 || fail "Return to DOS did not end with exit code 0"
+
+tm send-keys -t e2e clear Enter
+wait_gone 'EXIT=0' 5 || fail "the screen was not cleared"
+run_korvel -m LISTEN --listen 40
+wait_for '^LISTEN=0' 45 || fail "korvel --listen heard no call"
+wait_for 'cannot report RI' 1 || fail "the check did not say the device cannot report RI"
+wait_for 'caller number "5551234"' 1 || fail "the check did not show the caller"
+wait_for 'ring-source = "words"' 1 || fail "the check did not give ring-source = \"words\""
+echo "ok"

@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""A pseudo-terminal that acts as a modem for the end-to-end scripts.
+
+   pty_modem.py DEVICE_FILE HEARD_FILE
+
+Writes the name of its terminal to DEVICE_FILE and every line it is sent to
+HEARD_FILE. Every command line (one holding AT) is answered OK. A pty has no
+ring indicator, so a call is told in words alone: 3 s after each command that
+turns result words on (Q0V1) since the last reset (ATZ), a call of three
+RINGs 4 s apart, with the caller ID of North America in the pause after the
+first. It runs until it is ended by a signal.
+"""
+import os
+import select
+import sys
+import time
+import tty
+
+CALL = [
+    (0.0, b"\r\nRING\r\n"),
+    (1.5, b"\r\nDATE = 0103\r\nTIME = 0900\r\nNMBR = 5551234\r\nNAME = SMITH JOHN\r\n\r\n"),
+    (4.0, b"\r\nRING\r\n"),
+    (8.0, b"\r\nRING\r\n"),
+]
+
+
+def main():
+    master, slave = os.openpty()
+    tty.setraw(slave)
+    with open(sys.argv[1] + ".tmp", "w") as f:
+        f.write(os.ttyname(slave) + "\n")
+    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+    heard = open(sys.argv[2], "a", buffering=1)
+    pending = b""
+    due = []  # (when, bytes) of the call under way
+    armed = True  # the next Q0V1 starts a call
+    while True:
+        timeout = max(0.0, due[0][0] - time.monotonic()) if due else 0.5
+        ready, _, _ = select.select([master], [], [], timeout)
+        now = time.monotonic()
+        while due and due[0][0] <= now:
+            os.write(master, due.pop(0)[1])
+        if not ready:
+            continue
+        try:
+            data = os.read(master, 1024)
+        except OSError:  # no one holds the terminal's side just now
+            time.sleep(0.1)
+            continue
+        pending += data
+        while b"\r" in pending:
+            line, pending = pending.split(b"\r", 1)
+            text = line.decode("latin-1").strip()
+            if not text:
+                continue
+            heard.write(text + "\n")
+            if "AT" not in text.upper():
+                continue
+            os.write(master, b"\r\nOK\r\n")
+            if "ATZ" in text.upper():
+                armed = True
+            elif "Q0V1" in text.upper() and armed:
+                armed = False
+                start = time.monotonic() + 3.0
+                due = [(start + offset, words) for offset, words in CALL]
+
+
+main()
