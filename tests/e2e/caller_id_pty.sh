@@ -50,7 +50,7 @@ wait_until 10 test -s "$WORK/call" || fail "the call started no command"
 for line in KORVEL_CALL_NUMBER=5551234 'KORVEL_CALL_NAME=SMITH JOHN' KORVEL_CALL_RINGS=3; do
     grep -qx "$line" "$WORK/call" || fail "no $line in: $(cat "$WORK/call")"
 done
-grep -q '^KORVEL_CALL_PRIVACY=' "$WORK/call" && fail "a privacy mark came for a number given: $(cat "$WORK/call")"
+grep -qx 'KORVEL_CALL_PRIVACY=' "$WORK/call" || fail "a number given must come with an empty privacy mark: $(cat "$WORK/call")"
 grep -qx 'ATX4S0=0E0Q0V1' "$WORK/heard" || fail "monitoring did not turn result words on: $(cat "$WORK/heard")"
 grep -qx 'AT+VCID=1' "$WORK/heard" || fail "the caller-ID command was not sent: $(cat "$WORK/heard")"
 grep -q 'Q1' "$WORK/heard" && fail "a quiet command went out unchanged: $(cat "$WORK/heard")"

@@ -2,27 +2,22 @@
 # Calls and the line's state over MQTT on a real terminal, against a real
 # broker: korvel.conf names the broker (and discovery), COM1 is a simulated
 # line in real time, and mosquitto_sub reads what arrives. Monitoring brings
-# the discovery messages, status online and the state; FORWARDING's window
-# sets forwarding (the state has its number); a call rings ON and OFF and
-# comes as JSON; Alt+F switches forwarding off (the state says so); Alt+Q leaves monitoring (the state says so) and D ends
-# korvel, which says offline on its way out. The broker's will stays unused.
+# the discovery messages, status online and the state; a call rings ON and
+# OFF and comes as JSON; Alt+Q leaves monitoring (the state says so) and D
+# ends korvel, which says offline on its way out. The broker's will stays
+# unused. (Forwarding's state over the broker: mqtt_forwarding.sh.)
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 source "$(dirname "$0")/mqtt_support.bash"
 
-# The call comes once forwarding has been set.
-printf 'cadence LL 0.5 1.0\nat +40 call LL 2\n' >"$WORK/line.scn"
-{
-    echo 'LOG ALL CALLS=-1 '
-    echo 'FORWARDING=-1 '
-    echo 'FORWARD SCHEDULE/NUMBERS'
-    # A window open now: forwarding is set at the start (the exchange's
-    # cancel code, then the set code twice, some 30 s of dialling).
-    now=$((10#$(date +%H) * 60 + 10#$(date +%M)))
-    for day in Sun Mon Tue Wed Thu Fri Sat; do echo "$day= $((now > 0 ? now - 1 : 0))  $((now < 1400 ? now + 30 : 1439)) \"555-0100\""; done
-    echo 'LL/SS/LS RING1, PAUSE1, RING2, PAUSE2'
-    echo 'LL= .5  1  .5  1 '
-} | write_config
+# A short cadence, learned, so that a call is over soon after its last
+# burst; the call comes once monitoring has reset the modem.
+printf 'cadence LL 0.5 1.0\nat +5 call LL 2\n' >"$WORK/line.scn"
+write_config <<'LINES'
+LOG ALL CALLS=-1 
+LL/SS/LS RING1, PAUSE1, RING2, PAUSE2
+LL= .5  1  .5  1 
+LINES
 make_broker
 start_broker
 start_sub
@@ -34,6 +29,7 @@ start_shell 80 25
 past_first_start
 run_korvel KORVEL_COM1=sim:$WORK/line.scn /G:M "2>$WORK/stderr"
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
+errors_go_to "$WORK/stderr" || fail "standard error is not $WORK/stderr"
 wait_for_message '^korvel/status online$' 10 || fail "no status online: $(cat "$WORK/sub.log")"
 wait_for_message '^korvel/state \{"monitoring":true,' 5 || fail "no state: $(cat "$WORK/sub.log")"
 for entity in sensor/korvel/last_caller binary_sensor/korvel/ringing binary_sensor/korvel/call_forwarding; do
@@ -41,9 +37,7 @@ for entity in sensor/korvel/last_caller binary_sensor/korvel/ringing binary_sens
         fail "no discovery message for $entity: $(cat "$WORK/sub.log")"
 done
 
-wait_for_message '^korvel/state \{.*"forwarding":\{"on":true,"number":"555-0100","kind":"scheduled","shows":"O N"\}' 60 ||
-    fail "forwarding was not set in the state: $(cat "$WORK/sub.log")"
-wait_for_message '^korvel/ringing ON$' 30 || fail "the call did not ring ON: $(cat "$WORK/sub.log")"
+wait_for_message '^korvel/ringing ON$' 15 || fail "the call did not ring ON: $(cat "$WORK/sub.log")"
 wait_for_message '^korvel/call \{' 15 || fail "no call came: $(cat "$WORK/sub.log")"
 call=$(grep '^korvel/call ' "$WORK/sub.log")
 grep -qE '^korvel/call \{"time":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}","kind":"incoming","cadence":"LL","rings":2,"number":"","name":"","privacy":""\}$' <<<"$call" ||
@@ -54,9 +48,6 @@ order=$(grep -nE '^korvel/(ringing OFF|call )' "$WORK/sub.log" | cut -d: -f1 | t
     fail "ringing OFF did not come before the call: $(cat "$WORK/sub.log")"
 wait_for_text "$WORK/TOLVERN.LOG" '^Incoming Call LL 2 rings' 5 || fail "the call was not logged"
 
-tm send-keys -t e2e M-f
-wait_for_message '^korvel/state \{.*"forwarding":\{"on":false,"number":"","kind":"scheduled","shows":"O F F"\}' 15 ||
-    fail "Alt+F did not switch forwarding off in the state: $(cat "$WORK/sub.log")"
 tm send-keys -t e2e M-q
 wait_for 'M A I N   M E N U' 20 || fail "Alt+Q did not return to the main menu"
 wait_for_message '^korvel/state \{"monitoring":false,' 5 || fail "the state did not say monitoring ended"

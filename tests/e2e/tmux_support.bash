@@ -61,6 +61,8 @@ wait_for_text() { wait_until "$3" holds "$1" "$2"; }
 # environment, the rest are its switches. Its process id goes to $WORK/pid
 # and its exit status is shown as EXIT=n when it ends, or as MARKER=n with
 # -m MARKER first (so that one run's line is never taken for the next one's).
+# A redirection for korvel is one quoted word, as "2>$WORK/stderr": unquoted,
+# it would redirect the keys sent to tmux instead (errors_go_to checks it).
 run_korvel() {
     local marker=EXIT settings=()
     if [ "${1:-}" = -m ]; then marker=$2; shift 2; fi
@@ -77,6 +79,8 @@ write_config() {
 }
 
 korvel_pid() { cat "$WORK/pid"; }
+# The running korvel's standard error is the file.
+errors_go_to() { [ "$(readlink "/proc/$(korvel_pid)/fd/2")" = "$(readlink -f "$1")" ]; }
 # The process is gone: ended and collected, not left a zombie.
 gone() { [ ! -e "/proc/$1" ]; }
 
