@@ -17,7 +17,20 @@ bool TickDelayUnlessKey(double seconds) {
     return !dos::keyWaiting();
 }
 
-double ElapsedClock() { return static_cast<double>(dos::monotonicTicks()) / dos::TICKS_PER_SECOND; }
+double ElapsedClock() { return ElapsedAtTick(dos::monotonicTicks()); }
+
+double ElapsedAtTick(uint64_t tick) { return static_cast<double>(tick) / dos::TICKS_PER_SECOND; }
+
+uint64_t TickPastElapsed(double seconds) {
+    if (seconds < 0) return 0;
+    if (seconds * dos::TICKS_PER_SECOND >= 1e19) return dos::NO_DEADLINE;
+    // The product is an estimate; the reading ElapsedClock gives decides.
+    auto past = [seconds](uint64_t tick) { return ElapsedAtTick(tick) > seconds; };
+    auto tick = static_cast<uint64_t>(std::floor(seconds * dos::TICKS_PER_SECOND));
+    while (tick > 0 && past(tick - 1)) --tick;
+    while (!past(tick)) ++tick;
+    return tick;
+}
 
 std::string HourLabel(int hour) {
     if (hour == 0) return "a12";

@@ -19,6 +19,11 @@ bool TickDelayUnlessKey(double seconds);
 // midnight and never jumps when the wall clock is set, so every time limit
 // and every measured duration is taken on it.
 double ElapsedClock();
+// ElapsedClock's reading at that tick of monotonicTicks.
+double ElapsedAtTick(uint64_t tick);
+// The first tick of monotonicTicks at which ElapsedClock is past `seconds`:
+// a limit on the elapsed clock as the platform's waits take it.
+uint64_t TickPastElapsed(double seconds);
 
 // MinuteOfDay: 60 x hour + minute, 0..1439.
 int JoinClock(int hour, int minute);  // the minute is not checked

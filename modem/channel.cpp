@@ -151,6 +151,36 @@ bool RingIndicator() {
     return (status & dos::MODEM_RI) != 0;
 }
 
+namespace {
+// With tickRead, the loop reads the tick count after each read of the status.
+bool waitRingChange(bool ringOn, uint64_t untilTick, uint64_t* tickRead) {
+    for (;;) {
+        bool waited = false, changed = false, clockRead = false;
+        channelStep([&] {
+            if (!waited) {
+                waited = true;
+                changed = dos::comWaitRing(ringOn, untilTick, tickRead);
+                clockRead = true;
+                return;
+            }
+            // The wait ended on a read that failed. That one read is tried
+            // again, with the pauses and the number of tries of any read,
+            // and a read that works gives the next wait a fresh budget.
+            changed = ((dos::comModemStatus() & dos::MODEM_RI) != 0) != ringOn;
+        });
+        if (tickRead && !clockRead) *tickRead = dos::monotonicTicks();
+        if (changed) return true;
+        if (tickRead && *tickRead >= untilTick) return false;
+    }
+}
+}  // namespace
+
+void WaitRingChange(bool ringOn) { waitRingChange(ringOn, dos::NO_DEADLINE, nullptr); }
+
+bool WaitRingChange(bool ringOn, uint64_t untilTick, uint64_t& tickRead) {
+    return waitRingChange(ringOn, untilTick, &tickRead);
+}
+
 void CloseModemPort() { dos::comClose(); }
 
 LostPort runHoldingChannel(const std::function<void()>& operation) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +52,15 @@ std::string quietCommand(const std::string& command);
 void ReadModemWords(ModemWordReader& reader, std::vector<ModemEvent>& events);
 // The ring indicator of the port the channel is open on.
 bool RingIndicator();
+// Waits until the ring indicator is no longer `ringOn`. It ends where a
+// loop of RingIndicator reads would, at the same poll, with each read that
+// fails tried again as that read would be; in between the machine sleeps
+// until the line can have changed.
+void WaitRingChange(bool ringOn);
+// The same for a loop that reads RingIndicator and then the tick count
+// (monotonicTicks) each pass, until the change or until that reading
+// reaches untilTick: true for the change, with tickRead the last reading.
+bool WaitRingChange(bool ringOn, uint64_t untilTick, uint64_t& tickRead);
 void CloseModemPort();
 // Whether a modem on the port answers AT with OK within 2 s; the port is
 // opened for the look and let go again, so nothing of it is held after it.

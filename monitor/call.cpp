@@ -1,5 +1,7 @@
 #include "monitor/call.h"
 
+#include <cstdint>
+
 #include "clock/clock.h"
 #include "config/settings.h"
 #include "modem/channel.h"
@@ -8,24 +10,20 @@
 #include "platform/dos.h"
 
 namespace {
-// While a burst rings the monitor does nothing else. The loop has no pause
-// of its own: every status read goes through the platform, which paces
-// polls by the clock tick, so it spins no core and sees the end within a tick.
-void waitRingOff() {
-    while (RingIndicator()) {
-    }
-}
+// While a burst rings the monitor does nothing else. The wait sleeps until
+// the line changes and ends at the read of the status that sees it, so the
+// end of a burst is timed to the tick a read once a poll would give.
+void waitRingOff() { WaitRingChange(true); }
 
 // Waits for the next burst up to the pause limit; true when it came, with
-// `when` the time it did (or the time the wait ended).
+// `when` the time it did (or the time the wait ended). The limit is passed
+// once the elapsed clock, read after the status, is beyond it.
 bool waitNextBurst(double& when) {
     double deadline = ElapsedClock() + monitorState.maxPause + 0.5 + settings.delayAdjust;
-    for (;;) {
-        bool on = RingIndicator();
-        when = ElapsedClock();
-        if (on) return true;
-        if (when > deadline) return false;
-    }
+    uint64_t tick = 0;
+    bool came = WaitRingChange(false, TickPastElapsed(deadline), tick);
+    when = ElapsedAtTick(tick);
+    return came;
 }
 const dos::LineSettings& line() { return dos::machineSettings().line; }
 

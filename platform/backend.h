@@ -44,7 +44,7 @@ public:
     // allowed; the program polls again.
     virtual void idleUntil(uint64_t tick) = 0;
     // dos::comWaitRing on the open port.
-    virtual bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick) = 0;
+    virtual bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) = 0;
     // Input received but not yet decoded into keys is dropped with the buffer.
     virtual void flushInput() {}
 

@@ -211,13 +211,13 @@ int comModemStatus() {
     return channel->modemStatus();
 }
 
-bool comWaitRing(bool ringOn, uint64_t untilTick) {
-    if (channel) return platform().waitRing(*channel, ringOn, untilTick);
+bool comWaitRing(bool ringOn, uint64_t untilTick, uint64_t* clockRead) {
+    if (channel) return platform().waitRing(*channel, ringOn, untilTick, clockRead);
     // A closed channel: its status reads 0, and never changes.
     poll();
-    if (ringOn) return true;
-    platform().waitUntilTick(untilTick);
-    return false;
+    if (!ringOn) platform().waitUntilTick(untilTick);
+    if (clockRead) *clockRead = monotonicTicks();
+    return ringOn;
 }
 
 void comClose() {

@@ -175,7 +175,10 @@ int comModemStatus();
 // UART's modem-status interrupt), else reading the status once a tick. Keys
 // and pointer events that come meanwhile are taken as they come. A closed
 // channel reads as no ring, which never changes.
-bool comWaitRing(bool ringOn, uint64_t untilTick);
+// With clockRead, the loop is one that reads the status and then
+// monotonicTicks each pass, and looks at that reading for the limit: the
+// wait ends after it, as that loop would, and stores it there.
+bool comWaitRing(bool ringOn, uint64_t untilTick, uint64_t* clockRead = nullptr);
 void comClose();
 // Why COMn, there, could not be had when it was last opened (held by
 // another program, not readable, ...), in one line; "" when it simply was

@@ -43,6 +43,10 @@ constexpr double MQTT_GRACE_SECONDS = 2.0;
 constexpr double LONGEST_BLOCK_SECONDS = 86400;
 // An idle loop whose input has ended looks at the time this often.
 constexpr double IDLE_WITHOUT_INPUT_SECONDS = 1;
+// A change of the ring indicator that comes between two of the driver's
+// waits is not told; the status is read again this often while the driver
+// is waited on, so such a change is seen late instead of never.
+constexpr double DRIVER_WATCH_RECHECK_SECONDS = 0.5;
 
 void sleepSeconds(double seconds) {
     if (seconds <= 0) return;
@@ -259,20 +263,24 @@ void LinuxPlatform::idleUntil(uint64_t tick) {
     pace_.restart();
 }
 
-bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick) {
+bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) {
     callCommand_.reap();
     refresh();
     for (;;) {
         // Whatever the program polls next is answered at once.
         pace_.restart();
-        if (((port.modemStatus() & dos::MODEM_RI) != 0) != ringOn) return true;
+        bool changed = ((port.modemStatus() & dos::MODEM_RI) != 0) != ringOn;
+        // The clock is read after the status, as the tick the change came in.
         double now = tickNow();
+        if (clockRead) *clockRead = static_cast<uint64_t>(now);
+        if (changed) return true;
         if (static_cast<uint64_t>(now) >= untilTick) return false;
         ComPort::RingWatch watch = port.watchRing(ringOn);
         // Where the device cannot tell, the status is read at each tick.
         double limit = watch.known ? static_cast<double>(untilTick) : std::floor(now) + 1;
         double seconds = (std::min(limit, static_cast<double>(untilTick)) - now) / dos::TICKS_PER_SECOND;
         if (watch.known && watch.dueMicros >= 0) seconds = std::min(seconds, watch.dueMicros / 1e6);
+        if (watch.fd >= 0) seconds = std::min(seconds, DRIVER_WATCH_RECHECK_SECONDS);
         seconds = std::min(seconds, LONGEST_BLOCK_SECONDS);
         pollfd fds[2];
         int count = 0, terminal = -1, device = -1;

@@ -37,7 +37,7 @@ public:
     void pollWait() override;
     void waitForInput() override;
     void idleUntil(uint64_t tick) override;
-    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick) override;
+    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) override;
     void flushInput() override;
     bool mouseAvailable() override;
 

@@ -270,14 +270,22 @@ void SimPlatform::waitUntilTick(uint64_t tick) {
     advanceTo(tickStart(tick));
 }
 
-// Only an event changes a simulated line, so the polls up to the next event
-// or the tick, whichever comes first, pass in one step; the status is read
-// at the last of them, as that poll would.
-bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick) {
-    auto pollsUntil = [this](long long t) { return t <= now_ ? 1 : (t - now_ + POLL_MICROS - 1) / POLL_MICROS; };
+// Only an event changes a simulated line, so the passes of the loop up to
+// the one whose read of the status comes at or after the next event, or
+// whose tick check comes at or after the limit, pass in one step; that pass
+// is then made as the loop would make it. A pass is one poll for the read
+// of the status, and one more for the read of the clock where it has one.
+bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) {
+    const long long clockLag = clockRead ? POLL_MICROS : 0;  // from the status read to the clock read
+    const long long pass = POLL_MICROS + clockLag;
+    // Passes until the first whose moment `offset` into it is at or after t.
+    auto passesUntil = [&](long long t, long long offset) {
+        long long first = now_ + offset;
+        return t <= first ? 1 : 1 + (t - first + pass - 1) / pass;
+    };
     auto ringDiffers = [&] { return ((port.modemStatus() & dos::MODEM_RI) != 0) != ringOn; };
     for (;;) {
-        // Changed already, or a port that fails: the very next poll tells.
+        // Changed already, or a port that fails: the very next read tells.
         bool told = true;
         try {
             told = ringDiffers();
@@ -285,11 +293,16 @@ bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick) {
         }
         // A tick past the run's end never comes: the end is the limit.
         bool beyondRun = untilTick > ticksAt(config_.untilMicros);
-        long long polls = pollsUntil(beyondRun ? config_.untilMicros : tickStart(untilTick));
-        if (long long event = nextEvent(); event >= 0) polls = std::min(polls, pollsUntil(event));
-        if (told) polls = 1;
-        advanceTo(now_ + polls * POLL_MICROS);
-        if (ringDiffers()) return true;
+        long long passes = passesUntil(beyondRun ? config_.untilMicros : tickStart(untilTick), pass);
+        if (long long event = nextEvent(); event >= 0) passes = std::min(passes, passesUntil(event, POLL_MICROS));
+        if (told) passes = 1;
+        advanceTo(now_ + (passes - 1) * pass + POLL_MICROS);
+        bool changed = ringDiffers();
+        if (clockRead) {
+            advanceTo(now_ + clockLag);
+            *clockRead = ticksAt(now_);
+        }
+        if (changed) return true;
         if (ticksAt(now_) >= untilTick) return false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/dos.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -114,6 +115,28 @@ TEST_F(ClockOnSim, ElapsedClockIgnoresAWallClockStep) {
     TickDelay(1.0);
     EXPECT_NEAR(ElapsedClock() - before, 1.0, 0.1);
     EXPECT_EQ(SystemTimeText().substr(0, 2), "08");
+}
+
+}  // namespace
+
+namespace {
+
+// The limit is the first tick whose elapsed-clock reading is past the
+// seconds, for seconds on a tick's own reading, just around it, and far out.
+TEST(TickPastElapsed, FirstTickWhoseReadingIsPast) {
+    auto reading = [](uint64_t tick) { return static_cast<double>(tick) / dos::TICKS_PER_SECOND; };
+    EXPECT_EQ(ElapsedAtTick(123456), reading(123456));
+    for (uint64_t tick : {0ull, 1ull, 17ull, 18ull, 123456ull, 11013120ull}) {
+        for (double seconds : {reading(tick), std::nextafter(reading(tick), 0.0), std::nextafter(reading(tick), 1e30),
+                               reading(tick) + 0.03}) {
+            uint64_t got = TickPastElapsed(seconds);
+            EXPECT_GT(reading(got), seconds) << seconds;
+            if (got > 0) {
+                EXPECT_LE(reading(got - 1), seconds) << seconds;
+            }
+        }
+    }
+    EXPECT_EQ(TickPastElapsed(-1), 0u);
 }
 
 }  // namespace

@@ -49,19 +49,19 @@ TEST(LinuxRingWait, EndsOnWhatIsKnownWithoutWaitingOut) {
         SCOPED_TRACE("already changed");
         WatchedPort port;
         port.on = true;
-        EXPECT_TRUE(linux.waitRing(port, false, later));
+        EXPECT_TRUE(linux.waitRing(port, false, later, nullptr));
     }
     {
         SCOPED_TRACE("the limit already reached");
         WatchedPort port;
-        EXPECT_FALSE(linux.waitRing(port, false, linux.monotonicTicks()));
+        EXPECT_FALSE(linux.waitRing(port, false, linux.monotonicTicks(), nullptr));
     }
     {
         SCOPED_TRACE("the device tells of the change");
         WatchedPort port;
         port.watch = {true, port.fd(), -1};
         port.tell();
-        EXPECT_TRUE(linux.waitRing(port, false, later));
+        EXPECT_TRUE(linux.waitRing(port, false, later, nullptr));
         EXPECT_TRUE(port.on);
     }
     {
@@ -69,8 +69,21 @@ TEST(LinuxRingWait, EndsOnWhatIsKnownWithoutWaitingOut) {
         WatchedPort port;
         port.watch = {true, -1, 0};
         port.onAfterReads = 2;
-        EXPECT_TRUE(linux.waitRing(port, false, later));
+        EXPECT_TRUE(linux.waitRing(port, false, later, nullptr));
         EXPECT_EQ(port.reads, 2);
+    }
+    {
+        SCOPED_TRACE("the clock read after the status, for the change and for the limit");
+        WatchedPort port;
+        port.on = true;
+        uint64_t before = linux.monotonicTicks(), tick = 0;
+        EXPECT_TRUE(linux.waitRing(port, false, later, &tick));
+        EXPECT_GE(tick, before);
+        EXPECT_LE(tick, linux.monotonicTicks());
+        port.on = false;
+        uint64_t limit = linux.monotonicTicks();
+        EXPECT_FALSE(linux.waitRing(port, false, limit, &tick));
+        EXPECT_GE(tick, limit);
     }
 }
 
