@@ -6,7 +6,7 @@
 #   ./build.sh test        the whole test suite (--quick: all but the e2e tests)
 #   ./build.sh sanitize    the test suite under AddressSanitizer + UBSan
 #   ./build.sh fuzz [SEC]  each fuzz target for SEC seconds (clang, libFuzzer)
-#   ./build.sh tidy        clang-tidy on the tree (tools/check-tidy)
+#   ./build.sh tidy        clang-format and clang-tidy on the tree (tools/check-format, tools/check-tidy)
 #   ./build.sh build       only configure and build
 #   ./build.sh package     build, then make the Debian package in build/
 set -euo pipefail
@@ -25,7 +25,8 @@ usage: ./build.sh [VERB] [ARGS...]
                   the test suite under AddressSanitizer + UBSan, in build-sanitize/
   fuzz [SECONDS]  build the fuzz targets with clang in build-fuzz/ and run each
                   for SECONDS (20) on its seeds; fails on any crash
-  tidy            build, then run clang-tidy on the tree; fails on any finding
+  tidy            check the tree's format (clang-format), build, then run
+                  clang-tidy on the tree; fails on any finding
   build           only configure and build (the default)
   package         build, then make the Debian package build/korvel_*.deb
   help, --help    print this text
@@ -83,8 +84,11 @@ if [ "$what" = fuzz ]; then
   packages+=(python3)
   [ -n "$(machine_clang)" ] || packages+=(clang libclang-rt-dev)
 fi
-if [ "$what" = tidy ]; then packages+=(clang-tidy); fi
+if [ "$what" = tidy ]; then packages+=(clang-tidy clang-format); fi
 install_missing "${packages[@]}"
+# The format is checked before anything is built, so a badly formatted
+# file is named at once.
+if [ "$what" = tidy ]; then tools/check-format; fi
 if [ "$what" = fuzz ]; then
   fuzz_cxx=$(machine_clang)
   # The fuzzer runtime of that very version.

@@ -164,6 +164,8 @@ dos::LineState currentLineState(bool monitoring) {
 }
 
 void tellLineState(bool monitoring) {
-    dos::reportLineState(currentLineState(monitoring));
+    // Reading the panels back is the costly part, and it is done only for a
+    // listener: monitoring tells the state on every pass.
+    if (dos::lineStateWanted()) dos::reportLineState(currentLineState(monitoring));
     monitorState.lineStateTold = monitoring;
 }

@@ -88,6 +88,9 @@ public:
     virtual void reportCall(const dos::CallReport& call) = 0;
     virtual void reportRinging(bool ringing) = 0;
     virtual void reportLineState(const dos::LineState& state) = 0;
+    // Whether anything hears the line's state; the program skips putting
+    // it together when nothing does.
+    virtual bool lineStateWanted() = 0;
 
     // ---- The service manager and the error output ------------------------------
     virtual void noteAtEnd(dos::NoticeLevel level, const std::string& line) = 0;

@@ -246,6 +246,8 @@ void reportRinging(bool ringing) { platform().reportRinging(ringing); }
 
 void reportLineState(const LineState& state) { platform().reportLineState(state); }
 
+bool lineStateWanted() { return platform().lineStateWanted(); }
+
 void noteAtEnd(NoticeLevel level, const std::string& line) { platform().noteAtEnd(level, line); }
 void screenNotice(NoticeLevel level, const std::string& line) { platform().screenNotice(level, line); }
 void serviceReady() { platform().serviceReady(); }

@@ -236,6 +236,9 @@ struct LineState {
     bool operator==(const LineState&) const = default;
 };
 void reportLineState(const LineState& state);
+// Whether anything hears the line's state (a broker is set), so that
+// monitoring need not put it together on every pass for nobody.
+bool lineStateWanted();
 
 // The call command's environment for a call: KORVEL_CALL_KIND,
 // KORVEL_CALL_CADENCE, KORVEL_CALL_RINGS and KORVEL_CALL_TIME, in that order,

@@ -420,6 +420,14 @@ void LinuxPlatform::reportLineState(const dos::LineState& state) {
     if (MqttLink* link = mqtt()) link->lineState(state);
 }
 
+bool LinuxPlatform::lineStateWanted() {
+    if (!lineStateKnown_) {
+        lineStateKnown_ = true;
+        lineStateWanted_ = !korvelConf().mqtt.host.empty();
+    }
+    return lineStateWanted_;
+}
+
 MqttLink* LinuxPlatform::mqtt() {
     if (!mqttOpened_) {
         mqttOpened_ = true;

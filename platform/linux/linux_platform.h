@@ -60,6 +60,7 @@ public:
     void reportCall(const dos::CallReport& call) override;
     void reportRinging(bool ringing) override;
     void reportLineState(const dos::LineState& state) override;
+    bool lineStateWanted() override;
     const dos::MachineSettings& machineSettings() override;
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override;
@@ -104,6 +105,7 @@ private:
     std::shared_ptr<WordsLog> wordsLog_;  // while korvel.conf names one
     std::shared_ptr<MqttLink> mqtt_;
     bool mqttOpened_ = false;
+    bool lineStateKnown_ = false, lineStateWanted_ = false;  // a broker is set
     std::string mqttProblem_;  // the link could not be started, for the end
 };
 

@@ -348,6 +348,8 @@ void SimPlatform::reportRinging(bool ringing) {
     if (MqttFeed* feed = mqtt()) publish(feed->ringing(ringing));
 }
 
+bool SimPlatform::lineStateWanted() { return !config_.conf.mqtt.host.empty(); }
+
 void SimPlatform::reportLineState(const dos::LineState& state) {
     if (MqttFeed* feed = mqtt()) publish(feed->lineState(state));
 }

@@ -118,6 +118,7 @@ public:
     std::unique_ptr<ComPort> openComPort(int port) override;
     void reportCall(const dos::CallReport& call) override;
     void reportRinging(bool ringing) override;
+    bool lineStateWanted() override;
     void reportLineState(const dos::LineState& state) override;
     const dos::MachineSettings& machineSettings() override { return config_.conf.machine; }
     void shutdown() override;
