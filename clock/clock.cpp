@@ -7,9 +7,7 @@
 
 float SecondsClock() { return static_cast<float>(dos::biosTicks()) * 0.05492549321979919f; }
 
-void TickDelay(double seconds) {
-    dos::waitTicks(std::lround(seconds * 18.20648193359375));
-}
+void TickDelay(double seconds) { dos::waitTicks(std::lround(seconds * 18.20648193359375)); }
 
 bool TickDelayUnlessKey(double seconds) {
     long ticks = std::lround(seconds * 18.20648193359375);
@@ -36,8 +34,10 @@ std::string HourLabel(int hour) {
     if (hour == 0) return "a12";
     if (hour == 12) return "p12";
     char buf[16];
-    if (hour < 13) std::snprintf(buf, sizeof buf, "a%2d", hour);
-    else std::snprintf(buf, sizeof buf, "p%2d", hour - 12);
+    if (hour < 13)
+        std::snprintf(buf, sizeof buf, "a%2d", hour);
+    else
+        std::snprintf(buf, sizeof buf, "p%2d", hour - 12);
     return buf;
 }
 

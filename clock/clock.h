@@ -30,13 +30,13 @@ int JoinClock(int hour, int minute);  // the minute is not checked
 // Hour and minute of a MinuteOfDay, both truncated toward zero: -1 to -59
 // minutes give hour 0 and a negative minute.
 void SplitClock(int minutes, int& hour, int& minute);
-std::string HourLabel(int hour);               // "a12", "a 9", "p12", "p11"
-std::string ClockText(int minutes);            // "a12:00", "p 1:05"
-int NowMinute();                               // MinuteOfDay of the current time
-std::string DayName(int dayNumber);            // 1 = "Sunday" .. 7 = "Saturday"
-int TodayDayNumber();                          // 1 = Sunday .. 7 = Saturday
-std::string SystemTimeText();                  // "09:05:08"
-std::string SystemDateText();                  // "05-07-1993"
-std::string IsoDateTime();                     // "1993-05-07T09:05:08", local time
+std::string HourLabel(int hour);                         // "a12", "a 9", "p12", "p11"
+std::string ClockText(int minutes);                      // "a12:00", "p 1:05"
+int NowMinute();                                         // MinuteOfDay of the current time
+std::string DayName(int dayNumber);                      // 1 = "Sunday" .. 7 = "Saturday"
+int TodayDayNumber();                                    // 1 = Sunday .. 7 = Saturday
+std::string SystemTimeText();                            // "09:05:08"
+std::string SystemDateText();                            // "05-07-1993"
+std::string IsoDateTime();                               // "1993-05-07T09:05:08", local time
 std::string FileDateStamp(const std::string& fileName);  // " 5/07/1993"
 std::string DateStampFromDos(uint16_t packedDate);

@@ -77,9 +77,7 @@ std::vector<ScalarLine> trailingScalars() {
 }
 
 std::string scalarText(const ScalarLine& line) {
-    std::string value = line.integer ? numberText(*line.integer)
-                        : line.real  ? numberText(*line.real)
-                                     : *line.text;
+    std::string value = line.integer ? numberText(*line.integer) : line.real ? numberText(*line.real) : *line.text;
     return std::string(line.key) + value + "\r\n";
 }
 
@@ -176,8 +174,10 @@ private:
     // damaged file, and reading on would only fill memory.
     char take() {
         char c = buf_[pos_++];
-        if (c == '\r' || c == '\n') column_ = 0;
-        else if (++column_ > MAX_LINE_BYTES) raiseError(ERR_LINE_BUFFER_OVERFLOW);
+        if (c == '\r' || c == '\n')
+            column_ = 0;
+        else if (++column_ > MAX_LINE_BYTES)
+            raiseError(ERR_LINE_BUFFER_OVERFLOW);
         return c;
     }
     void fill() {
@@ -204,8 +204,10 @@ private:
     void endItem() {
         while (!atEnd() && (peek() == ' ' || peek() == '\t')) take();
         if (atEnd()) return;
-        if (atLineEnd()) endOfLine();
-        else if (peek() == ',') take();
+        if (atLineEnd())
+            endOfLine();
+        else if (peek() == ',')
+            take();
     }
 
     static constexpr size_t MAX_LINE_BYTES = 65536;
@@ -228,9 +230,7 @@ float singleValue(double value) {
     return static_cast<float>(std::clamp(value, -LARGEST, LARGEST));
 }
 
-float delayAdjustInRange(double seconds) {
-    return static_cast<float>(std::clamp(seconds, 0.0, DELAY_ADJUST_MAX));
-}
+float delayAdjustInRange(double seconds) { return static_cast<float>(std::clamp(seconds, 0.0, DELAY_ADJUST_MAX)); }
 
 // The texts that go to the modem (the init string, the notify message, the
 // schedules' telephone numbers) are parts of a command line: a control byte
@@ -248,10 +248,14 @@ void readScalar(ConfigReader& in, const ScalarLine& line) {
     std::string text = in.line();
     auto eq = text.find('=');
     std::string value = eq == std::string::npos ? text : text.substr(eq + 1);
-    if (line.integer) *line.integer = roundToInt16(numericValue(value));
-    else if (line.real) *line.real = delayAdjustInRange(numericValue(value));
-    else if (line.toModem) *line.text = withoutControlBytes(value);
-    else *line.text = value;
+    if (line.integer)
+        *line.integer = roundToInt16(numericValue(value));
+    else if (line.real)
+        *line.real = delayAdjustInRange(numericValue(value));
+    else if (line.toModem)
+        *line.text = withoutControlBytes(value);
+    else
+        *line.text = value;
 }
 
 }  // namespace
@@ -265,7 +269,8 @@ void writeConfigFile(const std::string& fileName) {
     // Only a regular file is replaced, or a name not yet taken: a device
     // node, pipe, socket or directory of that name is left as it is.
     int attributes = dos::getFileAttributes(target);
-    if (attributes >= 0 && (attributes & (dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY)) != 0) raiseError(ERR_PATH_FILE_ACCESS);
+    if (attributes >= 0 && (attributes & (dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY)) != 0)
+        raiseError(ERR_PATH_FILE_ACCESS);
     // The temporary file is a new one of a name nobody uses, so that no
     // other file (a log of a like name, a link planted there) is ever
     // written through or removed.

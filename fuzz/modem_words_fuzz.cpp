@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             expect(u >= 0x20 && u != 0x7f, "no control byte in an event's text");
         }
         if (e.kind == ModemEvent::BAD_PACKET) ++bad;
-        if (e.kind == ModemEvent::RING) expect(e.report == 0 || std::string("ABCD123").find(e.report) != std::string::npos,
-                                               "a ring names a cadence the modems use, or none");
+        if (e.kind == ModemEvent::RING)
+            expect(e.report == 0 || std::string("ABCD123").find(e.report) != std::string::npos,
+                   "a ring names a cadence the modems use, or none");
         std::string shown = callerTextForScreen(e.text, 40);
         expect(shown.size() <= 40, "the screen text keeps to its cells");
         for (char c : shown) expect(static_cast<unsigned char>(c) >= 0x20, "no control code reaches the screen");

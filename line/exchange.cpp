@@ -16,8 +16,10 @@ std::string numberAfter(const std::string& dialled, size_t from) {
 ServiceCode readServiceCode(const std::string& dialled) {
     if (startsWith(dialled, "73#") || startsWith(dialled, "1173")) return {ServiceCode::FORWARD_OFF, ""};
     size_t numberFrom = 0;
-    if (startsWith(dialled, "72#") || startsWith(dialled, "72,")) numberFrom = 3;
-    else return {};
+    if (startsWith(dialled, "72#") || startsWith(dialled, "72,"))
+        numberFrom = 3;
+    else
+        return {};
     std::string number = numberAfter(dialled, numberFrom);
     // A set code with no number is refused by the exchange: nothing changes.
     if (number.empty()) return {ServiceCode::FORWARD_REFUSED, ""};
@@ -82,7 +84,8 @@ std::string callerIdMessage(const SimCaller& caller) {
     parameter(body, PARAM_DATE_TIME, caller.date + caller.time);
     if (caller.withheld != SimCaller::SHOWN)
         parameter(body, PARAM_NUMBER_ABSENT, std::string(1, withheldLetter(caller.withheld)));
-    else parameter(body, PARAM_NUMBER, caller.number);
+    else
+        parameter(body, PARAM_NUMBER, caller.number);
     if (!caller.name.empty()) parameter(body, PARAM_NAME, caller.name);
     std::string message;
     message += static_cast<char>(MULTIPLE_DATA_MESSAGE);

@@ -27,8 +27,8 @@ CallReading readCall(const std::string& dialled);
 
 // Who is calling, as the exchange knows it and sends it to the called line.
 struct SimCaller {
-    std::string number;    // "" when withheld
-    std::string name;      // "" when none
+    std::string number;  // "" when withheld
+    std::string name;    // "" when none
     enum Withheld { SHOWN, PRIVATE, OUT_OF_AREA, ANONYMOUS } withheld = SHOWN;
     bool garbled = false;  // the message reaches the line with a wrong checksum
     std::string date;      // MMDD of the call

@@ -23,8 +23,8 @@ constexpr size_t LARGEST_SCENARIO = 16u << 20;
 
 // The directives and events of a whole simulated run (the program's side):
 // the line passes them by, so that one file can drive both.
-constexpr const char* RUN_DIRECTIVES[] = {"args",  "on-call",   "file",        "config",
-                                           "settings", "mouse", "first-run", "final-screen"};
+constexpr const char* RUN_DIRECTIVES[] = {"args",     "on-call", "file",      "config",
+                                          "settings", "mouse",   "first-run", "final-screen"};
 constexpr const char* RUN_EVENTS[] = {"key", "click", "move", "show", "screen", "attrs"};
 
 template <size_t N>
@@ -43,9 +43,12 @@ std::string trim(const std::string& s) {
 bool plainSeconds(const std::string& text) {
     size_t digits = 0, points = 0;
     for (char c : text) {
-        if (c == '.') ++points;
-        else if (c >= '0' && c <= '9') ++digits;
-        else return false;
+        if (c == '.')
+            ++points;
+        else if (c >= '0' && c <= '9')
+            ++digits;
+        else
+            return false;
     }
     return digits > 0 && points <= 1;
 }
@@ -90,13 +93,14 @@ long long parseTime(const std::string& text, long long previous, const SimDateTi
         t = previous + ((tod - previousTod) % DAY + DAY) % DAY;
     }
     if (t > LONGEST_RUN)
-        throw ScenarioError(line, "time \"" + text + "\" is more than " +
-                                      std::to_string(SCENARIO_LONGEST_RUN_DAYS) + " days after the start");
+        throw ScenarioError(line, "time \"" + text + "\" is more than " + std::to_string(SCENARIO_LONGEST_RUN_DAYS) +
+                                      " days after the start");
     return t;
 }
 
 int parseComPort(const std::string& text, int line) {
-    if (text.size() == 4 && (text.rfind("COM", 0) == 0 || text.rfind("com", 0) == 0) && text[3] >= '1' && text[3] <= '4')
+    if (text.size() == 4 && (text.rfind("COM", 0) == 0 || text.rfind("com", 0) == 0) && text[3] >= '1' &&
+        text[3] <= '4')
         return text[3] - '0';
     throw ScenarioError(line, "bad port \"" + text + "\" (want COM1..COM4)");
 }
@@ -104,7 +108,8 @@ int parseComPort(const std::string& text, int line) {
 double parseSecond(const std::string& word, int line) {
     char* end = nullptr;
     double s = std::strtod(word.c_str(), &end);
-    if (end == word.c_str() || *end != '\0' || !(s >= 0) || s > 86400) throw ScenarioError(line, "bad seconds \"" + word + "\"");
+    if (end == word.c_str() || *end != '\0' || !(s >= 0) || s > 86400)
+        throw ScenarioError(line, "bad seconds \"" + word + "\"");
     return s;
 }
 
@@ -125,11 +130,16 @@ bool lineDirective(LineScript& line, const std::string& directive, const std::ve
         ModemSetup& kind = line.modemKinds[port];
         kind = ModemSetup{};
         for (size_t i = 1; i < words.size(); ++i) {
-            if (words[i] == "silent" && i == 1) silent = true;
-            else if (words[i] == "late" && i == 1 && i + 1 < words.size()) line.modemLateness[port] = parseSecond(words[++i], lineNo);
-            else if (words[i] == "no-ri") kind.noRingIndicator = true;
-            else if (words[i] == "compact-caller-id") kind.compactCallerId = true;
-            else throw ScenarioError(lineNo, usage);
+            if (words[i] == "silent" && i == 1)
+                silent = true;
+            else if (words[i] == "late" && i == 1 && i + 1 < words.size())
+                line.modemLateness[port] = parseSecond(words[++i], lineNo);
+            else if (words[i] == "no-ri")
+                kind.noRingIndicator = true;
+            else if (words[i] == "compact-caller-id")
+                kind.compactCallerId = true;
+            else
+                throw ScenarioError(lineNo, usage);
         }
         line.modems[port] = silent;
         line.modemsGiven = true;
@@ -156,7 +166,8 @@ bool lineDirective(LineScript& line, const std::string& directive, const std::ve
 bool lineEvent(const ScenarioEvent& ev) {
     const std::string& k = ev.kind;
     if (k == "call") {
-        if (ev.words.size() < 2) throw ScenarioError(ev.line, "call wants NAME RINGS [from NUMBER [\"NAME\"] | withheld KIND]");
+        if (ev.words.size() < 2)
+            throw ScenarioError(ev.line, "call wants NAME RINGS [from NUMBER [\"NAME\"] | withheld KIND]");
         int rings = scriptInteger(ev.words[1], ev.line, "ring count");
         if (rings < 1 || rings > 1000) throw ScenarioError(ev.line, "ring count wants 1..1000");
         if (ev.words.size() > 2) scriptCaller(ev.words, 2, ev.line);
@@ -180,23 +191,29 @@ bool lineEvent(const ScenarioEvent& ev) {
 constexpr size_t LONGEST_CALLER_NUMBER = 20;
 constexpr size_t LONGEST_CALLER_NAME = 50;
 
-std::string twoDigitText(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
+std::string twoDigitText(int n) {
+    return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
 
 }  // namespace
 
 SimCaller scriptCaller(const std::vector<std::string>& words, size_t from, int line) {
-    const char* usage = "a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or nothing";
+    const char* usage =
+        "a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or nothing";
     SimCaller caller;
     size_t i = from;
     if (i + 1 < words.size() && words[i] == "from") {
         caller.number = words[i + 1];
         bool digits = !caller.number.empty() && caller.number.size() <= LONGEST_CALLER_NUMBER;
-        for (char c : caller.number) digits = digits && ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '*' || c == '#');
-        if (!digits) throw ScenarioError(line, "bad caller number \"" + caller.number + "\" (want up to 20 digits, - + * #)");
+        for (char c : caller.number)
+            digits = digits && ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '*' || c == '#');
+        if (!digits)
+            throw ScenarioError(line, "bad caller number \"" + caller.number + "\" (want up to 20 digits, - + * #)");
         i += 2;
         if (i < words.size() && words[i].size() >= 2 && words[i].front() == '"') {
             caller.name = words[i].substr(1, words[i].size() - 2);
-            if (caller.name.size() > LONGEST_CALLER_NAME) throw ScenarioError(line, "a caller's name has at most 50 bytes");
+            if (caller.name.size() > LONGEST_CALLER_NAME)
+                throw ScenarioError(line, "a caller's name has at most 50 bytes");
             ++i;
         }
     } else if (i + 1 < words.size() && words[i] == "withheld") {
@@ -330,20 +347,25 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
             sawAt = true;
             previous = parseTime(words[0], previous, sf.start, lineNo);
             entry.event = {previous, words[1], std::vector<std::string>(words.begin() + 2, words.end()), lineNo};
-            if (lineEvent(entry.event)) sf.line.events.push_back(entry.event);
-            else if (among(RUN_EVENTS, entry.event.kind)) hand(entry);
-            else throw ScenarioError(lineNo, "unknown event \"" + entry.event.kind + "\"");
+            if (lineEvent(entry.event))
+                sf.line.events.push_back(entry.event);
+            else if (among(RUN_EVENTS, entry.event.kind))
+                hand(entry);
+            else
+                throw ScenarioError(lineNo, "unknown event \"" + entry.event.kind + "\"");
         } else if (directive == "file" || directive == "config" || directive == "settings") {
             inFile = true;
             file = entry;
         } else if (!lineDirective(sf.line, directive, words, lineNo)) {
-            if (!among(RUN_DIRECTIVES, directive)) throw ScenarioError(lineNo, "unknown directive \"" + directive + "\"");
+            if (!among(RUN_DIRECTIVES, directive))
+                throw ScenarioError(lineNo, "unknown directive \"" + directive + "\"");
             hand(entry);
         }
     }
     if (inFile && file.directive == "settings") throw ScenarioError(lineNo, "settings has no end line");
     if (inFile)
-        throw ScenarioError(lineNo, file.directive + " " + (file.words.empty() ? "" : file.words[0]) + " has no end line");
+        throw ScenarioError(lineNo,
+                            file.directive + " " + (file.words.empty() ? "" : file.words[0]) + " has no end line");
     for (const auto& ev : sf.line.events)
         if (ev.kind == "call" && !sf.line.cadences.count(ev.words[0]))
             throw ScenarioError(ev.line, "no cadence named \"" + ev.words[0] + "\"");
@@ -356,8 +378,10 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
 TextFileRead readTextFile(const std::string& path, size_t limit, std::string& text) {
     TextFileRead r;
     auto typeOf = [&r](const struct stat& st) {
-        if (S_ISDIR(st.st_mode)) r.result = TextFileRead::DIRECTORY;
-        else if (!S_ISREG(st.st_mode)) r.result = TextFileRead::NOT_REGULAR;
+        if (S_ISDIR(st.st_mode))
+            r.result = TextFileRead::DIRECTORY;
+        else if (!S_ISREG(st.st_mode))
+            r.result = TextFileRead::NOT_REGULAR;
         return r.result == TextFileRead::READ;
     };
     struct stat st;
@@ -397,7 +421,8 @@ ScriptFile loadScript(const std::string& path, const SimDateTime* startAt, const
     switch (r.result) {
     case TextFileRead::READ: break;
     case TextFileRead::CUT:
-        throw ScenarioError(0, "larger than " + std::to_string(LARGEST_SCENARIO >> 20) + " MiB, too large for a scenario");
+        throw ScenarioError(0,
+                            "larger than " + std::to_string(LARGEST_SCENARIO >> 20) + " MiB, too large for a scenario");
     case TextFileRead::DIRECTORY: throw ScenarioError(0, "a directory, not a scenario file");
     case TextFileRead::NOT_REGULAR: throw ScenarioError(0, "not a regular file, not a scenario file");
     case TextFileRead::FAILED: throw ScenarioError(0, std::string("cannot be read: ") + std::strerror(r.error));
@@ -434,12 +459,13 @@ void scheduleLineEvents(const LineScript& script, LineClock& clock, SimComPorts&
     auto callerAt = [&script](const ScenarioEvent& ev, size_t from) {
         SimCaller caller = scriptCaller(ev.words, from, ev.line);
         const SimDateTime& s = script.start;
-        long long seconds = ((daysFromCivil(s.year, s.month, s.day) * 24 + s.hour) * 60 + s.minute) * 60 + s.second +
-                            ev.at / 1000000;
+        long long seconds =
+            ((daysFromCivil(s.year, s.month, s.day) * 24 + s.hour) * 60 + s.minute) * 60 + s.second + ev.at / 1000000;
         int year, month, day;
         civilFromDays(seconds / 86400, year, month, day);
         caller.date = twoDigitText(month) + twoDigitText(day);
-        caller.time = twoDigitText(static_cast<int>(seconds / 3600 % 24)) + twoDigitText(static_cast<int>(seconds / 60 % 60));
+        caller.time =
+            twoDigitText(static_cast<int>(seconds / 3600 % 24)) + twoDigitText(static_cast<int>(seconds / 60 % 60));
         return caller;
     };
     for (const auto& ev : script.events) {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "line/sim_date_time.h"
 #include "line/sim_comports.h"
+#include "line/sim_date_time.h"
 
 // Every time of a scenario falls within this many days of its start: far
 // more than any run needs, and far from where its microseconds overflow.
@@ -25,23 +25,23 @@ struct ScenarioError : std::runtime_error {
 };
 
 struct ScenarioEvent {
-    long long at;                    // microseconds after the start
-    std::string kind;                // key, click, move, show, screen, attrs; call, bursts, caller, dialtone, unplug, plug
+    long long at;      // microseconds after the start
+    std::string kind;  // key, click, move, show, screen, attrs; call, bursts, caller, dialtone, unplug, plug
     std::vector<std::string> words;  // the event's arguments
     int line;                        // where it stands in the scenario file
 };
 
 struct LineScript {
-    std::map<int, bool> modems;  // COM port -> silent; none given: COM1, answering
-    bool modemsGiven = false;    // a `modem` directive was there
+    std::map<int, bool> modems;           // COM port -> silent; none given: COM1, answering
+    bool modemsGiven = false;             // a `modem` directive was there
     std::map<int, double> modemLateness;  // COM port -> seconds its replies come late
-    std::vector<int> ports;      // ports that exist with nothing on them
+    std::vector<int> ports;               // ports that exist with nothing on them
     std::map<std::string, std::vector<double>> cadences;
     std::vector<std::string> busyNumbers;
-    std::vector<ScenarioEvent> events;  // call, bursts, caller, dialtone, unplug, plug
+    std::vector<ScenarioEvent> events;     // call, bursts, caller, dialtone, unplug, plug
     std::map<int, ModemSetup> modemKinds;  // COM port -> what kind of modem (RI, caller-ID form)
-    bool callerIdFirst = false;  // caller ID comes before the first ring, not between the rings
-    SimDateTime start;           // the date and time the events count from (for caller ID)
+    bool callerIdFirst = false;            // caller ID comes before the first ring, not between the rings
+    SimDateTime start;                     // the date and time the events count from (for caller ID)
 };
 
 // A directive or an event that is not the line's: for `at`, the event; for
@@ -78,7 +78,7 @@ ScriptFile loadScript(const std::string& path, const SimDateTime* startAt = null
 // hangs the reader nor wakes a device.
 struct TextFileRead {
     enum Result { READ, CUT, DIRECTORY, NOT_REGULAR, FAILED } result = READ;  // CUT: more than `limit` bytes
-    int error = 0;                                                             // FAILED: the system's error number
+    int error = 0;                                                            // FAILED: the system's error number
 };
 TextFileRead readTextFile(const std::string& path, size_t limit, std::string& text);
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "line/sim_comports.h"
 #include "line/line_script.h"
+#include "line/sim_comports.h"
 
 namespace {
 long long systemMicros() {

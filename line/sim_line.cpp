@@ -61,7 +61,8 @@ void SimLine::ring(const std::vector<double>& onOff, int rings, const SimCaller&
 }
 
 void SimLine::sendCallerId(const SimCaller& caller) {
-    std::string who = caller.withheld == SimCaller::SHOWN ? caller.number : std::string("withheld ") + withheldWord(caller.withheld);
+    std::string who =
+        caller.withheld == SimCaller::SHOWN ? caller.number : std::string("withheld ") + withheldWord(caller.withheld);
     if (!caller.name.empty()) who += " \"" + caller.name + "\"";
     if (caller.garbled) who += " garbled";
     clock_.note("CALLERID", who);
@@ -98,9 +99,12 @@ void SimLine::seize() {
 
 void SimLine::release() {
     if (!offHook_) return;
-    if (conference_) clock_.note("EXCHANGE", "conference ended");
-    else if (held_) clock_.note("EXCHANGE", "the caller on hold is cut off");
-    else endDialling();
+    if (conference_)
+        clock_.note("EXCHANGE", "conference ended");
+    else if (held_)
+        clock_.note("EXCHANGE", "the caller on hold is cut off");
+    else
+        endDialling();
     dialledNow_.clear();
     offHook_ = false;
     callTaken_ = held_ = conference_ = false;
@@ -158,7 +162,7 @@ SimLine::Sound SimLine::sound() const {
         return Sound::QUIET;  // the called party answers without a sound
     }
     if (callTaken_) return Sound::QUIET;  // the caller is on the line
-    return Sound::TONE;                    // dial tone, or the voices of a line in use
+    return Sound::TONE;                   // dial tone, or the voices of a line in use
 }
 
 // Every code the exchange takes is confirmed, whether or not it changes
@@ -176,11 +180,8 @@ void SimLine::endDialling() {
         forwarding_.clear();
         clock_.note("EXCHANGE", "forwarding off");
         return;
-    case ServiceCode::FORWARD_REFUSED:
-        clock_.note("EXCHANGE", "forwarding refused: no number");
-        return;
-    case ServiceCode::NONE:
-        break;
+    case ServiceCode::FORWARD_REFUSED: clock_.note("EXCHANGE", "forwarding refused: no number"); return;
+    case ServiceCode::NONE: break;
     }
     CallReading call = readCall(dialled);
     if (call.number.empty()) return;

@@ -74,7 +74,7 @@ private:
     std::vector<double> cadence_;
     bool dialTone_ = true;
     bool offHook_ = false;
-    int onBursts_ = 0;            // bursts sounding now (calls may overlap)
+    int onBursts_ = 0;              // bursts sounding now (calls may overlap)
     long long ringGeneration_ = 0;  // raised when ringing is stopped: pending bursts lapse
     long long callsRinging_ = 0;    // calls whose cadence has not yet run out
     bool callTaken_ = false;        // the line was seized while a call rang

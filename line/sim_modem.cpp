@@ -10,14 +10,13 @@ namespace {
 constexpr double DIAL_TONE_DETECT = 1.0;   // to hear a dial tone that is there
 constexpr double NO_DIAL_TONE_WAIT = 5.0;  // before giving up on one that is not
 constexpr double TONE_DIGIT = 0.1;
-constexpr double PULSE = 0.1;              // 10 pulses a second
-constexpr double PULSE_GAP = 0.7;          // between pulse digits
+constexpr double PULSE = 0.1;      // 10 pulses a second
+constexpr double PULSE_GAP = 0.7;  // between pulse digits
 constexpr double FLASH_TIME = 0.5;
-constexpr double QUIET_ANSWER = 5.0;       // the silence "@" waits for
-constexpr double BUSY_DETECT = 2.0;        // a few cadences of busy tone
-constexpr double RING_COUNT_RESET = 8.0;   // rings further apart belong to a new call
+constexpr double QUIET_ANSWER = 5.0;      // the silence "@" waits for
+constexpr double BUSY_DETECT = 2.0;       // a few cadences of busy tone
+constexpr double RING_COUNT_RESET = 8.0;  // rings further apart belong to a new call
 constexpr size_t MAX_COMMAND_LINE = 255;
-
 
 long long micros(double seconds) { return std::llround(seconds * 1e6); }
 int tenthsSince(long long from, long long to) { return static_cast<int>((to - from + 50000) / 100000); }
@@ -38,8 +37,7 @@ int readNumber(const std::string& text, size_t& i, int fallback) {
 }
 }  // namespace
 
-SimModem::SimModem(LineClock& clock, SimLine& line, ModemSetup setup)
-    : clock_(clock), line_(line), setup_(setup) {
+SimModem::SimModem(LineClock& clock, SimLine& line, ModemSetup setup) : clock_(clock), line_(line), setup_(setup) {
     line_.onRingChange([this](bool on) { ringChanged(on); });
     line_.onCallerId([this](const SimCaller& caller) { callerId(caller); });
     reset();
@@ -89,8 +87,10 @@ void SimModem::receive(const std::string& bytes) {
         } else if (c == '\b') {
             if (!typed_.empty()) typed_.pop_back();
         } else if (c != '\n') {
-            if (typed_.size() < MAX_COMMAND_LINE) typed_ += c;
-            else overflow_ = true;
+            if (typed_.size() < MAX_COMMAND_LINE)
+                typed_ += c;
+            else
+                overflow_ = true;
         }
     }
 }
@@ -156,14 +156,11 @@ void SimModem::execute(const std::string& line) {
         char c = upper(cmd[i++]);
         int n = 0;
         switch (c) {
-        case ' ':
-            break;
+        case ' ': break;
         case 'A':  // the rest of the line is not read
             answer();
             return;
-        case 'D':
-            dial(cmd.substr(i));
-            return;
+        case 'D': dial(cmd.substr(i)); return;
         case 'Z':
             readNumber(cmd, i, 0);
             reset();
@@ -174,10 +171,14 @@ void SimModem::execute(const std::string& line) {
         case 'H':
             n = readNumber(cmd, i, 0);
             if (n < 0 || n > 1) return result("ERROR");
-            if (c == 'E') echo_ = n == 1;
-            else if (c == 'Q') quiet_ = n == 1;
-            else if (n == 0) hookOn();
-            else hookOff();
+            if (c == 'E')
+                echo_ = n == 1;
+            else if (c == 'Q')
+                quiet_ = n == 1;
+            else if (n == 0)
+                hookOn();
+            else
+                hookOff();
             break;
         case 'X':
             n = readNumber(cmd, i, 0);
@@ -220,8 +221,7 @@ void SimModem::execute(const std::string& line) {
         case '-':
             if (!extended(cmd, --i)) return result("ERROR");
             break;
-        default:
-            return result("ERROR");
+        default: return result("ERROR");
         }
     }
     result("OK");
@@ -282,8 +282,10 @@ void SimModem::dial(const std::string& dialString) {
         char c = upper(raw);
         if (c == 'T' || c == 'P') {
             method = c;
-            if (steps.empty()) initial = c;
-            else steps += c;
+            if (steps.empty())
+                initial = c;
+            else
+                steps += c;
         } else if (isDigit(c) || c == ',' || c == 'W' || c == '@' || c == '!') {
             steps += c;
         } else if (c == '*' || c == '#' || (c >= 'A' && c <= 'D')) {
@@ -306,8 +308,10 @@ void SimModem::dial(const std::string& dialString) {
     }
     hookOff();
     if (x_ == 2 || x_ == 4) {
-        if (line_.dialTone()) later(DIAL_TONE_DETECT, generation, [this, generation] { beginDialling(generation); });
-        else later(NO_DIAL_TONE_WAIT, generation, [this] { endCall("NO DIALTONE"); });
+        if (line_.dialTone())
+            later(DIAL_TONE_DETECT, generation, [this, generation] { beginDialling(generation); });
+        else
+            later(NO_DIAL_TONE_WAIT, generation, [this] { endCall("NO DIALTONE"); });
     } else {
         later(std::max<int>(s_[6], 2), generation, [this, generation] { beginDialling(generation); });
     }
@@ -326,7 +330,8 @@ void SimModem::dialStep(long long generation) {
         // The whole string is dialled: listen for busy, then wait for carrier.
         if (x_ >= 3 && line_.sound() == SimLine::Sound::BUSY)
             later(BUSY_DETECT, generation, [this] { endCall("BUSY"); });
-        else later(s_[7], generation, [this] { endCall("NO CARRIER"); });
+        else
+            later(s_[7], generation, [this] { endCall("NO CARRIER"); });
         return;
     }
     char c = dialSteps_[dialIndex_++];
@@ -343,21 +348,21 @@ void SimModem::dialStep(long long generation) {
         });
         return;
     case 'W':
-        if (line_.dialTone()) later(DIAL_TONE_DETECT, generation, next);
-        else later(NO_DIAL_TONE_WAIT, generation, [this] { endCall("NO DIALTONE"); });
+        if (line_.dialTone())
+            later(DIAL_TONE_DETECT, generation, next);
+        else
+            later(NO_DIAL_TONE_WAIT, generation, [this] { endCall("NO DIALTONE"); });
         return;
     case '@':
         switch (line_.sound()) {
-        case SimLine::Sound::QUIET:
-            later(QUIET_ANSWER, generation, next);
-            break;
+        case SimLine::Sound::QUIET: later(QUIET_ANSWER, generation, next); break;
         case SimLine::Sound::BUSY:
-            if (x_ >= 3) later(BUSY_DETECT, generation, [this] { endCall("BUSY"); });
-            else later(s_[7], generation, [this] { endCall("NO ANSWER"); });
+            if (x_ >= 3)
+                later(BUSY_DETECT, generation, [this] { endCall("BUSY"); });
+            else
+                later(s_[7], generation, [this] { endCall("NO ANSWER"); });
             break;
-        case SimLine::Sound::TONE:
-            later(s_[7], generation, [this] { endCall("NO ANSWER"); });
-            break;
+        case SimLine::Sound::TONE: later(s_[7], generation, [this] { endCall("NO ANSWER"); }); break;
         }
         return;
     case '!':
@@ -442,8 +447,10 @@ std::string SimModem::ringWord() const {
     const std::vector<double>& onOff = line_.cadence();
     constexpr double SHORT_BURST = 1.0;
     int kind = 3;
-    if (onOff.size() == 2) kind = 0;
-    else if (onOff.size() == 4) kind = onOff[2] < SHORT_BURST ? 1 : 2;
+    if (onOff.size() == 2)
+        kind = 0;
+    else if (onOff.size() == 4)
+        kind = onOff[2] < SHORT_BURST ? 1 : 2;
     if (s_[41] != 0) return std::string("RING ") + "ABCD"[kind];
     if (kind < 3 && (ringReportMask_ & (1 << kind))) return "RING " + std::to_string(kind + 1);
     return "RING";
@@ -470,8 +477,10 @@ void SimModem::callerId(const SimCaller& caller) {
     auto field = [&](const char* tag, const std::string& value) { text += tag + (equals + value) + "\r\n"; };
     field("DATE", caller.date);
     field("TIME", caller.time);
-    if (caller.withheld != SimCaller::SHOWN) field("NMBR", std::string(1, withheldLetter(caller.withheld)));
-    else field("NMBR", caller.number);
+    if (caller.withheld != SimCaller::SHOWN)
+        field("NMBR", std::string(1, withheldLetter(caller.withheld)));
+    else
+        field("NMBR", caller.number);
     if (!caller.name.empty()) field("NAME", caller.name);
     send(text + "\r\n");
 }

@@ -16,8 +16,8 @@
 #include "platform/comport.h"
 
 struct ModemSetup {
-    bool silent = false;     // takes no command and never answers
-    double replyDelay = 0;   // seconds by which every result word comes late
+    bool silent = false;           // takes no command and never answers
+    double replyDelay = 0;         // seconds by which every result word comes late
     bool noRingIndicator = false;  // its RI never reaches the computer (many USB modems)
     bool compactCallerId = false;  // formatted caller ID as NMBR=5551234, with no blanks around "="
 };
@@ -89,19 +89,19 @@ private:
     int x_ = 4;
     uint8_t s_[256];
     char lastMethod_ = 'T';
-    int callerIdMode_ = 0;       // 0 off, 1 formatted, 2 the message in hex
-    int ringReportMask_ = 0;     // -SDR=n: the cadences reported as RING 1..3
-    bool ringTimings_ = false;   // +VDR=1: DRON and DROF
+    int callerIdMode_ = 0;      // 0 off, 1 formatted, 2 the message in hex
+    int ringReportMask_ = 0;    // -SDR=n: the cadences reported as RING 1..3
+    bool ringTimings_ = false;  // +VDR=1: DRON and DROF
 
     // Hook and call state.
     bool offHook_ = false;
-    bool calling_ = false;        // dialling, waiting for carrier or answering
-    long long generation_ = 0;    // raised when a call ends: its pending steps lapse
-    std::string dialText_;        // the DIAL transcript text
-    std::string dialSteps_;       // the symbols to dial
+    bool calling_ = false;      // dialling, waiting for carrier or answering
+    long long generation_ = 0;  // raised when a call ends: its pending steps lapse
+    std::string dialText_;      // the DIAL transcript text
+    std::string dialSteps_;     // the symbols to dial
     size_t dialIndex_ = 0;
     char method_ = 'T';
     int ringCount_ = 0;
     long long lastRing_ = 0;
-    long long ringOffAt_ = -1;   // when the last burst ended, -1 before the first of a call
+    long long ringOffAt_ = -1;  // when the last burst ended, -1 before the first of a call
 };

@@ -23,13 +23,16 @@ void Transcript::raw(const std::string& text) { out_ << text << '\n'; }
 std::string Transcript::escape(const std::string& bytes) {
     std::string s;
     for (unsigned char c : bytes) {
-        if (c == '\r') s += "<CR>";
-        else if (c == '\n') s += "<LF>";
+        if (c == '\r')
+            s += "<CR>";
+        else if (c == '\n')
+            s += "<LF>";
         else if (c < 32 || c >= 127 || c == '"' || c == '<') {
             char buf[8];
             std::snprintf(buf, sizeof buf, "<%02x>", c);
             s += buf;
-        } else s += static_cast<char>(c);
+        } else
+            s += static_cast<char>(c);
     }
     return s;
 }

@@ -22,9 +22,9 @@ std::string modemOpenText(int port);
 
 // Device I/O errors (57) are tried again a few times; one that persists is
 // raised as device unavailable (68) for the port.
-void OpenModemPort(int port);              // raises 68 when the port does not exist
+void OpenModemPort(int port);                 // raises 68 when the port does not exist
 void SendModemLine(const std::string& text);  // text + CR
-std::string ReadModemInput();              // what is waiting now, possibly ""
+std::string ReadModemInput();                 // what is waiting now, possibly ""
 void FlushModemInput();
 // Collects replies until the limit has passed, or (stopEarly) as soon as the
 // marker occurs anywhere in the text collected so far.

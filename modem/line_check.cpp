@@ -69,14 +69,9 @@ struct Check {
                 ring("RING");
                 break;
             case ModemEvent::BURST_TENTHS:
-            case ModemEvent::PAUSE_TENTHS:
-                out.cadenceReported = true;
-                break;
-            case ModemEvent::CALLER:
-                out.callerHeard = true;
-                break;
-            default:
-                break;
+            case ModemEvent::PAUSE_TENTHS: out.cadenceReported = true; break;
+            case ModemEvent::CALLER: out.callerHeard = true; break;
+            default: break;
             }
         }
         out.badPackets = reader.badPackets;
@@ -95,8 +90,10 @@ struct Check {
         lastRi = ri;
         ++out.ringEdges;
         say(ri ? "RI on" : "RI off");
-        if (ri) ring("RI");
-        else lastRing = port.now();
+        if (ri)
+            ring("RI");
+        else
+            lastRing = port.now();
     }
 
     // Sends a command and waits for its result word; "" when none came.
@@ -152,21 +149,24 @@ void judge(LineCheckOutcome& out, int seconds) {
         words = true;
     } else if (out.ringEdges > 0 && out.ringWords == 0) {
         v.push_back("RI changed " + std::to_string(out.ringEdges) +
-                    " times and the modem said no RING: the ring indicator hears the calls (ring-source = \"indicator\", the default)");
+                    " times and the modem said no RING: the ring indicator hears the calls (ring-source = "
+                    "\"indicator\", the default)");
     } else if (out.ringEdges > 0) {
         v.push_back("RI changed " + std::to_string(out.ringEdges) + " times and the modem said RING " + times +
                     ": either hears the calls (ring-source = \"indicator\", the default, or \"auto\")");
     }
     if (out.badPackets > 0)
-        v.push_back(std::to_string(out.badPackets) + " caller-ID packet(s) came with a wrong length or checksum and were dropped");
+        v.push_back(std::to_string(out.badPackets) +
+                    " caller-ID packet(s) came with a wrong length or checksum and were dropped");
     if (out.callerHeard) {
         v.push_back("caller ID came: use caller-id = true");
     } else if (out.callHeard && !out.callerIdCommand.empty()) {
         v.push_back("no caller ID came although the modem took " + out.callerIdCommand +
                     ": the line may not have the service, or the modem may pass it on in a form not read here");
     }
-    if (out.cadenceReported) v.push_back("the modem named the cadence itself: use cadence-report-command = \"" +
-                                         out.cadenceReportCommand + "\"");
+    if (out.cadenceReported)
+        v.push_back("the modem named the cadence itself: use cadence-report-command = \"" + out.cadenceReportCommand +
+                    "\"");
     if (words) s.push_back("ring-source = \"words\"");
     if (out.callerHeard) {
         s.push_back("caller-id = true");

@@ -19,11 +19,11 @@ constexpr double LINE_CHECK_RINGING_ENDS = 8;
 
 struct LineCheckPort {
     std::function<void(const std::string&)> write;
-    std::function<std::string()> read;     // what has arrived, without waiting
+    std::function<std::string()> read;  // what has arrived, without waiting
     // 1 while RI is on, 0 while off, -1 when the device cannot report it.
     std::function<int()> ringIndicator;
-    std::function<double()> now;            // seconds on the monotonic clock
-    std::function<void(double)> waitAtMost; // returns when bytes may have come, or after that many seconds
+    std::function<double()> now;             // seconds on the monotonic clock
+    std::function<void(double)> waitAtMost;  // returns when bytes may have come, or after that many seconds
 };
 
 // The commands tried, in order; the first the modem answers OK is the one
@@ -38,11 +38,11 @@ LineCheckCommands commonLineCheckCommands();
 struct LineCheckOutcome {
     bool modemAnswered = false;
     bool callHeard = false;
-    int ringWords = 0;            // RING words, whatever the form
-    int ringEdges = 0;            // RI changes
-    bool ringReportable = true;   // the device can report RI
+    int ringWords = 0;           // RING words, whatever the form
+    int ringEdges = 0;           // RI changes
+    bool ringReportable = true;  // the device can report RI
     bool callerHeard = false;
-    bool cadenceReported = false; // RING A.., RING 1.., DRON or DROF came
+    bool cadenceReported = false;  // RING A.., RING 1.., DRON or DROF came
     long badPackets = 0;
     std::string callerIdCommand;  // the one answered OK, "" for none
     std::string cadenceReportCommand;

@@ -15,9 +15,8 @@ struct RingForm {
 // lines are compared after their blanks are made single and their letters
 // capitals, so "ring  a" is "RING A".
 constexpr RingForm RING_FORMS[] = {
-    {"RING", 0},     {"RING A", 'A'}, {"RING B", 'B'}, {"RING C", 'C'}, {"RING D", 'D'},
-    {"RING 1", '1'}, {"RING 2", '2'}, {"RING 3", '3'}, {"RING1", '1'},  {"RING2", '2'},
-    {"RING3", '3'},
+    {"RING", 0},     {"RING A", 'A'}, {"RING B", 'B'}, {"RING C", 'C'}, {"RING D", 'D'}, {"RING 1", '1'},
+    {"RING 2", '2'}, {"RING 3", '3'}, {"RING1", '1'},  {"RING2", '2'},  {"RING3", '3'},
 };
 
 struct ResultForm {
@@ -66,10 +65,14 @@ struct PrivacyForm {
 };
 // A number or a name that stands for its absence.
 constexpr PrivacyForm PRIVACY_FORMS[] = {
-    {"P", CallerPrivacy::PRIVATE},           {"PRIVATE", CallerPrivacy::PRIVATE},
-    {"O", CallerPrivacy::OUT_OF_AREA},       {"OUT OF AREA", CallerPrivacy::OUT_OF_AREA},
-    {"OUT-OF-AREA", CallerPrivacy::OUT_OF_AREA}, {"UNAVAILABLE", CallerPrivacy::OUT_OF_AREA},
-    {"A", CallerPrivacy::ANONYMOUS},         {"ANONYMOUS", CallerPrivacy::ANONYMOUS},
+    {"P", CallerPrivacy::PRIVATE},
+    {"PRIVATE", CallerPrivacy::PRIVATE},
+    {"O", CallerPrivacy::OUT_OF_AREA},
+    {"OUT OF AREA", CallerPrivacy::OUT_OF_AREA},
+    {"OUT-OF-AREA", CallerPrivacy::OUT_OF_AREA},
+    {"UNAVAILABLE", CallerPrivacy::OUT_OF_AREA},
+    {"A", CallerPrivacy::ANONYMOUS},
+    {"ANONYMOUS", CallerPrivacy::ANONYMOUS},
 };
 
 // The message types of a caller-ID packet: single data (date, time and
@@ -115,8 +118,10 @@ std::string printable(std::string_view s) {
     std::string out;
     for (char c : s) {
         auto b = static_cast<unsigned char>(c);
-        if (c == '\t') out += ' ';
-        else if (b >= 0x20 && b != 0x7f) out += c;
+        if (c == '\t')
+            out += ' ';
+        else if (b >= 0x20 && b != 0x7f)
+            out += c;
     }
     return out;
 }
@@ -174,7 +179,8 @@ CallerPrivacy absenceReason(const std::vector<uint8_t>& bytes, size_t at, size_t
 void addDateTime(const std::vector<uint8_t>& bytes, size_t at, size_t count, bool cut, std::vector<ModemEvent>& out) {
     // MMDDHHMM
     out.push_back(callerEvent(CallerField::DATE, textOf(bytes, at, std::min<size_t>(count, 4)), true, cut));
-    if (count > 4) out.push_back(callerEvent(CallerField::TIME, textOf(bytes, at + 4, std::min<size_t>(count - 4, 4)), true, cut));
+    if (count > 4)
+        out.push_back(callerEvent(CallerField::TIME, textOf(bytes, at + 4, std::min<size_t>(count - 4, 4)), true, cut));
 }
 
 // A packet's fields, or false when its length or checksum is wrong; then
@@ -200,9 +206,7 @@ bool readPacket(const std::vector<uint8_t>& bytes, bool cut, std::vector<ModemEv
             size_t at = i + 2;
             if (at + count > end) return false;
             switch (type) {
-            case PARAM_DATE_TIME:
-                addDateTime(bytes, at, count, cut, fields);
-                break;
+            case PARAM_DATE_TIME: addDateTime(bytes, at, count, cut, fields); break;
             case PARAM_NUMBER:
             case PARAM_DIALABLE_NUMBER:
                 fields.push_back(callerEvent(CallerField::NUMBER, textOf(bytes, at, count), true, cut));
@@ -212,8 +216,8 @@ bool readPacket(const std::vector<uint8_t>& bytes, bool cut, std::vector<ModemEv
                 break;
             case PARAM_NUMBER_ABSENT:
             case PARAM_NAME_ABSENT: {
-                ModemEvent e = callerEvent(type == PARAM_NAME_ABSENT ? CallerField::NAME : CallerField::NUMBER, "",
-                                           true, cut);
+                ModemEvent e =
+                    callerEvent(type == PARAM_NAME_ABSENT ? CallerField::NAME : CallerField::NUMBER, "", true, cut);
                 e.privacy = absenceReason(bytes, at, count);
                 fields.push_back(e);
                 break;
@@ -249,14 +253,14 @@ bool readTagLine(const std::string& line, bool cut, std::vector<ModemEvent>& out
     for (const auto& form : TAG_FORMS) {
         if (tag != form.tag) continue;
         switch (form.kind) {
-        case TagKind::FIELD:
-            out.push_back(callerEvent(form.field, value, false, cut));
-            return true;
+        case TagKind::FIELD: out.push_back(callerEvent(form.field, value, false, cut)); return true;
         case TagKind::DATE_AND_TIME: {
             size_t blank = value.find(' ');
-            out.push_back(callerEvent(CallerField::DATE, trimmed(std::string_view(value).substr(0, blank)), false, cut));
+            out.push_back(
+                callerEvent(CallerField::DATE, trimmed(std::string_view(value).substr(0, blank)), false, cut));
             if (blank != std::string::npos)
-                out.push_back(callerEvent(CallerField::TIME, trimmed(std::string_view(value).substr(blank)), false, cut));
+                out.push_back(
+                    callerEvent(CallerField::TIME, trimmed(std::string_view(value).substr(blank)), false, cut));
             return true;
         }
         case TagKind::BURST:
@@ -361,12 +365,8 @@ void noteCaller(CallerId& caller, const ModemEvent& event) {
     if (event.kind != ModemEvent::CALLER) return;
     caller.any = true;
     switch (event.field) {
-    case CallerField::DATE:
-        caller.date = event.text;
-        break;
-    case CallerField::TIME:
-        caller.time = event.text;
-        break;
+    case CallerField::DATE: caller.date = event.text; break;
+    case CallerField::TIME: caller.time = event.text; break;
     case CallerField::NUMBER:
         if (caller.numberGiven) break;
         caller.numberGiven = true;
@@ -377,9 +377,7 @@ void noteCaller(CallerId& caller, const ModemEvent& event) {
         caller.name = event.text;
         caller.namePrivacy = event.privacy;
         break;
-    case CallerField::MESSAGE:
-        caller.message = event.text;
-        break;
+    case CallerField::MESSAGE: caller.message = event.text; break;
     }
 }
 
@@ -391,14 +389,10 @@ const char* resultWordText(ResultWord word) {
 
 const char* privacyText(CallerPrivacy privacy) {
     switch (privacy) {
-    case CallerPrivacy::PRIVATE:
-        return "private";
-    case CallerPrivacy::OUT_OF_AREA:
-        return "out of area";
-    case CallerPrivacy::ANONYMOUS:
-        return "anonymous";
-    case CallerPrivacy::NONE:
-        break;
+    case CallerPrivacy::PRIVATE: return "private";
+    case CallerPrivacy::OUT_OF_AREA: return "out of area";
+    case CallerPrivacy::ANONYMOUS: return "anonymous";
+    case CallerPrivacy::NONE: break;
     }
     return "";
 }
@@ -407,9 +401,7 @@ std::string describeModemEvent(const ModemEvent& event) {
     static constexpr const char* FIELD_NAMES[] = {"date", "time", "number", "name", "message"};
     std::string text;
     switch (event.kind) {
-    case ModemEvent::RING:
-        text = event.report ? std::string("RING, cadence ") + event.report : "RING";
-        break;
+    case ModemEvent::RING: text = event.report ? std::string("RING, cadence ") + event.report : "RING"; break;
     case ModemEvent::BURST_TENTHS:
         text = "ring burst of " + std::to_string(event.tenths / 10) + "." + std::to_string(event.tenths % 10) + " s";
         break;
@@ -418,20 +410,17 @@ std::string describeModemEvent(const ModemEvent& event) {
         break;
     case ModemEvent::CALLER:
         text = std::string("caller ") + FIELD_NAMES[static_cast<int>(event.field)] + " ";
-        if (event.privacy != CallerPrivacy::NONE) text += privacyText(event.privacy);
-        else if (event.text.empty()) text += "(empty)";
-        else text += "\"" + event.text + "\"";
+        if (event.privacy != CallerPrivacy::NONE)
+            text += privacyText(event.privacy);
+        else if (event.text.empty())
+            text += "(empty)";
+        else
+            text += "\"" + event.text + "\"";
         if (event.fromPacket) text += " (from the packet)";
         break;
-    case ModemEvent::RESULT:
-        text = "result " + event.text;
-        break;
-    case ModemEvent::BAD_PACKET:
-        text = "caller-ID packet with a wrong length or checksum, dropped";
-        break;
-    case ModemEvent::UNKNOWN:
-        text = "other line \"" + event.text + "\"";
-        break;
+    case ModemEvent::RESULT: text = "result " + event.text; break;
+    case ModemEvent::BAD_PACKET: text = "caller-ID packet with a wrong length or checksum, dropped"; break;
+    case ModemEvent::UNKNOWN: text = "other line \"" + event.text + "\""; break;
     }
     if (event.cut) text += " (line cut at " + std::to_string(MODEM_LINE_BYTES) + " bytes)";
     return text;

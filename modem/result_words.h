@@ -23,19 +23,19 @@ enum class CallerPrivacy { NONE, PRIVATE, OUT_OF_AREA, ANONYMOUS };
 
 struct ModemEvent {
     enum Kind {
-        RING,         // a ring burst; `report` names the cadence the modem told apart
-        BURST_TENTHS, // DRON=n: the last burst lasted n tenths of a second
-        PAUSE_TENTHS, // DROF=n: the last pause lasted n tenths of a second
-        CALLER,       // one caller-ID field
-        RESULT,       // a result word
-        BAD_PACKET,   // a caller-ID packet whose length or checksum is wrong: none of it is used
-        UNKNOWN,      // any other line, kept as it came (control bytes left out)
+        RING,          // a ring burst; `report` names the cadence the modem told apart
+        BURST_TENTHS,  // DRON=n: the last burst lasted n tenths of a second
+        PAUSE_TENTHS,  // DROF=n: the last pause lasted n tenths of a second
+        CALLER,        // one caller-ID field
+        RESULT,        // a result word
+        BAD_PACKET,    // a caller-ID packet whose length or checksum is wrong: none of it is used
+        UNKNOWN,       // any other line, kept as it came (control bytes left out)
     } kind = UNKNOWN;
-    char report = 0;          // RING: 'A'..'D' or '1'..'3', 0 for a plain RING
-    int tenths = 0;           // BURST_TENTHS, PAUSE_TENTHS
-    CallerField field = CallerField::NUMBER;   // CALLER
+    char report = 0;                              // RING: 'A'..'D' or '1'..'3', 0 for a plain RING
+    int tenths = 0;                               // BURST_TENTHS, PAUSE_TENTHS
+    CallerField field = CallerField::NUMBER;      // CALLER
     CallerPrivacy privacy = CallerPrivacy::NONE;  // CALLER NUMBER or NAME: why the value is missing
-    ResultWord word = ResultWord::OK;         // RESULT
+    ResultWord word = ResultWord::OK;             // RESULT
     std::string text;         // CALLER: the value; RESULT: the whole line (CONNECT 33600); UNKNOWN: the line
     bool fromPacket = false;  // CALLER: taken from a hex packet
     bool cut = false;         // the line was longer than MODEM_LINE_BYTES and was cut
@@ -48,9 +48,9 @@ void readModemLine(const std::string& line, bool cut, std::vector<ModemEvent>& e
 // The bytes of a modem in the pieces they arrive in, split into lines at
 // CR, LF or both; a line is read as soon as its end has come.
 struct ModemWordReader {
-    std::string partial;     // the line not yet ended
-    bool cutting = false;    // the line is over MODEM_LINE_BYTES: its rest is dropped
-    long badPackets = 0;     // caller-ID packets dropped for a wrong length or checksum
+    std::string partial;   // the line not yet ended
+    bool cutting = false;  // the line is over MODEM_LINE_BYTES: its rest is dropped
+    long badPackets = 0;   // caller-ID packets dropped for a wrong length or checksum
 };
 void readModemBytes(ModemWordReader& reader, const std::string& bytes, std::vector<ModemEvent>& events);
 // The line not yet ended, read as if it had ended (the modem fell silent).

@@ -122,8 +122,8 @@ void notifyAttempt() {
     if (!lineFreeForDialling()) return;
     n.attempts++;
     TickDelay(0.5);
-    std::string command = "ATQD" + DialPrefix(settings.dialType) + today(settings.notifySchedule).number +
-                          settings.notifyMessage;
+    std::string command =
+        "ATQD" + DialPrefix(settings.dialType) + today(settings.notifySchedule).number + settings.notifyMessage;
     double limit = 3 + 0.6 * static_cast<double>(command.size());
     SendModemLine(command);
     bool busy = CollectModemReply("BUSY", limit, true).find("BUSY") != std::string::npos;
@@ -161,8 +161,10 @@ void notifyWindow() {
 
 void notifyPass() {
     // While a notification is pending, the window waits for it to end.
-    if (notification.pending) notifyAttempt();
-    else notifyWindow();
+    if (notification.pending)
+        notifyAttempt();
+    else
+        notifyWindow();
 }
 
 void abhWindowPass() {

@@ -14,13 +14,19 @@ namespace {
 int selectCadence(const float d[4]) {
     int result = lastCadence;
     if (settings.fallback == FALLBACK_SS) {
-        if (d[2] <= d[1] && d[2] <= d[3]) result = 2;
-        else if (d[1] < d[2] && d[1] < d[3]) result = 1;
-        else if (d[3] < d[2] && d[3] < d[1]) result = 3;
+        if (d[2] <= d[1] && d[2] <= d[3])
+            result = 2;
+        else if (d[1] < d[2] && d[1] < d[3])
+            result = 1;
+        else if (d[3] < d[2] && d[3] < d[1])
+            result = 3;
     } else {
-        if (d[1] <= d[2] && d[1] <= d[3]) result = 1;
-        else if (d[2] < d[1] && d[2] < d[3]) result = 2;
-        else if (d[3] < d[1] && d[3] < d[2]) result = 3;
+        if (d[1] <= d[2] && d[1] <= d[3])
+            result = 1;
+        else if (d[2] < d[1] && d[2] < d[3])
+            result = 2;
+        else if (d[3] < d[1] && d[3] < d[2])
+            result = 3;
     }
     lastCadence = result;
     return result;

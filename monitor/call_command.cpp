@@ -4,18 +4,15 @@
 #include "modem/caller_display.h"
 #include "monitor/cadence.h"
 #include "monitor/call.h"
-#include "monitor/calllog.h"
 #include "monitor/caller_text.h"
+#include "monitor/calllog.h"
 
 namespace {
 const char* kindName(CallKind kind) {
     switch (kind) {
-    case CallKind::ANSWERING_MACHINE:
-        return "answering-machine";
-    case CallKind::ANSWER_BEEP_HANGUP:
-        return "answer-beep-hangup";
-    case CallKind::INCOMING:
-        break;
+    case CallKind::ANSWERING_MACHINE: return "answering-machine";
+    case CallKind::ANSWER_BEEP_HANGUP: return "answer-beep-hangup";
+    case CallKind::INCOMING: break;
     }
     return "incoming";
 }

@@ -113,7 +113,8 @@ void mergeIntoArchive(const std::string& log, const std::string& archive) {
 std::string archiveName(const std::string& logFileName, const std::string& d) {
     constexpr std::string_view months = "123456789OND";
     int month = static_cast<int>(numericValue(d));
-    std::string monthChar = month >= 1 && month <= 12 ? std::string(months.substr(static_cast<size_t>(month - 1), 1)) : "";
+    std::string monthChar =
+        month >= 1 && month <= 12 ? std::string(months.substr(static_cast<size_t>(month - 1), 1)) : "";
     return logFileName.substr(0, 3) + d.substr(8, 2) + monthChar + d.substr(3, 2) + ".LOG";
 }
 
@@ -197,12 +198,8 @@ void logCall(const Call& call) {
     std::string when = SystemDateText() + " at " + SystemTimeText().substr(0, 5);
     std::string line;
     switch (kind) {
-    case CallKind::ANSWER_BEEP_HANGUP:
-        line = "A-B-H Call " + label + " on " + when;
-        break;
-    case CallKind::INCOMING:
-        line = "Incoming Call " + label + numberText(n) + "rings on " + when;
-        break;
+    case CallKind::ANSWER_BEEP_HANGUP: line = "A-B-H Call " + label + " on " + when; break;
+    case CallKind::INCOMING: line = "Incoming Call " + label + numberText(n) + "rings on " + when; break;
     case CallKind::ANSWERING_MACHINE:
         line = "Answering Machine Call " + label + numberText(n) + "rings on " + when;
         break;

@@ -38,8 +38,8 @@ int clickCommand() {
         int panel = panelAt(row, col);
         if (panel > 0 && buttonTable.entry[panel].hotKey != 255) {
             const Button& b = buttonTable.entry[panel];
-            static const std::pair<char, int> hotKeys[] = {{'A', CMD_ABORT},  {'H', CMD_ABH},    {'F', CMD_FORWARD},
-                                                           {'W', CMD_WAKE},   {'N', CMD_NOTIFY}, {'P', CMD_PRIVATE}};
+            static const std::pair<char, int> hotKeys[] = {{'A', CMD_ABORT}, {'H', CMD_ABH},    {'F', CMD_FORWARD},
+                                                           {'W', CMD_WAKE},  {'N', CMD_NOTIFY}, {'P', CMD_PRIVATE}};
             for (auto [letter, command] : hotKeys)
                 if (b.hotKey == letter) code = command;
             if (code) {
@@ -72,8 +72,10 @@ void periodicPass() {
     privateForwardingEndPass();
     notifyPass();
     abhWindowPass();
-    if (m.quitRequested) cancelForwardingOnLeaving();
-    else scheduledForwardingPass();
+    if (m.quitRequested)
+        cancelForwardingOnLeaving();
+    else
+        scheduledForwardingPass();
     privateForwardingWindowPass();
     configAbortPass();
     // Midnight: the pass in the minute 0:00, or else the first pass of a new
@@ -158,15 +160,19 @@ void monitorPass() {
     MonitorState& m = monitorState;
     // With the modem's words wanted they are read every pass, and caller ID
     // that no call took in time is logged on its own.
-    if (!ringsFromWordsOnly() && RingIndicator()) takeCall(false);
-    else if (modemWordsWanted() && ringWordStartsACall()) takeCall(true);
+    if (!ringsFromWordsOnly() && RingIndicator())
+        takeCall(false);
+    else if (modemWordsWanted() && ringWordStartsACall())
+        takeCall(true);
     if (modemWordsWanted()) strayCallerPass();
     if (mousePresent && !m.pointerShown && pointerMoved()) {
         showPointer();
         m.pointerShown = true;
     }
-    if (dos::keyWaiting()) monitorCommand(dos::readKey());
-    else if (mousePresent && buttonPressedSince(0)) monitorCommand(clickCommand());
+    if (dos::keyWaiting())
+        monitorCommand(dos::readKey());
+    else if (mousePresent && buttonPressedSince(0))
+        monitorCommand(clickCommand());
     threeWayAdvance();
     if (ElapsedClock() > m.nextPeriodic) periodicPass();
     if (mousePresent) {
@@ -251,8 +257,7 @@ void monitorCommand(int code) {
         monitorState.quitRequested = true;
         forcePeriodicPass();
         break;
-    default:
-        break;  // every other key is read and ignored
+    default: break;  // every other key is read and ignored
     }
 }
 

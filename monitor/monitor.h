@@ -6,7 +6,6 @@
 #include "monitor/monitor_state.h"
 #include "platform/keys.h"
 
-
 // Entered from the main menu after it has drawn the monitoring frame.
 // Returns when monitoring is left, or with the port it lost when its modem
 // was missing or went away; either way the caller then calls

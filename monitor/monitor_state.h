@@ -12,7 +12,7 @@ struct MonitorState {
     double nextPeriodic = 0;     // the periodic pass runs once the clock is past it
     int nowMinute = 0;           // the time of day at the last periodic pass
     bool pointerShown = false;
-    float maxPause = 0;  // the longest wait for a call's next burst, less its margins
+    float maxPause = 0;        // the longest wait for a call's next burst, less its margins
     bool modemSilent = false;  // the modem never answered OK when it was reset
     // The line's state has been told since the panels were built: from then
     // on every change of a panel is told as it is shown.

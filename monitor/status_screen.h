@@ -9,8 +9,7 @@
 // The button number of each panel of the status screen; 0 for a panel not
 // shown. Private Forwarding and three-way forwarding share one panel.
 struct StatusPanels {
-    int wakeUp = 0, notify = 0, answerBeepHangup = 0, configAbort = 0, abort = 0, forwarding = 0,
-        privateForwarding = 0;
+    int wakeUp = 0, notify = 0, answerBeepHangup = 0, configAbort = 0, abort = 0, forwarding = 0, privateForwarding = 0;
 };
 extern StatusPanels& statusPanels;
 

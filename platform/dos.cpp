@@ -65,7 +65,9 @@ int cursorRow() { return machine().cursor.row; }
 int cursorCol() { return machine().cursor.col; }
 void setCursorVisible(bool visible) { setCursorState().visible = visible; }
 bool cursorVisible() { return machine().cursor.visible; }
-void setCursorShape(int startLine, int endLine) { setCursorState().startLine = startLine, setCursorState().endLine = endLine; }
+void setCursorShape(int startLine, int endLine) {
+    setCursorState().startLine = startLine, setCursorState().endLine = endLine;
+}
 void setBorder(int colour) { machine().border = colour; }
 void beginDisplay() { platform().beginDisplay(); }
 void endDisplay() { platform().endDisplay(); }

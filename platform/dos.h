@@ -48,19 +48,19 @@ void consoleWrite(const std::string& text, int attribute);
 void errorWrite(const std::string& text);
 
 // ---- BIOS keyboard buffer ----------------------------------------------------
-bool keyWaiting();       // a poll
-int readKey();           // waits; character code, or 256 + scan code
-void flushKeyboard();    // DOS function 0Ch: drop the type-ahead
+bool keyWaiting();     // a poll
+int readKey();         // waits; character code, or 256 + scan code
+void flushKeyboard();  // DOS function 0Ch: drop the type-ahead
 
 // ---- Mouse driver (interrupt 33h); positions in driver pixels, 8 per cell ----
-bool mouseReset();                                       // function 0
-void mouseShow();                                        // function 1
-void mouseHide();                                        // function 2
-void mouseState(int& x, int& y, int& buttons);           // function 3
-int mousePressCount(int button, int& x, int& y);         // function 5, resets the count
-void mouseLimitsX(int minX, int maxX);                   // function 7
-void mouseLimitsY(int minY, int maxY);                   // function 8
-void mouseMotion(int& dx, int& dy);                      // function 0Bh, resets the counters
+bool mouseReset();                                // function 0
+void mouseShow();                                 // function 1
+void mouseHide();                                 // function 2
+void mouseState(int& x, int& y, int& buttons);    // function 3
+int mousePressCount(int button, int& x, int& y);  // function 5, resets the count
+void mouseLimitsX(int minX, int maxX);            // function 7
+void mouseLimitsY(int minY, int maxY);            // function 8
+void mouseMotion(int& dx, int& dy);               // function 0Bh, resets the counters
 
 // ---- Speaker -------------------------------------------------------------------
 // One tone; returns when it has sounded for that many timer ticks.
@@ -70,14 +70,14 @@ void bell();
 
 // ---- Timer tick and clock --------------------------------------------------------
 constexpr double TICKS_PER_SECOND = 18.2065;
-uint32_t biosTicks();         // ticks since local midnight, as at 0040:006Ch (a poll)
-uint64_t monotonicTicks();    // ticks since start; never jumps with the wall clock (a poll)
-void waitTick();              // returns when monotonicTicks has changed
+uint32_t biosTicks();       // ticks since local midnight, as at 0040:006Ch (a poll)
+uint64_t monotonicTicks();  // ticks since start; never jumps with the wall clock (a poll)
+void waitTick();            // returns when monotonicTicks has changed
 // Returns when monotonicTicks has changed n times, the first change after
 // what is left of the current tick; n <= 0 does not wait. However long, it
 // is one wait, to the n-th boundary.
 void waitTicks(long n);
-double fineSeconds();         // the fine counter: monotonic seconds with sub-tick resolution
+double fineSeconds();  // the fine counter: monotonic seconds with sub-tick resolution
 
 // A loop that waits for input gives the rest of its time slice back between
 // its polls (the idle call, interrupt 2Fh function 1680h). It returns once a
@@ -122,15 +122,15 @@ struct FindData {
 // when their bit is in the mask).
 bool findFirst(const std::string& name, int attributeMask, FindData& found);
 
-int fileOpen(const std::string& name, FileMode mode);   // returns a handle
+int fileOpen(const std::string& name, FileMode mode);  // returns a handle
 // Function 5Ah: creates a new file for output beside the file `beside`
 // names, under a name no file has yet and that no name the program or the
 // user gives can be ("BESIDE.EXT.1A2B3C4D.$$$"); the name goes to `created`.
 // An existing file is never opened, truncated or followed.
 int fileCreateUnique(const std::string& beside, std::string& created);
-size_t fileRead(int handle, char* buffer, size_t count); // 0 at the end of the file
+size_t fileRead(int handle, char* buffer, size_t count);  // 0 at the end of the file
 void fileWrite(int handle, const std::string& bytes);
-void fileCommit(int handle);                             // to the disk now (function 68h)
+void fileCommit(int handle);  // to the disk now (function 68h)
 void fileClose(int handle);
 void closeAllFiles();
 void fileDateTime(int handle, uint16_t& date, uint16_t& time);  // function 57h
@@ -144,9 +144,9 @@ std::string trueName(const std::string& name);
 // Whether two names lead to one existing file: by any spelling, symbolic
 // link or hard link (the file itself, not its name, is compared).
 bool sameFile(const std::string& a, const std::string& b);
-int getFileAttributes(const std::string& path);   // function 4300h; -1 on error
+int getFileAttributes(const std::string& path);                  // function 4300h; -1 on error
 int setFileAttributes(const std::string& path, int attributes);  // function 4301h; -1 on error
-std::string ownPath();  // the running program's full path, "" when unknown
+std::string ownPath();                                           // the running program's full path, "" when unknown
 
 // ---- COM ports -------------------------------------------------------------------
 // The program's one COM channel. Opening a port that does not exist raises
@@ -162,7 +162,7 @@ constexpr size_t COM_RECEIVE_LIMIT = 4096;
 
 void comOpen(int port);
 void comWrite(const std::string& bytes);
-std::string comRead();          // every byte waiting now, possibly none (a poll)
+std::string comRead();  // every byte waiting now, possibly none (a poll)
 // The modem-status byte of the channel's own port, as BIOS interrupt 14h
 // function 3 reads it (a poll); 0 while the channel is closed. It takes no
 // port: a read of any other port would only ever answer "no signals".
@@ -184,7 +184,7 @@ void comClose();
 // another program, not readable, ...), in one line; "" when it simply was
 // not there, or the machine cannot tell.
 std::string comTrouble(int port);
-int comPort();                 // the port the channel is open on, 0 when closed
+int comPort();  // the port the channel is open on, 0 when closed
 // Whether COMn can be had now (a poll): true for the channel's own port;
 // any other port is opened and closed again at once, so the check holds
 // nothing of it afterwards (no lock, no raised DTR).

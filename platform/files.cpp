@@ -66,9 +66,12 @@ std::string directoryOf(const std::string& path) {
 
 int computeAttributes(const std::string& path, const struct stat& st) {
     int attributes = 0;
-    if (S_ISDIR(st.st_mode)) attributes |= dos::ATTR_DIRECTORY;
-    else if (!S_ISREG(st.st_mode)) attributes |= dos::ATTR_SYSTEM;  // devices, sockets, pipes
-    else attributes |= dos::ATTR_ARCHIVE;
+    if (S_ISDIR(st.st_mode))
+        attributes |= dos::ATTR_DIRECTORY;
+    else if (!S_ISREG(st.st_mode))
+        attributes |= dos::ATTR_SYSTEM;  // devices, sockets, pipes
+    else
+        attributes |= dos::ATTR_ARCHIVE;
     if (::access(path.c_str(), W_OK) != 0) attributes |= dos::ATTR_READ_ONLY;
     auto slash = path.find_last_of('/');
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -115,7 +118,9 @@ uint16_t packDosTime(const std::tm& t) {
 
 DosFiles::DosFiles(std::string baseDir, std::function<bool(time_t&)> stampTime,
                    std::function<std::tm(time_t)> brokenDown, bool rooted)
-    : baseDir_(std::move(baseDir)), rooted_(rooted), stampTime_(std::move(stampTime)),
+    : baseDir_(std::move(baseDir)),
+      rooted_(rooted),
+      stampTime_(std::move(stampTime)),
       brokenDown_(std::move(brokenDown)) {}
 
 DosFiles::~DosFiles() {
@@ -261,7 +266,8 @@ int DosFiles::createUnique(const std::string& beside, std::string& created) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         uint32_t random = 0;
         if (::getrandom(&random, sizeof random, 0) != sizeof random)
-            random = static_cast<uint32_t>(::getpid()) * 2654435761u + static_cast<uint32_t>(attempt) + static_cast<uint32_t>(nextHandle_);
+            random = static_cast<uint32_t>(::getpid()) * 2654435761u + static_cast<uint32_t>(attempt) +
+                     static_cast<uint32_t>(nextHandle_);
         char digits[16];
         std::snprintf(digits, sizeof digits, "%08X", random);
         std::string name = base + "." + digits + ".$$$";

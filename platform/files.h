@@ -22,8 +22,8 @@ public:
     // reaches a file outside it (a simulated machine's disk); a name that
     // climbs above it, or that a symbolic link inside leads out of it, is
     // a path not found.
-    DosFiles(std::string baseDir, std::function<bool(time_t&)> stampTime,
-             std::function<std::tm(time_t)> brokenDown, bool rooted = false);
+    DosFiles(std::string baseDir, std::function<bool(time_t&)> stampTime, std::function<std::tm(time_t)> brokenDown,
+             bool rooted = false);
     ~DosFiles();
 
     bool findFirst(const std::string& name, int attributeMask, dos::FindData& found);

@@ -13,7 +13,8 @@ constexpr int SHIFT_TAB = extended(15);
 
 constexpr int HOME = extended(71), UP = extended(72), PGUP = extended(73), LEFT = extended(75), RIGHT = extended(77);
 constexpr int END = extended(79), DOWN = extended(80), PGDN = extended(81), INS = extended(82), DEL = extended(83);
-constexpr int CTRL_LEFT = extended(115), CTRL_RIGHT = extended(116), CTRL_END = extended(117), CTRL_PGDN = extended(118);
+constexpr int CTRL_LEFT = extended(115), CTRL_RIGHT = extended(116), CTRL_END = extended(117),
+              CTRL_PGDN = extended(118);
 constexpr int CTRL_HOME = extended(119), CTRL_PGUP = extended(132);
 constexpr int CTRL_UP = extended(141), CTRL_DOWN = extended(145), CTRL_INS = extended(146), CTRL_DEL = extended(147);
 constexpr int ALT_HOME = extended(151), ALT_UP = extended(152), ALT_PGUP = extended(153), ALT_LEFT = extended(155);

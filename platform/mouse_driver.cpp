@@ -30,8 +30,10 @@ void MouseDriver::press(int button) {
 }
 
 void MouseDriver::release(int button) {
-    if (button < 0 || button > 2) buttonsDown_ = 0;  // a release that names no button lets go of all
-    else buttonsDown_ &= ~(1 << button);
+    if (button < 0 || button > 2)
+        buttonsDown_ = 0;  // a release that names no button lets go of all
+    else
+        buttonsDown_ &= ~(1 << button);
 }
 
 void MouseDriver::state(int& x, int& y, int& buttons) const {

@@ -7,8 +7,8 @@
 class MouseDriver {
 public:
     void reset(int x, int y);  // function 0: default limits, counts cleared, pointer hidden at (x, y)
-    void show();                // function 1: the counter goes up, but never above 0 (shown)
-    void hide();                // function 2
+    void show();               // function 1: the counter goes up, but never above 0 (shown)
+    void hide();               // function 2
     bool visible() const { return shown_ == 0; }
 
     // Events: the pointer moved to a text cell; a button went down or up
@@ -17,11 +17,11 @@ public:
     void press(int button);
     void release(int button);
 
-    void state(int& x, int& y, int& buttons) const;   // function 3
-    int takePressCount(int button, int& x, int& y);   // function 5
-    void limitsX(int minX, int maxX);                 // function 7
-    void limitsY(int minY, int maxY);                 // function 8
-    void takeMotion(int& dx, int& dy);                // function 0Bh
+    void state(int& x, int& y, int& buttons) const;  // function 3
+    int takePressCount(int button, int& x, int& y);  // function 5
+    void limitsX(int minX, int maxX);                // function 7
+    void limitsY(int minY, int maxY);                // function 8
+    void takeMotion(int& dx, int& dy);               // function 0Bh
 
 private:
     int x_ = 0, y_ = 0;

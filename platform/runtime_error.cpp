@@ -5,7 +5,9 @@
 #include "platform/dos.h"
 
 RuntimeError::RuntimeError(int number_, uint32_t location_, int port_)
-    : std::runtime_error("run-time error " + std::to_string(number_)), number(number_), location(location_),
+    : std::runtime_error("run-time error " + std::to_string(number_)),
+      number(number_),
+      location(location_),
       port(port_) {}
 
 uint32_t errorLocation(const SourcePlace& where) {
@@ -16,9 +18,7 @@ uint32_t errorLocation(const SourcePlace& where) {
     return (hash % 9000u + 1000u) * 10000u + where.line % 10000u;
 }
 
-void raiseError(int number, const SourcePlace& where) {
-    throw RuntimeError(number, errorLocation(where));
-}
+void raiseError(int number, const SourcePlace& where) { throw RuntimeError(number, errorLocation(where)); }
 
 void raisePortError(int number, int port, const SourcePlace& where) {
     throw RuntimeError(number, errorLocation(where), port);

@@ -45,8 +45,7 @@ struct RuntimeError : std::runtime_error {
 uint32_t errorLocation(const SourcePlace& where);
 
 [[noreturn]] void raiseError(int number, const SourcePlace& where = SourcePlace::here());
-[[noreturn]] void raisePortError(int number, int port,
-                                 const SourcePlace& where = SourcePlace::here());
+[[noreturn]] void raisePortError(int number, int port, const SourcePlace& where = SourcePlace::here());
 
 // Carries out a step again after a device I/O error (57), a few times within
 // about half a second. An error that persists is raised as `persistAs`.

@@ -198,7 +198,8 @@ std::string surveyReport(const SurveySettings& how) {
             out << (i ? " / " : "") << patterns[static_cast<size_t>(p)].onOff[i];
         out << " | " << learnedRow(choices, p) << " |\n";
     }
-    out << "\n| LL | SS | SL | LL calls as LL / SS / SL | SS calls as LL / SS / SL | SL calls as LL / SS / SL | told apart |\n"
+    out << "\n| LL | SS | SL | LL calls as LL / SS / SL | SS calls as LL / SS / SL | SL calls as LL / SS / SL | told "
+           "apart |\n"
         << "|---|---|---|---|---|---|---|\n";
     for (const SurveyChoice& c : choices) {
         bool apart = true;

@@ -18,15 +18,15 @@ struct RingPattern {
 const std::vector<RingPattern>& surveyPatterns();
 
 struct SurveyChoice {
-    int pattern[4] = {0, 0, 0, 0};   // per cadence code 1..3, an index into surveyPatterns()
-    float learned[4][4] = {};        // per code the row the ring configuration stored
-    int classified[4][4] = {};       // [code learned][code the classifier gave, 0 for none]
+    int pattern[4] = {0, 0, 0, 0};  // per cadence code 1..3, an index into surveyPatterns()
+    float learned[4][4] = {};       // per code the row the ring configuration stored
+    int classified[4][4] = {};      // [code learned][code the classifier gave, 0 for none]
 };
 
 struct SurveySettings {
-    int callsEach = 100;          // calls of each learned pattern
-    double jitter = 0.05;         // each burst and pause is off by up to this many seconds
-    uint32_t seed = 20000103;     // of the generator of the jitter
+    int callsEach = 100;       // calls of each learned pattern
+    double jitter = 0.05;      // each burst and pause is off by up to this many seconds
+    uint32_t seed = 20000103;  // of the generator of the jitter
 };
 
 // Learns the three patterns as LL, SS, SL (in that order) and classifies

@@ -74,8 +74,9 @@ std::vector<std::string> configurationLines(const std::vector<std::string>& bloc
             throw ScenarioError(lineNo, "no line \"" + name + "=\" in the configuration file");
         }
         if (auto [it, fresh] = given.emplace(target, lineNo); !fresh)
-            throw ScenarioError(lineNo, "line " + std::to_string(target + 1) + " of the configuration file is set on line " +
-                                            std::to_string(it->second) + " already");
+            throw ScenarioError(lineNo, "line " + std::to_string(target + 1) +
+                                            " of the configuration file is set on line " + std::to_string(it->second) +
+                                            " already");
         lines[target] = value;
     }
     return lines;

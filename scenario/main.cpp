@@ -45,9 +45,12 @@ int main(int argc, char** argv) {
         if (a == "--dir" || a == "--week" || a == "--from") {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') return usage(a + " wants a value");
             std::string value = argv[++i];
-            if (a == "--dir") dir = value, dirGiven = true;
-            else if (a == "--week") week = value, weekGiven = true;
-            else from = value, fromGiven = true;
+            if (a == "--dir")
+                dir = value, dirGiven = true;
+            else if (a == "--week")
+                week = value, weekGiven = true;
+            else
+                from = value, fromGiven = true;
         } else if (a == "--keep") {
             keep = true;
         } else if (a == "--help" || a == "-h") {

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "line/line_script.h"
+#include "line/sim_comports.h"
 #include "platform/dos.h"
 #include "platform/runtime_error.h"
-#include "platform/sim/virtual_line_clock.h"
-#include "line/sim_comports.h"
 #include "platform/sim/sim_platform.h"
+#include "platform/sim/virtual_line_clock.h"
 #include "shell/startup.h"
-#include "line/line_script.h"
 
 namespace fs = std::filesystem;
 
@@ -57,7 +57,8 @@ void writeScenarioFile(const std::string& dir, const ScenarioFile& f, const SimD
     if (!written) throw ScenarioError(f.line, "cannot write " + f.name + ": " + std::strerror(err));
     const SimDateTime& t = f.written ? *f.written : start;
     // Virtual local time goes into the host's UTC fields (see SimPlatform).
-    time_t when = static_cast<time_t>(daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second);
+    time_t when =
+        static_cast<time_t>(daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second);
     utimbuf times{when, when};
     ::utime(path.c_str(), &times);
 }

@@ -10,13 +10,26 @@ namespace {
 const std::map<std::string, int>& keyNames() {
     static const std::map<std::string, int> names = [] {
         std::map<std::string, int> m = {
-            {"Enter", keys::ENTER}, {"Esc", keys::ESC},         {"Tab", keys::TAB},
-            {"Shift+Tab", keys::SHIFT_TAB}, {"Backspace", keys::BACKSPACE}, {"Up", keys::UP},
-            {"Down", keys::DOWN}, {"Left", keys::LEFT},         {"Right", keys::RIGHT},
-            {"Home", keys::HOME}, {"End", keys::END},           {"PgUp", keys::PGUP},
-            {"PgDn", keys::PGDN}, {"Ins", keys::INS},           {"Del", keys::DEL},
-            {"Ctrl+Home", keys::CTRL_HOME}, {"Ctrl+End", keys::CTRL_END}, {"Ctrl+Left", keys::CTRL_LEFT},
-            {"Ctrl+Right", keys::CTRL_RIGHT}, {"Space", ' '},
+            {"Enter", keys::ENTER},
+            {"Esc", keys::ESC},
+            {"Tab", keys::TAB},
+            {"Shift+Tab", keys::SHIFT_TAB},
+            {"Backspace", keys::BACKSPACE},
+            {"Up", keys::UP},
+            {"Down", keys::DOWN},
+            {"Left", keys::LEFT},
+            {"Right", keys::RIGHT},
+            {"Home", keys::HOME},
+            {"End", keys::END},
+            {"PgUp", keys::PGUP},
+            {"PgDn", keys::PGDN},
+            {"Ins", keys::INS},
+            {"Del", keys::DEL},
+            {"Ctrl+Home", keys::CTRL_HOME},
+            {"Ctrl+End", keys::CTRL_END},
+            {"Ctrl+Left", keys::CTRL_LEFT},
+            {"Ctrl+Right", keys::CTRL_RIGHT},
+            {"Space", ' '},
         };
         for (int i = 1; i <= 10; ++i) m["F" + std::to_string(i)] = keys::F1 + i - 1;
         for (char c = 'A'; c <= 'Z'; ++c) {
@@ -148,7 +161,8 @@ void runEntry(Scenario& sc, const ScriptEntry& entry) {
         sc.args = entry.text;
     } else if (directive == "on-call") {
         // A program's name or path, never a shell line: one word.
-        if (words.size() != 1 || words[0].front() == '"') throw ScenarioError(lineNo, "on-call wants COMMAND (one word)");
+        if (words.size() != 1 || words[0].front() == '"')
+            throw ScenarioError(lineNo, "on-call wants COMMAND (one word)");
         sc.conf.callCommand = words[0];
     } else if (directive == "file" || directive == "config") {
         sc.files.push_back(fileDirective(entry));

@@ -17,7 +17,7 @@ struct ScenarioFile {
     std::optional<SimDateTime> written;
     std::vector<std::string> lines;
     std::string lineEnd = "\r\n";  // after every line
-    int line = 0;                   // where the `file` directive stands
+    int line = 0;                  // where the `file` directive stands
 };
 
 struct Scenario {

@@ -11,8 +11,8 @@
 #include <cstring>
 
 namespace {
-constexpr int ENDING[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGABRT, SIGUSR1,   SIGUSR2, SIGALRM,
-                          SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGPWR, SIGSYS,  SIGSTKFLT, SIGIO};
+constexpr int ENDING[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGABRT, SIGUSR1,   SIGUSR2, SIGALRM,
+                          SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGPWR,  SIGSYS,  SIGSTKFLT, SIGIO};
 constexpr int DEEPEST = 16;  // the program makes no folders; a scenario's `file` a few
 
 char scratch[4096];
@@ -47,8 +47,10 @@ void removeTree(int parent, const char* name, int depth) {
                 const auto* e = reinterpret_cast<const DirectoryEntry*>(buffer + at);
                 at += e->length;
                 if (std::strcmp(e->name, ".") == 0 || std::strcmp(e->name, "..") == 0) continue;
-                if (e->type == DT_DIR && depth < DEEPEST) removeTree(fd, e->name, depth + 1);
-                else ::unlinkat(fd, e->name, 0);
+                if (e->type == DT_DIR && depth < DEEPEST)
+                    removeTree(fd, e->name, depth + 1);
+                else
+                    ::unlinkat(fd, e->name, 0);
                 removedAny = true;
             }
         }

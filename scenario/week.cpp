@@ -302,7 +302,8 @@ int runWeek(const std::string& configPath, const SimDateTime& from, std::ostream
         bool any = false;
         for (; next < events.size() && events[next].minute / 1440 <= day; ++next) {
             char hhmm[8];
-            std::snprintf(hhmm, sizeof hhmm, "%02lld:%02lld", events[next].minute % 1440 / 60, events[next].minute % 60);
+            std::snprintf(hhmm, sizeof hhmm, "%02lld:%02lld", events[next].minute % 1440 / 60,
+                          events[next].minute % 60);
             out << "  " << hhmm << "  " << events[next].text << "\n";
             any = true;
         }

@@ -27,19 +27,21 @@ namespace {
 
 // The keys by item number: "0".."9" are 0..9, "A".."U" 10..30, the four
 // small squares 31..34 select nothing, and "Z" (35) leaves.
-constexpr std::string_view ITEM_KEYS = "0123456789ABCDEFGHIJKLMNOPQRSTU\xfe\xfe\xfe\xfe" "Z";
+constexpr std::string_view ITEM_KEYS =
+    "0123456789ABCDEFGHIJKLMNOPQRSTU\xfe\xfe\xfe\xfe"
+    "Z";
 constexpr int ITEM_SAVE = 0, ITEM_LEAVE = 35;
 
-constexpr int NOTHING_TONE = 50;            // Hz, for a key that selects nothing
+constexpr int NOTHING_TONE = 50;  // Hz, for a key that selects nothing
 constexpr double NOTHING_TICKS = 3;
-constexpr int CHOSEN_TONE = 1000;           // Hz, for a chosen item
+constexpr int CHOSEN_TONE = 1000;  // Hz, for a chosen item
 constexpr double CHOSEN_TICKS = 0.5;
 
 constexpr int FILL_DOT = 249, FILL_SQUARE = 254;
 constexpr const char* ENTER = "\r";
 
 struct MenuState {
-    RectBuffer screen;         // the whole screen as it was when the item was chosen
+    RectBuffer screen;  // the whole screen as it was when the item was chosen
     bool coloursChanged = false;
 };
 
@@ -59,8 +61,10 @@ int clickedKey() {
     if (row <= 4) return 'Z';
     int first = 2, last = 79;
     if (row <= 21) {
-        if (col < 40) last = 39;
-        else first = 40;
+        if (col < 40)
+            last = 39;
+        else
+            first = 40;
     }
     textSpan(row, first, last);
     hidePointer();
@@ -162,8 +166,8 @@ void runItem(int item, MenuState& m) {
         break;
     case 'K':
         // An emptied field is how the init string is cleared.
-        s.modemInitString = editInField(s.modemInitString, static_cast<int>(s.modemInitString.size()), 6, 64, 10, 11,
-                                        FILL_SQUARE, "");
+        s.modemInitString =
+            editInField(s.modemInitString, static_cast<int>(s.modemInitString.size()), 6, 64, 10, 11, FILL_SQUARE, "");
         break;
     case 'L': s.dialType = otherOfTwo(s.dialType); break;
     case 'M': toggle(s.wakeUp); break;

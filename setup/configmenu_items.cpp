@@ -114,7 +114,7 @@ std::string numberField(double value, int digits, int decimals) {
     int width = digits + (decimals > 0 ? decimals + 1 : 0);
     double scale = std::pow(10.0, decimals);
     double rounded = std::round(value * scale) / scale;  // halves away from zero
-    if (rounded == 0) rounded = 0;                        // no sign on a value that rounds to zero
+    if (rounded == 0) rounded = 0;                       // no sign on a value that rounds to zero
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
     std::string text = buf;
@@ -138,7 +138,9 @@ std::string labelAt(const std::string& labels, int code, int width) {
 
 std::string yesNoMark(int value) { return value != NO ? "Y" : "N"; }
 
-std::string cadenceLearnedMark(int code) { return settings.cadenceTable.row[code][PAUSE2] != CADENCE_UNSET ? "Y" : "N"; }
+std::string cadenceLearnedMark(int code) {
+    return settings.cadenceTable.row[code][PAUSE2] != CADENCE_UNSET ? "Y" : "N";
+}
 
 // ---- the steps the keys make ---------------------------------------------------------
 

@@ -40,8 +40,10 @@ void FindModem() {
     for (int port = FIRST_PORT; port <= LAST_PORT && found == 0; ++port) {
         showSearch("Find Modem: trying COM" + std::to_string(port) + " ...");
         LostPort lost = runHoldingChannel([&] {
-            if (modemAnswers(port)) found = port;
-            else CloseModemPort();
+            if (modemAnswers(port))
+                found = port;
+            else
+                CloseModemPort();
         });
         if (lost.lost) {
             // A missing port: the banner, a key, then the next port.
@@ -53,7 +55,8 @@ void FindModem() {
     dos::mouseReset();
     // With no answer the setting keeps its value, which stays within 1..4.
     if (found != 0) settings.comPort = found;
-    showSearch(found != 0 ? "Find Modem: a modem answers on COM" + std::to_string(found) : "Find Modem: no modem found");
+    showSearch(found != 0 ? "Find Modem: a modem answers on COM" + std::to_string(found)
+                          : "Find Modem: no modem found");
     dos::setCursorVisible(false);
     dos::cell(PORT_DIGIT_ROW, PORT_DIGIT_COL).ch = static_cast<uint8_t>('0' + settings.comPort);
 }

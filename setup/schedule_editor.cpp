@@ -52,11 +52,16 @@ const char* const DAY_LINES[8] = {
 // NOLINTBEGIN(bugprone-suspicious-missing-comma)
 constexpr std::string_view KEY_TEXT[6] = {
     "",
-    "GFEDCBA01234567\x1b\x1b" "8",
-    "GFEDCBA01234567\x1b\x1b" "8",
-    "GFEDCBA0123456\xff\x1b\x1b" "8",
-    "GFEDCBA01234567\x1b\x1b" "8",
-    "GFEDCBA0\xfe\xfe\xfe" "456\xff\x1b\x1b\x1b",
+    "GFEDCBA01234567\x1b\x1b"
+    "8",
+    "GFEDCBA01234567\x1b\x1b"
+    "8",
+    "GFEDCBA0123456\xff\x1b\x1b"
+    "8",
+    "GFEDCBA01234567\x1b\x1b"
+    "8",
+    "GFEDCBA0\xfe\xfe\xfe"
+    "456\xff\x1b\x1b\x1b",
 };
 // NOLINTEND(bugprone-suspicious-missing-comma)
 
@@ -86,11 +91,11 @@ WeeklySchedule* scheduleOf(int number) {
 
 std::string titleOf(int number) {
     static constexpr const char* names[6] = {"",
-                                   "\x10 Forwarding Schedule/Numbers \x11 ",
-                                   "\x10 Notify Schedule/Numbers \x11 ",
-                                   "\x10 Answer, Beep, Hangup Schedule \x11 ",
-                                   "\x10 Wake Up Schedule/Numbers \x11 ",
-                                   "\x10 Abort Schedule \x11 "};
+                                             "\x10 Forwarding Schedule/Numbers \x11 ",
+                                             "\x10 Notify Schedule/Numbers \x11 ",
+                                             "\x10 Answer, Beep, Hangup Schedule \x11 ",
+                                             "\x10 Wake Up Schedule/Numbers \x11 ",
+                                             "\x10 Abort Schedule \x11 "};
     std::string title = names[number];
     if (number != FORWARD) title += SystemTimeText();
     return title;
@@ -198,13 +203,20 @@ void leave(Editor& e) {
 // under the pointer flashes.
 int clickOnCursorRow(const Editor& e, int row, int col) {
     int key = dos::cell(row, col).ch;
-    if (e.showsOnTime() && col >= ON_COL && col <= ON_COL + 2) key = '1';
-    else if (e.showsOnTime() && col == ON_COL + 4) key = '2';
-    else if (e.showsOnTime() && col == ON_COL + 5) key = '3';
-    else if (col >= OFF_COL && col <= OFF_COL + 2) key = '4';
-    else if (col == OFF_COL + 4) key = '5';
-    else if (col == OFF_COL + 5) key = '6';
-    else if (col >= NUMBER_COL) key = '7';
+    if (e.showsOnTime() && col >= ON_COL && col <= ON_COL + 2)
+        key = '1';
+    else if (e.showsOnTime() && col == ON_COL + 4)
+        key = '2';
+    else if (e.showsOnTime() && col == ON_COL + 5)
+        key = '3';
+    else if (col >= OFF_COL && col <= OFF_COL + 2)
+        key = '4';
+    else if (col == OFF_COL + 4)
+        key = '5';
+    else if (col == OFF_COL + 5)
+        key = '6';
+    else if (col >= NUMBER_COL)
+        key = '7';
     hidePointer();
     // Code 0 shows as a blank too (the hidden on-time header of the abort editor).
     auto blank = [row](int c) { return dos::cell(row, c).ch == ' ' || dos::cell(row, c).ch == 0; };
@@ -263,9 +275,12 @@ int stepTime(int minutes, int group) {
     std::string label;
     splitTime(minutes, hour, minute, label);
     int tens = minute / 10, units = minute % 10;
-    if (group == 0) hour = hour >= 23 ? 0 : hour + 1;
-    else if (group == 1) tens = tens >= 5 ? 0 : tens + 1;
-    else units = units >= 9 ? 0 : units + 1;
+    if (group == 0)
+        hour = hour >= 23 ? 0 : hour + 1;
+    else if (group == 1)
+        tens = tens >= 5 ? 0 : tens + 1;
+    else
+        units = units >= 9 ? 0 : units + 1;
     return joinTime(hour, tens * 10 + units);
 }
 
@@ -297,16 +312,16 @@ std::string editInField(const std::string& text, int row, int col, int width, in
 
 void editNumber(Editor& e) {
     int d = e.day;
-    std::string number = editInField(e.work[d].number, e.row(), NUMBER_COL, NUMBER_WIDTH, NUMBER_FILL, downKey(),
-                                      "0123456789- ");
+    std::string number =
+        editInField(e.work[d].number, e.row(), NUMBER_COL, NUMBER_WIDTH, NUMBER_FILL, downKey(), "0123456789- ");
     if (number == downKey()) number = e.work[dayAbove(d)].number;
     e.work[d].number = number;
     showNumber(d, number);
 }
 
 void editMessage() {
-    std::string message = editInField(settings.notifyMessage, MESSAGE_ROW, MESSAGE_COL, MESSAGE_WIDTH, MESSAGE_FILL,
-                                      "", "0123456789,-*#!W@");
+    std::string message = editInField(settings.notifyMessage, MESSAGE_ROW, MESSAGE_COL, MESSAGE_WIDTH, MESSAGE_FILL, "",
+                                      "0123456789,-*#!W@");
     // An emptied field keeps the message: there is no way to clear it here.
     if (!message.empty()) settings.notifyMessage = message;
     showMessage();
@@ -325,7 +340,12 @@ bool act(Editor& e, int action) {
     int d = e.day;
     switch (action) {
     case LEAVE: return false;
-    case 1: case 2: case 3: case 4: case 5: case 6: stepAction(e, action); break;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6: stepAction(e, action); break;
     case 7:
         editNumber(e);
         dos::setCursor(e.row(), DAY_LETTER_COL);

@@ -2,8 +2,8 @@
 
 // How the introduction's last page ends.
 enum class IntroEnding {
-    ON_KEY,         // it waits for a key
-    BY_ITSELF,      // it goes on after a few seconds, or sooner at a key (nobody need be there)
+    ON_KEY,     // it waits for a key
+    BY_ITSELF,  // it goes on after a few seconds, or sooner at a key (nobody need be there)
 };
 
 // The animated introduction, shown at the first run and with /INTRO. A key

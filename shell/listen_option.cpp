@@ -13,14 +13,15 @@ bool parseListenWords(const std::vector<std::string>& words, int& seconds, std::
         seconds = n;
         return true;
     }
-    error = std::string(LISTEN_OPTION) + " takes one number of seconds from 1 to " + std::to_string(LINE_CHECK_LONGEST) +
-            ", not \"";
+    error = std::string(LISTEN_OPTION) + " takes one number of seconds from 1 to " +
+            std::to_string(LINE_CHECK_LONGEST) + ", not \"";
     for (size_t i = 0; i < words.size(); ++i) error += (i ? " " : "") + words[i];
     error += "\"";
     return false;
 }
 
-LineCheckCommands lineCheckCommandsFor(const std::string& configuredCallerId, const std::string& configuredCadenceReport) {
+LineCheckCommands lineCheckCommandsFor(const std::string& configuredCallerId,
+                                       const std::string& configuredCadenceReport) {
     LineCheckCommands commands = commonLineCheckCommands();
     if (!configuredCallerId.empty()) commands.callerId = {configuredCallerId};
     if (!configuredCadenceReport.empty()) commands.cadenceReport = {configuredCadenceReport};

@@ -21,4 +21,5 @@ bool parseListenWords(const std::vector<std::string>& words, int& seconds, std::
 // the machine's settings name is tried alone; until they name one, the
 // common ones are tried in turn. `configuredCallerId` and
 // `configuredCadenceReport` are those settings ("" for none).
-LineCheckCommands lineCheckCommandsFor(const std::string& configuredCallerId, const std::string& configuredCadenceReport);
+LineCheckCommands lineCheckCommandsFor(const std::string& configuredCallerId,
+                                       const std::string& configuredCadenceReport);

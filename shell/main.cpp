@@ -130,8 +130,9 @@ int listenMain(int argc, char** argv) {
             try {
                 outcome = runLineCheck(checkPort, commands, seconds, print);
             } catch (const RuntimeError& e) {
-                std::fprintf(stderr, "korvel: COM%d failed: %s\n", port,
-                             e.number == ERR_DEVICE_IO ? "input/output error" : ("error " + std::to_string(e.number)).c_str());
+                std::fprintf(
+                    stderr, "korvel: COM%d failed: %s\n", port,
+                    e.number == ERR_DEVICE_IO ? "input/output error" : ("error " + std::to_string(e.number)).c_str());
             }
             com->close();
             for (const auto& line : outcome.verdict) print("verdict: " + line);

@@ -40,7 +40,8 @@ void drawMainMenu() {
         drawBox(3, 71, 3, 8, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
         printAt(4, 72, " *MD* ", a);
     }
-    std::string prompt = std::string("Press High-Lighted Key ") + (mousePresent ? "or Click on Button with Mouse" : "on Button");
+    std::string prompt =
+        std::string("Press High-Lighted Key ") + (mousePresent ? "or Click on Button with Mouse" : "on Button");
     centreText(22, 1, 80, prompt, a);
     drawBox(21, 12, 3, 56, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     saveRect(1, 1, 25, 80, menuScreenCopy);
@@ -59,9 +60,7 @@ int chooseButton() {
     return choice;
 }
 
-bool pastAbortTime() {
-    return settings.configAbort && settings.abortSchedule.day[todayIndex()].offTime <= NowMinute();
-}
+bool pastAbortTime() { return settings.configAbort && settings.abortSchedule.day[todayIndex()].offTime <= NowMinute(); }
 
 void refuseMonitoring() {
     int row = dos::cursorRow(), col = dos::cursorCol();
@@ -72,8 +71,7 @@ void refuseMonitoring() {
     dos::setCursor(row, col);
     if (shellRecord.monitorWithoutAsking) {
         dos::screenNotice(dos::NoticeLevel::NOTICE,
-                          "korvel: past the abort time " +
-                              ClockText(settings.abortSchedule.day[todayIndex()].offTime) +
+                          "korvel: past the abort time " + ClockText(settings.abortSchedule.day[todayIndex()].offTime) +
                               ", so monitoring did not begin (exit code " + std::to_string(EXIT_ABORT_TIME) + ")");
         restoreDosScreen();
         dos::exitProgram(EXIT_ABORT_TIME);
@@ -105,8 +103,8 @@ void configure() {
     takeTodayFromDate();
     int a = menuAttribute();
     drawBox(1, 1, 24, 80, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::BLANKED);
-    centreText(3, 1, 80, "\x10 Configuration Menu \xfe " + DayName(todayIndex()) + " " +
-                             ClockText(NowMinute()) + " \x11", a);
+    centreText(3, 1, 80,
+               "\x10 Configuration Menu \xfe " + DayName(todayIndex()) + " " + ClockText(NowMinute()) + " \x11", a);
     drawBox(2, 15, 3, 50, a, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
     configMenu();
 }
@@ -156,8 +154,10 @@ void runMainMenu() {
         case 1: configure(); break;
         case 2:
             takeTodayFromDate();
-            if (pastAbortTime()) refuseMonitoring();
-            else beginMonitoring();
+            if (pastAbortTime())
+                refuseMonitoring();
+            else
+                beginMonitoring();
             break;
         default: returnToDos();
         }

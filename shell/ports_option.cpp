@@ -7,7 +7,6 @@
 #include "platform/runtime_error.h"
 #include "shell/shell_record.h"
 
-
 bool isPortsOption(const std::string& firstArgument) { return firstArgument == PORTS_OPTION; }
 
 bool parsePortsWords(const std::vector<std::string>& words, bool& probe, std::string& error) {
@@ -37,8 +36,7 @@ ConfiguredPort configuredComPort() {
         readConfigFile(configFile);
     } catch (const RuntimeError& error) {
         // COMPORT= is the first line, so it is often read even so.
-        configured.problem = configFile + " could not be read in full (error " +
-                             std::to_string(error.number) + ")";
+        configured.problem = configFile + " could not be read in full (error " + std::to_string(error.number) + ")";
     }
     configured.port = settings.comPort;
     return configured;

@@ -76,8 +76,10 @@ void switchAbortSwitch(const std::string& tail) {
     if (!word) return;
     startupOptions.switchAbortCount = 0;
     for (char c : word->substr(3, 3)) {
-        if (c >= '1' && c <= '3') appendSwitchAbort(c - '0', 1);
-        else if (c >= '4' && c <= '6') appendSwitchAbort(c - '3', 2);
+        if (c >= '1' && c <= '3')
+            appendSwitchAbort(c - '0', 1);
+        else if (c >= '4' && c <= '6')
+            appendSwitchAbort(c - '3', 2);
     }
 }
 

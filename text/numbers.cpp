@@ -22,8 +22,8 @@ std::string numberText(double value) {
     int exponent = std::atoi(buf + 9);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     int k = static_cast<int>(digits.size());
-    int before = exponent + 1;                      // digits before the point
-    int after = k - before;                         // digits after the point
+    int before = exponent + 1;  // digits before the point
+    int after = k - before;     // digits after the point
     std::string body;
     if (before <= 7 && after <= 7) {
         if (before <= 0) {

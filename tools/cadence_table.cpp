@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: korvel-cadence-table [CALLS_EACH [SEED]]\n");
         return 2;
     }
-    std::cout << "Calls of each pattern: " << how.callsEach << ", jitter up to +/-" << how.jitter * 1000
-              << " ms, seed " << how.seed << ".\n\n"
+    std::cout << "Calls of each pattern: " << how.callsEach << ", jitter up to +/-" << how.jitter * 1000 << " ms, seed "
+              << how.seed << ".\n\n"
               << surveyReport(how);
     return 0;
 }

@@ -56,9 +56,12 @@ int createButton(int row, int col, const std::string& text, Placement placement,
     }
 
     int width = longest + 3, height = lineCount + 2;
-    if (placement == Placement::LEFT_OF_COLUMN) col = std::max(1, col - width);
-    else if (placement == Placement::CENTRED) col = 40 - width / 2;
-    else if (col + width - 1 > dos::SCREEN_COLS) col = dos::SCREEN_COLS - width + 1;
+    if (placement == Placement::LEFT_OF_COLUMN)
+        col = std::max(1, col - width);
+    else if (placement == Placement::CENTRED)
+        col = 40 - width / 2;
+    else if (col + width - 1 > dos::SCREEN_COLS)
+        col = dos::SCREEN_COLS - width + 1;
     if (row + height - 1 > dos::SCREEN_ROWS) row = dos::SCREEN_ROWS - height + 1;
 
     int k = ++buttonTable.count;
@@ -88,9 +91,12 @@ void setButtonLine(int button, int line, Alignment alignment, const std::string&
     std::string shown = text.substr(0, static_cast<size_t>(std::max(0, b.width - 2)));
     int row = b.topRow + line;
     int rightStart = b.leftCol + b.width - 2 - static_cast<int>(shown.size());
-    if (alignment == Alignment::RIGHT) printAt(row, rightStart, shown, b.attribute);
-    else if (alignment == Alignment::CENTRE) centreText(row, b.leftCol, b.leftCol + b.width, shown, b.attribute);
-    else printAt(row, b.leftCol + 2, shown, b.attribute);
+    if (alignment == Alignment::RIGHT)
+        printAt(row, rightStart, shown, b.attribute);
+    else if (alignment == Alignment::CENTRE)
+        centreText(row, b.leftCol, b.leftCol + b.width, shown, b.attribute);
+    else
+        printAt(row, b.leftCol + 2, shown, b.attribute);
 }
 
 int waitForButton() {

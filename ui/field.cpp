@@ -20,8 +20,10 @@ std::vector<int> keyCodes(const std::string& keys) {
     std::vector<int> codes;
     for (size_t i = 0; i < keys.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(keys[i]);
-        if (c == 0 && i + 1 < keys.size()) codes.push_back(keys::extended(static_cast<unsigned char>(keys[++i])));
-        else codes.push_back(c);
+        if (c == 0 && i + 1 < keys.size())
+            codes.push_back(keys::extended(static_cast<unsigned char>(keys[++i])));
+        else
+            codes.push_back(c);
     }
     return codes;
 }
@@ -38,7 +40,7 @@ bool isSeparator(char c) { return std::string_view(WORD_SEPARATORS).find(c) != s
 struct FieldEdit {
     std::string text;
     int cursor = AT_END;  // 1..length, or AT_END
-    int first = 1;     // the first character shown
+    int first = 1;        // the first character shown
     bool insert = false;
     int maxLength = 0, width = 1;
     std::string allowed;
@@ -118,8 +120,10 @@ struct FieldEdit {
             first = length() <= width ? 1 : length() - width;
             return true;
         case keys::CTRL_HOME:
-            if (cursor == AT_END) text.clear();
-            else text.erase(0, static_cast<size_t>(cursor - 1)), cursor = 1;
+            if (cursor == AT_END)
+                text.clear();
+            else
+                text.erase(0, static_cast<size_t>(cursor - 1)), cursor = 1;
             settle();
             return true;
         case keys::CTRL_END:
@@ -128,14 +132,10 @@ struct FieldEdit {
             return true;
         case keys::TAB:
         case keys::ctrl('F'):
-        case keys::CTRL_RIGHT:
-            wordRight();
-            return true;
+        case keys::CTRL_RIGHT: wordRight(); return true;
         case keys::SHIFT_TAB:
         case keys::ctrl('A'):
-        case keys::CTRL_LEFT:
-            wordLeft();
-            return true;
+        case keys::CTRL_LEFT: wordLeft(); return true;
         case keys::BACKSPACE:
             if (cursor == AT_END) {
                 if (text.empty()) return false;
@@ -234,8 +234,10 @@ std::string editField(const std::string& text, int cursor, int row, int col, con
         int key = -1;
         bool clicked = false;
         while (key < 0 && !clicked) {
-            if (dos::keyWaiting()) key = dos::readKey();
-            else clicked = mousePresent && buttonPressedSince(0);
+            if (dos::keyWaiting())
+                key = dos::readKey();
+            else
+                clicked = mousePresent && buttonPressedSince(0);
             if (key < 0 && !clicked) dos::idleUntil(dos::NO_DEADLINE);
         }
         bool exitKey = !clicked && std::find(exit.begin(), exit.end(), key) != exit.end();

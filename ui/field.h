@@ -5,5 +5,4 @@
 
 std::string editField(const std::string& text, int cursor, int row, int col, const std::string& prompt,
                       int promptAttribute, int maxLength, int width, int fieldAttribute, int fillChar,
-                      const std::string& acceptKeys, const std::string& exitKeys, const std::string& allowed,
-                      int mode);
+                      const std::string& acceptKeys, const std::string& exitKeys, const std::string& allowed, int mode);

@@ -41,7 +41,8 @@ bool PortNotFoundBanner(int port, int backgroundColour, bool watchPort, const st
         std::string shown = trouble.substr(0, 80);
         shown.resize(80, ' ');
         for (size_t i = 0; i < shown.size(); ++i)
-            dos::cell(25, static_cast<int>(i) + 1) = {static_cast<uint8_t>(shown[i]), static_cast<uint8_t>(background | 15)};
+            dos::cell(25, static_cast<int>(i) + 1) = {static_cast<uint8_t>(shown[i]),
+                                                      static_cast<uint8_t>(background | 15)};
     }
     dos::setCursor(row, col);
     if (!watchPort) {

@@ -105,8 +105,9 @@ struct Rolling {
     // the frame); a line that came out short shows blanks after its end.
     int textChar(int i, int c) const {
         const std::string& line = w.lines[i];
-        return c >= 1 && c <= static_cast<int>(line.size()) ? static_cast<unsigned char>(line[static_cast<size_t>(c - 1)])
-                                                             : ' ';
+        return c >= 1 && c <= static_cast<int>(line.size())
+                   ? static_cast<unsigned char>(line[static_cast<size_t>(c - 1)])
+                   : ' ';
     }
 
     void horizontalRoll(int row) const {

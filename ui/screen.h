@@ -63,7 +63,7 @@ struct WindowLevel {
 };
 
 struct WindowStack {
-    int level = 0;  // the current level, 0 when no window is open
+    int level = 0;                       // the current level, 0 when no window is open
     WindowLevel entry[MAX_WINDOWS + 1];  // 1..10
 };
 

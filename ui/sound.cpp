@@ -13,7 +13,7 @@ constexpr int LOWEST_FREQUENCY = 37;  // the tone generator's divisor overflows 
 constexpr int ALARM_HIGH = 800, ALARM_LOW = 200;
 constexpr double ALARM_TONE_TICKS = 0.75;
 constexpr int ALARM_REPEATS = 12;
-constexpr double ALARM_PAUSE = 4.06;       // seconds after a burst
+constexpr double ALARM_PAUSE = 4.06;        // seconds after a burst
 constexpr double ALARM_QUIET_STEP = 1.015;  // the timed alarm's pause, four times a round
 
 // Reads the number that follows position i of a tune, or `fallback` when none does.
@@ -76,10 +76,18 @@ void playTune(const std::string& tune) {
                 sounding = m == 'S' ? 0.75 : m == 'L' ? 1.0 : m == 'N' ? 7.0 / 8.0 : sounding;
             }
             break;
-        case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': {
+        case 'A':
+        case 'B':
+        case 'C':
+        case 'D':
+        case 'E':
+        case 'F':
+        case 'G': {
             int semitone = SEMITONE[c - 'A'];
-            if (i < tune.size() && (tune[i] == '#' || tune[i] == '+')) ++semitone, ++i;
-            else if (i < tune.size() && tune[i] == '-') --semitone, ++i;
+            if (i < tune.size() && (tune[i] == '#' || tune[i] == '+'))
+                ++semitone, ++i;
+            else if (i < tune.size() && tune[i] == '-')
+                --semitone, ++i;
             int noteLength = std::max(1, tuneNumber(tune, i, length));
             double seconds = 240.0 / (tempo * noteLength);
             double frequency = 440.0 * std::pow(2.0, (octave - 3) + (semitone - 9) / 12.0);

@@ -8,8 +8,8 @@ constexpr const char* HIGH_CLICK = "T150L64MSO4C";
 
 void playTune(const std::string& tune);
 void tone(int frequencyHz, double ticks);
-void windowTick();          // 300 Hz then 200 Hz, 0.05 ticks each
-void errorBeep();           // 380 Hz then 540 Hz, 0.3 ticks each
+void windowTick();  // 300 Hz then 200 Hz, 0.05 ticks each
+void errorBeep();   // 380 Hz then 540 Hz, 0.3 ticks each
 // The speaker alarm: bursts of warbling tones with pauses between them. A
 // key that ends an alarm is taken and dropped, but for speakerAlarmBurst's.
 // One burst and its pause; a key typed meanwhile stays waiting for the

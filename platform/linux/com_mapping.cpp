@@ -89,7 +89,8 @@ ComTarget comSetting(int port) {
     if (port >= 1 && port <= 4) {
         const LoadedConf& loaded = installedConf();
         v = loaded.conf.ports[static_cast<size_t>(port - 1)];
-        if (SettingOrigin origin = loaded.origin("ports", com); origin.kind == SettingOrigin::FILE) setBy = origin.where;
+        if (SettingOrigin origin = loaded.origin("ports", com); origin.kind == SettingOrigin::FILE)
+            setBy = origin.where;
     } else if (const char* value = std::getenv(setBy.c_str())) {
         // A hand-edited configuration may name a port past COM4, which the
         // settings file has no key for; its variable still names its device.
@@ -103,6 +104,7 @@ ComTarget comSetting(int port) {
 ComTarget comTarget(int port) {
     if (ComTarget set = comSetting(port); set.kind != ComTarget::NONE) return set;
     std::vector<std::string> devices = orderComDevices(listedPorts(), ttyHasUart);
-    if (port >= 1 && static_cast<size_t>(port) <= devices.size()) return {ComTarget::DEVICE, devices[port - 1], false, ""};
+    if (port >= 1 && static_cast<size_t>(port) <= devices.size())
+        return {ComTarget::DEVICE, devices[port - 1], false, ""};
     return {};
 }

@@ -8,7 +8,7 @@
 
 struct ComTarget {
     enum Kind { NONE, DEVICE, SIM } kind = NONE;
-    std::string path;  // DEVICE: the device path; SIM: the scenario file
+    std::string path;    // DEVICE: the device path; SIM: the scenario file
     bool named = false;  // set by a setting rather than found among the machine's ports
     std::string setBy;   // named: where, as "KORVEL_COMn" or "FILE:LINE"; "" counts as KORVEL_COMn
 };

@@ -17,9 +17,9 @@ namespace {
 // Every signal whose default action ends the process, but SIGPIPE, which is
 // ignored: a write to a closed pipe is then an error where it happens. The
 // real-time signals end it too; those from SIGRTMIN up are the program's to take.
-constexpr int ENDING[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,
-                          SIGABRT, SIGTRAP, SIGUSR1, SIGUSR2, SIGALRM,   SIGXCPU, SIGXFSZ, SIGPROF,
-                          SIGVTALRM, SIGSYS, SIGPWR, SIGSTKFLT, SIGIO};
+constexpr int ENDING[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,
+                          SIGILL,  SIGABRT, SIGTRAP,   SIGUSR1, SIGUSR2, SIGALRM,   SIGXCPU,
+                          SIGXFSZ, SIGPROF, SIGVTALRM, SIGSYS,  SIGPWR,  SIGSTKFLT, SIGIO};
 constexpr int OTHERS[] = {SIGWINCH, SIGTSTP, SIGCONT, SIGPIPE};
 
 bool endsTheProcess(int sig) {

@@ -41,9 +41,12 @@ std::vector<std::pair<std::string, std::string>> readRecord() {
 std::string firstRunRecordPath() {
     const char* state = std::getenv("XDG_STATE_HOME");
     std::string base;
-    if (state && *state == '/') base = state;
-    else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.local/state";
-    else base = "/tmp";
+    if (state && *state == '/')
+        base = state;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.local/state";
+    else
+        base = "/tmp";
     return base + "/korvel/seen-programs";
 }
 

@@ -69,22 +69,73 @@ constexpr TildeKey TILDE_KEYS[] = {
 // Sequences that fit neither pattern: rxvt, the Linux console, keypad.
 const KeySequence OTHER_SEQUENCES[] = {
     {"\x1b[Z", keys::SHIFT_TAB},
-    {"\x1b[[A", keys::F1}, {"\x1b[[B", keys::F2}, {"\x1b[[C", keys::F3}, {"\x1b[[D", keys::F4}, {"\x1b[[E", keys::F5},
-    {"\x1bOd", keys::CTRL_LEFT}, {"\x1bOc", keys::CTRL_RIGHT}, {"\x1bOa", keys::CTRL_UP}, {"\x1bOb", keys::CTRL_DOWN},
-    {"\x1b[a", keys::UP}, {"\x1b[b", keys::DOWN}, {"\x1b[c", keys::RIGHT}, {"\x1b[d", keys::LEFT},
-    {"\x1b[7^", keys::CTRL_HOME}, {"\x1b[8^", keys::CTRL_END}, {"\x1b[1^", keys::CTRL_HOME}, {"\x1b[4^", keys::CTRL_END},
-    {"\x1b[5^", keys::CTRL_PGUP}, {"\x1b[6^", keys::CTRL_PGDN}, {"\x1b[2^", keys::CTRL_INS}, {"\x1b[3^", keys::CTRL_DEL},
-    {"\x1b[7$", keys::HOME}, {"\x1b[8$", keys::END},
-    {"\x1bOM", keys::ENTER}, {"\x1bOj", '*'}, {"\x1bOk", '+'}, {"\x1bOm", '-'}, {"\x1bOo", '/'},
+    {"\x1b[[A", keys::F1},
+    {"\x1b[[B", keys::F2},
+    {"\x1b[[C", keys::F3},
+    {"\x1b[[D", keys::F4},
+    {"\x1b[[E", keys::F5},
+    {"\x1bOd", keys::CTRL_LEFT},
+    {"\x1bOc", keys::CTRL_RIGHT},
+    {"\x1bOa", keys::CTRL_UP},
+    {"\x1bOb", keys::CTRL_DOWN},
+    {"\x1b[a", keys::UP},
+    {"\x1b[b", keys::DOWN},
+    {"\x1b[c", keys::RIGHT},
+    {"\x1b[d", keys::LEFT},
+    {"\x1b[7^", keys::CTRL_HOME},
+    {"\x1b[8^", keys::CTRL_END},
+    {"\x1b[1^", keys::CTRL_HOME},
+    {"\x1b[4^", keys::CTRL_END},
+    {"\x1b[5^", keys::CTRL_PGUP},
+    {"\x1b[6^", keys::CTRL_PGDN},
+    {"\x1b[2^", keys::CTRL_INS},
+    {"\x1b[3^", keys::CTRL_DEL},
+    {"\x1b[7$", keys::HOME},
+    {"\x1b[8$", keys::END},
+    {"\x1bOM", keys::ENTER},
+    {"\x1bOj", '*'},
+    {"\x1bOk", '+'},
+    {"\x1bOm", '-'},
+    {"\x1bOo", '/'},
 };
 
 // Alt with a key that has a scan code: Alt+1..Alt+0, Alt+-, Alt+=, and a few others.
 const KeySequence ALT_OTHERS[] = {
-    {"\x1b" "1", keys::altDigit('1')}, {"\x1b" "2", keys::altDigit('2')}, {"\x1b" "3", keys::altDigit('3')},
-    {"\x1b" "4", keys::altDigit('4')}, {"\x1b" "5", keys::altDigit('5')}, {"\x1b" "6", keys::altDigit('6')},
-    {"\x1b" "7", keys::altDigit('7')}, {"\x1b" "8", keys::altDigit('8')}, {"\x1b" "9", keys::altDigit('9')},
-    {"\x1b" "0", keys::ALT_0}, {"\x1b-", keys::ALT_MINUS}, {"\x1b=", keys::ALT_EQUALS},
-    {"\x1b\x7f", keys::ALT_BACKSPACE}, {std::string("\x1b\x08"), keys::ALT_BACKSPACE}, {"\x1b\r", keys::ALT_ENTER},
+    {"\x1b"
+     "1",
+     keys::altDigit('1')},
+    {"\x1b"
+     "2",
+     keys::altDigit('2')},
+    {"\x1b"
+     "3",
+     keys::altDigit('3')},
+    {"\x1b"
+     "4",
+     keys::altDigit('4')},
+    {"\x1b"
+     "5",
+     keys::altDigit('5')},
+    {"\x1b"
+     "6",
+     keys::altDigit('6')},
+    {"\x1b"
+     "7",
+     keys::altDigit('7')},
+    {"\x1b"
+     "8",
+     keys::altDigit('8')},
+    {"\x1b"
+     "9",
+     keys::altDigit('9')},
+    {"\x1b"
+     "0",
+     keys::ALT_0},
+    {"\x1b-", keys::ALT_MINUS},
+    {"\x1b=", keys::ALT_EQUALS},
+    {"\x1b\x7f", keys::ALT_BACKSPACE},
+    {std::string("\x1b\x08"), keys::ALT_BACKSPACE},
+    {"\x1b\r", keys::ALT_ENTER},
 };
 
 // xterm's modifier parameter: 1 + (Shift 1 | Alt 2 | Ctrl 4 | Meta 8).
@@ -115,7 +166,8 @@ std::vector<KeySequence> buildTable() {
     for (const auto& k : TILDE_KEYS) {
         std::string n = std::to_string(k.number);
         t.push_back({"\x1b[" + n + "~", k.codes.plain});
-        for (int m = 2; m <= 16; ++m) t.push_back({"\x1b[" + n + ";" + std::to_string(m) + "~", withModifier(k.codes, m)});
+        for (int m = 2; m <= 16; ++m)
+            t.push_back({"\x1b[" + n + ";" + std::to_string(m) + "~", withModifier(k.codes, m)});
     }
     for (const auto& s : OTHER_SEQUENCES) t.push_back(s);
     for (char c = 'a'; c <= 'z'; ++c) {
@@ -245,9 +297,12 @@ size_t KeyDecoder::decodeFront(bool force, std::vector<InputEvent>& out) {
         int values[3] = {0, 0, 0}, n = 0;
         for (; i < p.size(); ++i) {
             char c = p[i];
-            if (c >= '0' && c <= '9') values[n] = std::min(values[n] * 10 + (c - '0'), 9999);
-            else if (c == ';' && n < 2) ++n;
-            else break;
+            if (c >= '0' && c <= '9')
+                values[n] = std::min(values[n] * 10 + (c - '0'), 9999);
+            else if (c == ';' && n < 2)
+                ++n;
+            else
+                break;
         }
         if (i == p.size()) return force ? p.size() : 0;
         if ((p[i] == 'M' || p[i] == 'm') && n == 2) mouseEvent(values[0], values[1], values[2], p[i] == 'm', out);
@@ -277,7 +332,8 @@ size_t KeyDecoder::decodeFront(bool force, std::vector<InputEvent>& out) {
     if (lead >= 0x80) {
         size_t length = utf8Length(lead);
         size_t valid = 1;
-        while (length && valid < length && valid < p.size() && utf8Follows(lead, valid, static_cast<unsigned char>(p[valid])))
+        while (length && valid < length && valid < p.size() &&
+               utf8Follows(lead, valid, static_cast<unsigned char>(p[valid])))
             ++valid;
         if (length && valid == length) {
             unsigned cp = lead & (length == 2 ? 0x1Fu : length == 3 ? 0x0Fu : 0x07u);
@@ -287,8 +343,10 @@ size_t KeyDecoder::decodeFront(bool force, std::vector<InputEvent>& out) {
         }
         if (length && valid == p.size() && !force) return 0;  // the rest may still come
         std::string alt = std::string("\x1b") + static_cast<char>(lead & 0x7f);
-        if (auto it = index.codes.find(alt); it != index.codes.end()) key(it->second);
-        else if (auto plain = index.codes.find(alt.substr(1)); plain != index.codes.end()) key(plain->second);
+        if (auto it = index.codes.find(alt); it != index.codes.end())
+            key(it->second);
+        else if (auto plain = index.codes.find(alt.substr(1)); plain != index.codes.end())
+            key(plain->second);
         return 1;
     }
 

@@ -9,9 +9,9 @@
 struct InputEvent {
     enum Kind { KEY, MOUSE_PRESS, MOUSE_RELEASE, MOUSE_MOVE };
     Kind kind = KEY;
-    int code = 0;    // KEY: the character code, or 256 + the scan code
-    int button = 0;  // mouse: the driver's numbering, 0 left, 1 right, 2 middle; -1 all (a release
-                     // that does not say which)
+    int code = 0;          // KEY: the character code, or 256 + the scan code
+    int button = 0;        // mouse: the driver's numbering, 0 left, 1 right, 2 middle; -1 all (a release
+                           // that does not say which)
     int row = 0, col = 0;  // mouse: the text cell, 1-based
     bool operator==(const InputEvent&) const = default;
 };
@@ -25,7 +25,6 @@ struct KeySequence {
 // The whole table: control bytes, xterm, VT220, rxvt and Linux console
 // sequences with their modifier forms, and Alt as an Esc prefix.
 const std::vector<KeySequence>& keySequenceTable();
-
 
 // How long a lone Esc (or a part of a sequence) waits for the rest, in
 // seconds, from ESCDELAY in milliseconds: over a remote link the Esc of an

@@ -102,8 +102,10 @@ void LinuxPlatform::pollWait() {
     callCommand_.reap();
     sayMqttNotice();
     refresh();
-    if (step == TickPace::Step::LOOK || pace_.wait(inputEnded_ ? -1 : inputFd(), serialReplyFd)) pumpInput();
-    else expireInput();  // the wait watched the terminal: nothing came
+    if (step == TickPace::Step::LOOK || pace_.wait(inputEnded_ ? -1 : inputFd(), serialReplyFd))
+        pumpInput();
+    else
+        expireInput();  // the wait watched the terminal: nothing came
 }
 
 void LinuxPlatform::refresh() {
@@ -128,7 +130,8 @@ void LinuxPlatform::consoleWrite(const std::string& text, int attribute) {
             continue;
         }
         if (colour && (out.empty() || out.back() == '\n')) {
-            out += "\x1b[" + std::to_string(30 + ansi[attribute & 7]) + ";" + std::to_string(40 + ansi[(attribute >> 4) & 7]) + "m";
+            out += "\x1b[" + std::to_string(30 + ansi[attribute & 7]) + ";" +
+                   std::to_string(40 + ansi[(attribute >> 4) & 7]) + "m";
         }
         out += c;
     }
@@ -216,9 +219,7 @@ void LinuxPlatform::apply(const InputEvent& event) {
     // would act on what nobody can see: they are dropped.
     if (displayOn_ && terminal_.tooSmall() && event.kind != InputEvent::MOUSE_MOVE) return;
     switch (event.kind) {
-    case InputEvent::KEY:
-        m.typeAhead.push(event.code);
-        return;
+    case InputEvent::KEY: m.typeAhead.push(event.code); return;
     case InputEvent::MOUSE_PRESS:
         m.pointerAt(event.row, event.col);
         m.buttonDown(event.button);
@@ -227,9 +228,7 @@ void LinuxPlatform::apply(const InputEvent& event) {
         m.pointerAt(event.row, event.col);
         m.buttonUp(event.button);
         return;
-    case InputEvent::MOUSE_MOVE:
-        m.pointerAt(event.row, event.col);
-        return;
+    case InputEvent::MOUSE_MOVE: m.pointerAt(event.row, event.col); return;
     }
 }
 
@@ -242,7 +241,8 @@ void LinuxPlatform::idleUntil(uint64_t tick) {
     if (pumpInput() || !machine().typeAhead.empty()) return;
     // One block: until input comes, a pending Esc is due or the tick.
     double seconds = -1;
-    if (tick != dos::NO_DEADLINE) seconds = std::max(0.0, (static_cast<double>(tick) - tickNow()) / dos::TICKS_PER_SECOND);
+    if (tick != dos::NO_DEADLINE)
+        seconds = std::max(0.0, (static_cast<double>(tick) - tickNow()) / dos::TICKS_PER_SECOND);
     if (decoder_.pending()) {
         double due = std::max(0.0, decoder_.deadline() - monotonicNow());
         seconds = seconds < 0 ? due : std::min(seconds, due);
@@ -256,8 +256,10 @@ void LinuxPlatform::idleUntil(uint64_t tick) {
     // With the input at its end nothing can come but the time.
     if (!watched && seconds < 0) seconds = IDLE_WITHOUT_INPUT_SECONDS;
     // Past the boundary by a microsecond, so that the tick has surely come.
-    if (seconds < 0) ::ppoll(&p, 1, nullptr, nullptr);
-    else TickPace::blockInPoll(&p, watched, std::min(seconds, LONGEST_BLOCK_SECONDS) + 1e-6);
+    if (seconds < 0)
+        ::ppoll(&p, 1, nullptr, nullptr);
+    else
+        TickPace::blockInPoll(&p, watched, std::min(seconds, LONGEST_BLOCK_SECONDS) + 1e-6);
     if (watched && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) inputEnded_ = true;
     pumpInput();
     pace_.restart();
@@ -288,8 +290,10 @@ bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uin
         if (watch.fd >= 0) device = count, fds[count++] = {watch.fd, POLLIN, 0};
         TickPace::blockInPoll(fds, count, std::max(0.0, seconds) + 1e-6);
         if (device >= 0 && (fds[device].revents & POLLIN)) port.ringWatchTaken();
-        if (terminal >= 0 && fds[terminal].revents) pumpInput();
-        else expireInput();
+        if (terminal >= 0 && fds[terminal].revents)
+            pumpInput();
+        else
+            expireInput();
     }
 }
 
@@ -329,9 +333,7 @@ uint32_t LinuxPlatform::biosTicks() {
     return static_cast<uint32_t>(std::floor(localSecondsOfDay() * dos::TICKS_PER_SECOND));
 }
 
-uint64_t LinuxPlatform::monotonicTicks() {
-    return static_cast<uint64_t>(tickNow());
-}
+uint64_t LinuxPlatform::monotonicTicks() { return static_cast<uint64_t>(tickNow()); }
 
 double LinuxPlatform::tickNow() const { return (startSecondsOfDay_ + monotonicNow()) * dos::TICKS_PER_SECOND; }
 
@@ -451,8 +453,10 @@ void LinuxPlatform::noteAtEnd(dos::NoticeLevel level, const std::string& line) {
     notesNoted_.push_back(line);
     // The words log, when one is kept, has it where it happened.
     if (wordsLog_) wordsLog_->note(line);
-    if (headless_) errorWrite(service_.errorLine(level, line));
-    else notesAtEnd_ += service_.errorLine(level, line);
+    if (headless_)
+        errorWrite(service_.errorLine(level, line));
+    else
+        notesAtEnd_ += service_.errorLine(level, line);
 }
 
 void LinuxPlatform::screenNotice(dos::NoticeLevel level, const std::string& line) {

@@ -95,7 +95,7 @@ private:
     bool headless_ = false;
     ServiceManager service_;
     std::vector<std::string> notesNoted_;  // every note at the end, each once
-    std::string notesAtEnd_;                // those still to be written
+    std::string notesAtEnd_;               // those still to be written
 
     Terminal terminal_;
     KeyDecoder decoder_;
@@ -106,7 +106,7 @@ private:
     std::shared_ptr<MqttLink> mqtt_;
     bool mqttOpened_ = false;
     bool lineStateKnown_ = false, lineStateWanted_ = false;  // a broker is set
-    std::string mqttProblem_;  // the link could not be started, for the end
+    std::string mqttProblem_;                                // the link could not be started, for the end
 };
 
 // COMn of this machine: the simulated line in real time for

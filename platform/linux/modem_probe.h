@@ -25,8 +25,8 @@ struct ProbeOutcome {
 };
 
 struct ProbeClock {
-    std::function<double()> now;              // seconds on the monotonic clock
-    std::function<void(double)> waitAtMost;   // returns when a reply may have come, or after that many seconds
+    std::function<double()> now;             // seconds on the monotonic clock
+    std::function<void(double)> waitAtMost;  // returns when a reply may have come, or after that many seconds
 };
 
 // The monotonic clock; a wait ends as soon as the port has more to read.

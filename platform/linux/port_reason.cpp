@@ -44,15 +44,11 @@ PortStatus statusOfOpenError(int error) {
         return PortStatus::NO_DEVICE;
     case EACCES:
     case EPERM:
-    case EROFS:
-        return PortStatus::PERMISSION_DENIED;
+    case EROFS: return PortStatus::PERMISSION_DENIED;
     case EBUSY:  // another program's exclusive use
-    case EWOULDBLOCK:
-        return PortStatus::HELD;
-    case ENOTTY:
-        return PortStatus::NOT_SERIAL;
-    default:
-        return PortStatus::FAILED;
+    case EWOULDBLOCK: return PortStatus::HELD;
+    case ENOTTY: return PortStatus::NOT_SERIAL;
+    default: return PortStatus::FAILED;
     }
 }
 
@@ -66,7 +62,8 @@ std::string portStatusText(const PortFailure& f) {
     case PortStatus::OK: return s + "ready";
     case PortStatus::NO_DEVICE: return s + "no such device";
     case PortStatus::PERMISSION_DENIED:
-        if (f.group.empty() || f.group == "root") return s + "permission denied; the user needs read and write access to it";
+        if (f.group.empty() || f.group == "root")
+            return s + "permission denied; the user needs read and write access to it";
         return s + "permission denied; add the user to the group " + f.group;
     case PortStatus::HELD: return s + holderText(f);
     case PortStatus::NOT_SERIAL: return s + "not a serial device";
@@ -79,7 +76,8 @@ std::string portStatusText(const PortFailure& f) {
 
 std::string hangUpFailureText(int port, const std::string& device, int error) {
     std::string cause = error ? " (" + systemWords(error) + ")" : "";
-    return portName(port, device, "") + ": DTR and RTS could not be lowered" + cause + ", so the modem may not have hung up";
+    return portName(port, device, "") + ": DTR and RTS could not be lowered" + cause +
+           ", so the modem may not have hung up";
 }
 
 std::string processName(long pid) {
@@ -109,8 +107,10 @@ void notePortFailure(int port, const PortFailure& failure) {
         return;
     }
     openFailures[port] = portFailureText(port, failure);
-    if (failure.status == PortStatus::NO_DEVICE) openTroubles.erase(port);
-    else openTroubles[port] = openFailures[port];
+    if (failure.status == PortStatus::NO_DEVICE)
+        openTroubles.erase(port);
+    else
+        openTroubles[port] = openFailures[port];
     prepareForSignal();
 }
 

@@ -33,9 +33,12 @@ std::string shownReply(const std::string& reply) {
     std::string s;
     for (unsigned char c : reply) {
         if (s.size() >= REPLY_SHOWN) return s + "...";
-        if (c == '\r') s += "\\r";
-        else if (c == '\n') s += "\\n";
-        else if (c == '"' || c == '\\') s += std::string("\\") + static_cast<char>(c);
+        if (c == '\r')
+            s += "\\r";
+        else if (c == '\n')
+            s += "\\n";
+        else if (c == '"' || c == '\\')
+            s += std::string("\\") + static_cast<char>(c);
         else if (c < ' ' || c >= 0x7f) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -148,9 +151,12 @@ std::string ordinal(int n) {
     int tens = n % 100, units = n % 10;
     const char* suffix = "th";
     if (tens < 11 || tens > 13) {
-        if (units == 1) suffix = "st";
-        else if (units == 2) suffix = "nd";
-        else if (units == 3) suffix = "rd";
+        if (units == 1)
+            suffix = "st";
+        else if (units == 2)
+            suffix = "nd";
+        else if (units == 3)
+            suffix = "rd";
     }
     return std::to_string(n) + suffix;
 }

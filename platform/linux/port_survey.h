@@ -17,20 +17,20 @@
 struct PortSurvey {
     int port = 0;
     ComTarget target;
-    bool exists = false;           // DEVICE: the path leads somewhere; SIM: the scenario file is there
-    bool characterDevice = false;  // DEVICE: a device, not a plain file or a folder
-    bool terminal = false;         // DEVICE: a terminal line (a serial port, a pty), not /dev/null or the like
+    bool exists = false;               // DEVICE: the path leads somewhere; SIM: the scenario file is there
+    bool characterDevice = false;      // DEVICE: a device, not a plain file or a folder
+    bool terminal = false;             // DEVICE: a terminal line (a serial port, a pty), not /dev/null or the like
     bool controllingTerminal = false;  // DEVICE: /dev/tty, the terminal of whoever opens it
-    long session = 0;              // DEVICE: the session whose controlling terminal it is, 0 for none
-    std::string sessionName;       // that session leader's command name, when it can be read
-    bool regularFile = false;      // SIM: the scenario file is a regular file
-    std::string canonical;         // DEVICE: where the path leads
-    bool mayOpen = false;          // this user may read and write the device (SIM: read the file)
-    std::string group;             // the device's group, when the user may not open it
-    long holder = 0;               // the process that holds its lock, 0 for none
-    std::string holderName;        // that process's command name, when it can be read
-    std::string lockFile;          // the UUCP lock naming the holder; "" for a holder of its flock
-    std::string stableName;        // DEVICE: its name under /dev/serial/by-id, when it has one the path is not
+    long session = 0;                  // DEVICE: the session whose controlling terminal it is, 0 for none
+    std::string sessionName;           // that session leader's command name, when it can be read
+    bool regularFile = false;          // SIM: the scenario file is a regular file
+    std::string canonical;             // DEVICE: where the path leads
+    bool mayOpen = false;              // this user may read and write the device (SIM: read the file)
+    std::string group;                 // the device's group, when the user may not open it
+    long holder = 0;                   // the process that holds its lock, 0 for none
+    std::string holderName;            // that process's command name, when it can be read
+    std::string lockFile;              // the UUCP lock naming the holder; "" for a holder of its flock
+    std::string stableName;            // DEVICE: its name under /dev/serial/by-id, when it has one the path is not
     ProbeOutcome probe;
 };
 

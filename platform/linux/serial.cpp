@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int WRITE_TIMEOUT_MS = 1000;     // 1200 bit/s takes 8 ms a byte; more means the device is stuck
+constexpr int WRITE_TIMEOUT_MS = 1000;       // 1200 bit/s takes 8 ms a byte; more means the device is stuck
 constexpr double DRAIN_LIMIT_SECONDS = 0.5;  // for what is still being sent at close
 
 // What the signal path needs to hang the modem up: the open port's
@@ -223,7 +223,8 @@ private:
         release();
         why.status = status;
         why.error = error;
-        if (status == PortStatus::PERMISSION_DENIED) why.group = deviceGroup(why.canonical.empty() ? path_ : why.canonical);
+        if (status == PortStatus::PERMISSION_DENIED)
+            why.group = deviceGroup(why.canonical.empty() ? path_ : why.canonical);
         return why;
     }
 
@@ -264,8 +265,7 @@ private:
         sp_port_config* config = nullptr;
         if (sp_new_config(&config) != SP_OK) return false;
         bool ok = sp_set_config_baudrate(config, 1200) == SP_OK && sp_set_config_bits(config, 8) == SP_OK &&
-                  sp_set_config_parity(config, SP_PARITY_NONE) == SP_OK &&
-                  sp_set_config_stopbits(config, 1) == SP_OK &&
+                  sp_set_config_parity(config, SP_PARITY_NONE) == SP_OK && sp_set_config_stopbits(config, 1) == SP_OK &&
                   sp_set_config_flowcontrol(config, SP_FLOWCONTROL_NONE) == SP_OK &&
                   sp_set_config_dtr(config, SP_DTR_ON) == SP_OK && sp_set_config_rts(config, SP_RTS_ON) == SP_OK &&
                   sp_set_config(sp_, config) == SP_OK;
@@ -315,8 +315,10 @@ private:
         double deadline = monotonicSeconds() + DRAIN_LIMIT_SECONDS;
         while (monotonicSeconds() < deadline) {
             int waiting = 0;
-            if (sp_) waiting = sp_output_waiting(sp_);
-            else if (::ioctl(fd_, TIOCOUTQ, &waiting) != 0) waiting = 0;
+            if (sp_)
+                waiting = sp_output_waiting(sp_);
+            else if (::ioctl(fd_, TIOCOUTQ, &waiting) != 0)
+                waiting = 0;
             if (waiting <= 0) return;
             sleepMillisecond();
         }
@@ -330,7 +332,7 @@ private:
     UucpLock lock_;
     bool open_ = false;
     bool noStatusLines_ = false;  // its modem status cannot be read: RI is never seen
-    bool gone_ = false;  // the device has hung up (unplugged, or the far end of a pty closed)
+    bool gone_ = false;           // the device has hung up (unplugged, or the far end of a pty closed)
     bool trailingEdgeOnly_ = false;
     std::unique_ptr<RingWaiter> ringWaiter_;
 };

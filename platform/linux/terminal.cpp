@@ -57,7 +57,8 @@ Terminal::~Terminal() { stop(); }
 bool Terminal::start() {
     if (screen_) return true;
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return start(stdin, stdout, nullptr);
-    failure_ = "no terminal to show the screen on (standard input and output are not a terminal and there is no /dev/tty)";
+    failure_ =
+        "no terminal to show the screen on (standard input and output are not a terminal and there is no /dev/tty)";
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     FILE* tty = fdopen(fd, "r+");
@@ -114,8 +115,10 @@ bool Terminal::start(FILE* in, FILE* out, const char* type) {
 
     mode_ = ColourMode::MONO;
     if (has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS >= pairCount(ColourMode::SIXTEEN)) mode_ = ColourMode::SIXTEEN;
-        else if (COLORS >= 8 && COLOR_PAIRS >= pairCount(ColourMode::EIGHT)) mode_ = ColourMode::EIGHT;
+        if (COLORS >= 16 && COLOR_PAIRS >= pairCount(ColourMode::SIXTEEN))
+            mode_ = ColourMode::SIXTEEN;
+        else if (COLORS >= 8 && COLOR_PAIRS >= pairCount(ColourMode::EIGHT))
+            mode_ = ColourMode::EIGHT;
     }
     if (mode_ != ColourMode::MONO) {
         assume_default_colors(COLOR_WHITE, COLOR_BLACK);
@@ -281,7 +284,8 @@ void Terminal::show(const dos::VideoCell* cells, const CursorLook& cursor) {
     std::memcpy(shown_, cells, sizeof shown_);
     valid_ = true;
     cursor_ = cursor;
-    bool onScreen = cursor.row >= 1 && cursor.row <= dos::SCREEN_ROWS && cursor.col >= 1 && cursor.col <= dos::SCREEN_COLS;
+    bool onScreen =
+        cursor.row >= 1 && cursor.row <= dos::SCREEN_ROWS && cursor.col >= 1 && cursor.col <= dos::SCREEN_COLS;
     setCursorMode(cursor.visible && onScreen ? (cursor.startLine <= 4 ? 2 : 1) : 0);
     if (onScreen) wmove(stdscr, cursor.row - 1, cursor.col - 1);
     wnoutrefresh(stdscr);

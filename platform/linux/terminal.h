@@ -75,11 +75,11 @@ private:
     int inFd_ = -1, outFd_ = -1;
     ColourMode mode_ = ColourMode::MONO;
     dos::VideoCell shown_[dos::SCREEN_ROWS * dos::SCREEN_COLS];
-    bool valid_ = false;      // shown_ is what the terminal shows
-    uint8_t normal_ = 0x07;   // with no colours, the normal text of what is shown
-    bool tooSmall_ = false;   // the request for a larger window is up
-    int cursorMode_ = -1;     // 0 hidden, 1 underline, 2 block
-    CursorLook cursor_;       // the cursor as last shown
+    bool valid_ = false;     // shown_ is what the terminal shows
+    uint8_t normal_ = 0x07;  // with no colours, the normal text of what is shown
+    bool tooSmall_ = false;  // the request for a larger window is up
+    int cursorMode_ = -1;    // 0 hidden, 1 underline, 2 block
+    CursorLook cursor_;      // the cursor as last shown
     bool mouse_ = false;
     std::string failure_;
 };

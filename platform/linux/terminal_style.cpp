@@ -17,15 +17,12 @@ CellStyle cellStyle(uint8_t attribute, ColourMode mode) {
     CellStyle s;
     s.blink = (attribute & 0x80) != 0;
     switch (mode) {
-    case ColourMode::SIXTEEN:
-        s.pair = swapZero(foreground * 8 + background);
-        break;
+    case ColourMode::SIXTEEN: s.pair = swapZero(foreground * 8 + background); break;
     case ColourMode::EIGHT:
         s.pair = swapZero((foreground & 7) * 8 + background);
         s.bold = foreground > 7;
         break;
-    case ColourMode::MONO:
-        return monoStyle(attribute, 0x07, 'A');
+    case ColourMode::MONO: return monoStyle(attribute, 0x07, 'A');
     }
     return s;
 }
@@ -70,8 +67,10 @@ char32_t cellGlyph(uint8_t code) { return cp437CodePoint(code); }
 std::string consoleText(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {
-        if (c == '\n' || c == '\r') out += static_cast<char>(c);
-        else out += cp437Glyph(c);
+        if (c == '\n' || c == '\r')
+            out += static_cast<char>(c);
+        else
+            out += cp437Glyph(c);
     }
     return out;
 }

@@ -56,7 +56,7 @@ long lockOwner(const std::string& path) {
 }
 
 bool ownerAlive(const std::string& path, long pid) {
-    if (pid <= 0) return false;  // an empty or garbled lock: its writer died
+    if (pid <= 0) return false;                              // an empty or garbled lock: its writer died
     if (pid == ::getpid()) return heldHere.count(path) > 0;  // a PID reused from an earlier run
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }

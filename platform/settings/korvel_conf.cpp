@@ -50,51 +50,51 @@ std::string quoteList(const std::vector<std::string>& words) {
 
 std::string typeName(const toml::node& node) {
     switch (node.type()) {
-        case toml::node_type::table: return "a table";
-        case toml::node_type::array: return "an array";
-        case toml::node_type::string: return "a string";
-        case toml::node_type::integer: return "an integer";
-        case toml::node_type::floating_point: return "a floating-point number";
-        case toml::node_type::boolean: return "a boolean";
-        case toml::node_type::date: return "a date";
-        case toml::node_type::time: return "a time";
-        case toml::node_type::date_time: return "a date-time";
-        default: return "nothing";
+    case toml::node_type::table: return "a table";
+    case toml::node_type::array: return "an array";
+    case toml::node_type::string: return "a string";
+    case toml::node_type::integer: return "an integer";
+    case toml::node_type::floating_point: return "a floating-point number";
+    case toml::node_type::boolean: return "a boolean";
+    case toml::node_type::date: return "a date";
+    case toml::node_type::time: return "a time";
+    case toml::node_type::date_time: return "a date-time";
+    default: return "nothing";
     }
 }
 
 // Why the value cannot be the setting's, "" when it can; the value is stored then.
 std::string take(const SettingEntry& e, const toml::node& node, KorvelConf& conf) {
     switch (e.kind) {
-        case SettingKind::FLAG:
-            if (!node.is_boolean()) return e.name() + " must be true or false, not " + typeName(node);
-            e.set(conf, SettingValue(node.as_boolean()->get()));
-            return "";
-        case SettingKind::NUMBER: {
-            std::string wanted = e.name() + " must be a whole number from " + std::to_string(e.minimum) + " to " +
-                                 std::to_string(e.maximum);
-            if (!node.is_integer()) return wanted + ", not " + typeName(node);
-            long long n = node.as_integer()->get();
-            if (n < e.minimum || n > e.maximum) return wanted + ", not " + std::to_string(n);
-            e.set(conf, SettingValue(n));
-            return "";
-        }
-        case SettingKind::CHOICE: {
-            std::string wanted = e.name() + " must be " + quoteList(e.choices);
-            if (!node.is_string()) return wanted + ", not " + typeName(node);
-            const std::string& v = node.as_string()->get();
-            if (std::find(e.choices.begin(), e.choices.end(), v) == e.choices.end())
-                return wanted + ", not " + printable(tomlValueText(SettingValue(v)));
-            e.set(conf, SettingValue(v));
-            return "";
-        }
-        case SettingKind::TEXT: {
-            if (!node.is_string()) return e.name() + " must be a string, not " + typeName(node);
-            const std::string& v = node.as_string()->get();
-            if (std::string why = e.check(v); !why.empty()) return e.name() + " " + why;
-            e.set(conf, SettingValue(v));
-            return "";
-        }
+    case SettingKind::FLAG:
+        if (!node.is_boolean()) return e.name() + " must be true or false, not " + typeName(node);
+        e.set(conf, SettingValue(node.as_boolean()->get()));
+        return "";
+    case SettingKind::NUMBER: {
+        std::string wanted =
+            e.name() + " must be a whole number from " + std::to_string(e.minimum) + " to " + std::to_string(e.maximum);
+        if (!node.is_integer()) return wanted + ", not " + typeName(node);
+        long long n = node.as_integer()->get();
+        if (n < e.minimum || n > e.maximum) return wanted + ", not " + std::to_string(n);
+        e.set(conf, SettingValue(n));
+        return "";
+    }
+    case SettingKind::CHOICE: {
+        std::string wanted = e.name() + " must be " + quoteList(e.choices);
+        if (!node.is_string()) return wanted + ", not " + typeName(node);
+        const std::string& v = node.as_string()->get();
+        if (std::find(e.choices.begin(), e.choices.end(), v) == e.choices.end())
+            return wanted + ", not " + printable(tomlValueText(SettingValue(v)));
+        e.set(conf, SettingValue(v));
+        return "";
+    }
+    case SettingKind::TEXT: {
+        if (!node.is_string()) return e.name() + " must be a string, not " + typeName(node);
+        const std::string& v = node.as_string()->get();
+        if (std::string why = e.check(v); !why.empty()) return e.name() + " " + why;
+        e.set(conf, SettingValue(v));
+        return "";
+    }
     }
     return "";
 }
@@ -125,8 +125,9 @@ void applyEnvironment(LoadedConf& loaded, Environment environment) {
 }
 
 ConfProblem problemAt(const std::string& file, int line, int column, const std::string& what, const std::string& kind) {
-    return {"korvel: " + printable(file) + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + kind + what,
-            line, column, what};
+    return {
+        "korvel: " + printable(file) + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + kind + what,
+        line, column, what};
 }
 
 // Reads the whole file; false with errno set when it cannot be read.
@@ -188,9 +189,9 @@ Installed& installed() {
 
 std::string SettingOrigin::text() const {
     switch (kind) {
-        case FILE: return where;
-        case ENVIRONMENT: return "environment " + where;
-        default: return "default";
+    case FILE: return where;
+    case ENVIRONMENT: return "environment " + where;
+    default: return "default";
     }
 }
 
@@ -234,7 +235,8 @@ LoadedConf readKorvelConf(const std::string& text, const std::string& file, Envi
     }
     std::vector<Problem> problems;
     auto note = [&](const toml::source_region& where, bool error, const std::string& what) {
-        problems.push_back({lineAt(static_cast<int>(where.begin.line)), static_cast<int>(where.begin.column), error, what});
+        problems.push_back(
+            {lineAt(static_cast<int>(where.begin.line)), static_cast<int>(where.begin.column), error, what});
     };
     for (auto&& [sectionKey, section] : root) {
         std::string name(sectionKey.str());
@@ -242,7 +244,9 @@ LoadedConf readKorvelConf(const std::string& text, const std::string& file, Envi
                                  [&](const SettingEntry& e) { return e.section == name; });
         if (!known) {
             note(sectionKey.source(), false,
-                 "unknown " + std::string(section.is_table() ? "section [" + printable(name) + "]" : "key \"" + printable(name) + "\"") +
+                 "unknown " +
+                     std::string(section.is_table() ? "section [" + printable(name) + "]"
+                                                    : "key \"" + printable(name) + "\"") +
                      ", ignored");
             continue;
         }
@@ -262,12 +266,13 @@ LoadedConf readKorvelConf(const std::string& text, const std::string& file, Envi
                 note(value.source(), true, why);
                 continue;
             }
-            loaded.origins[name + "." + keyName] = {SettingOrigin::FILE,
-                                                    file + ":" + std::to_string(lineAt(static_cast<int>(key.source().begin.line)))};
+            loaded.origins[name + "." + keyName] = {
+                SettingOrigin::FILE, file + ":" + std::to_string(lineAt(static_cast<int>(key.source().begin.line)))};
         }
     }
-    std::sort(problems.begin(), problems.end(),
-              [](const Problem& a, const Problem& b) { return std::tie(a.line, a.column) < std::tie(b.line, b.column); });
+    std::sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
+        return std::tie(a.line, a.column) < std::tie(b.line, b.column);
+    });
     for (const Problem& p : problems)
         if (p.error) throw problemAt(file, p.line, p.column, p.text, "");
     for (const Problem& p : problems) loaded.warnings.push_back(problemAt(file, p.line, p.column, p.text, "warning: "));
@@ -293,8 +298,9 @@ LoadedConf loadKorvelConf(Environment environment) {
         if (!byName && !present(path)) continue;
         std::string text, why;
         if (!readWhole(path, text, why)) {
-            throw ConfProblem{"korvel: " + printable(path) + (byName ? " (KORVEL_CONF)" : "") + ": cannot be read: " + why, 0,
-                              0, "cannot be read: " + why};
+            throw ConfProblem{
+                "korvel: " + printable(path) + (byName ? " (KORVEL_CONF)" : "") + ": cannot be read: " + why, 0, 0,
+                "cannot be read: " + why};
         }
         LoadedConf loaded = readKorvelConf(text, path, environment);
         loaded.lookedAt.assign(places.begin(), places.begin() + static_cast<long>(i) + 1);
@@ -332,8 +338,7 @@ std::string settingsReport(const LoadedConf& loaded) {
 const LoadedConf& installedConf() {
     Installed& state = installed();
     if (state.set) return state.loaded;
-    state.scratch = defaultKorvelConf(
-        [](const char* name) -> const char* { return std::getenv(name); });
+    state.scratch = defaultKorvelConf([](const char* name) -> const char* { return std::getenv(name); });
     return state.scratch;
 }
 

@@ -48,7 +48,7 @@ struct SettingOrigin {
 // program writes the message and ends with exit code 1); kept as a warning
 // when it can be passed by.
 struct ConfProblem {
-    std::string message;  // one line: "korvel: PATH:LINE:COLUMN: what is wrong"
+    std::string message;       // one line: "korvel: PATH:LINE:COLUMN: what is wrong"
     int line = 0, column = 0;  // 0 when the problem has no place in the text
     std::string what;          // what is wrong, without the place
 };

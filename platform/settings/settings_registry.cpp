@@ -45,7 +45,9 @@ SettingEntry number(const std::string& section, const std::string& key, const st
     e.help = help;
     e.minimum = minimum;
     e.maximum = maximum;
-    e.get = [field](const KorvelConf& c) { return SettingValue(static_cast<long long>(field(const_cast<KorvelConf&>(c)))); };
+    e.get = [field](const KorvelConf& c) {
+        return SettingValue(static_cast<long long>(field(const_cast<KorvelConf&>(c))));
+    };
     e.set = [field](KorvelConf& c, const SettingValue& v) { field(c) = static_cast<int>(std::get<long long>(v)); };
     return e;
 }
@@ -103,17 +105,19 @@ std::vector<SettingEntry> buildEntries() {
     std::vector<SettingEntry> all;
     for (int n = 0; n < 4; ++n) {
         std::string com = "COM" + std::to_string(n + 1);
-        all.push_back(text("ports", com,
-                           "the device of " + com + ", \"sim:FILE\" for a simulated line, or \"\" for the machine's " +
-                               PORT_NUMBERS[n] + " serial port",
-                           [n](KorvelConf& c) -> std::string& { return c.ports[static_cast<size_t>(n)]; }, portCheck,
-                           "KORVEL_" + com));
+        all.push_back(text(
+            "ports", com,
+            "the device of " + com + ", \"sim:FILE\" for a simulated line, or \"\" for the machine's " +
+                PORT_NUMBERS[n] + " serial port",
+            [n](KorvelConf& c) -> std::string& { return c.ports[static_cast<size_t>(n)]; }, portCheck,
+            "KORVEL_" + com));
     }
-    all.push_back(text("ports", "sim-line-log", "a file to which a sim: line adds its events, or \"\" for none",
-                       [](KorvelConf& c) -> std::string& { return c.simLineLog; }, noCheck, "KORVEL_LINE_LOG"));
-    all.push_back(text("call-command", "command",
-                       "a program started in the background for every call (no shell), or \"\" for none",
-                       [](KorvelConf& c) -> std::string& { return c.callCommand; }, noCheck, "KORVEL_ON_CALL"));
+    all.push_back(text(
+        "ports", "sim-line-log", "a file to which a sim: line adds its events, or \"\" for none",
+        [](KorvelConf& c) -> std::string& { return c.simLineLog; }, noCheck, "KORVEL_LINE_LOG"));
+    all.push_back(text(
+        "call-command", "command", "a program started in the background for every call (no shell), or \"\" for none",
+        [](KorvelConf& c) -> std::string& { return c.callCommand; }, noCheck, "KORVEL_ON_CALL"));
 
     all.push_back(choice(
         "line", "ring-source", "how a call is heard: \"indicator\" (the RI line), \"words\" (RING), or \"auto\"",
@@ -124,14 +128,15 @@ std::vector<SettingEntry> buildEntries() {
         }));
     all.push_back(flag("line", "caller-id", "take the caller's number and name from the modem's words",
                        [](KorvelConf& c) -> bool& { return c.machine.line.callerId; }));
-    all.push_back(text("line", "caller-id-command", "the command that switches the modem's caller ID on",
-                       [](KorvelConf& c) -> std::string& { return c.machine.line.callerIdCommand; }, modemCommandCheck));
-    all.push_back(text("line", "cadence-report-command",
-                       "the command that makes the modem name distinctive rings, or \"\" for none",
-                       [](KorvelConf& c) -> std::string& { return c.machine.line.cadenceReportCommand; },
-                       modemCommandCheck));
-    all.push_back(number("line", "ringing-ends-after", "seconds without a ring word after which a call has ended",
-                         [](KorvelConf& c) -> int& { return c.machine.line.ringingEndsAfter; }, 1, 300));
+    all.push_back(text(
+        "line", "caller-id-command", "the command that switches the modem's caller ID on",
+        [](KorvelConf& c) -> std::string& { return c.machine.line.callerIdCommand; }, modemCommandCheck));
+    all.push_back(text(
+        "line", "cadence-report-command", "the command that makes the modem name distinctive rings, or \"\" for none",
+        [](KorvelConf& c) -> std::string& { return c.machine.line.cadenceReportCommand; }, modemCommandCheck));
+    all.push_back(number(
+        "line", "ringing-ends-after", "seconds without a ring word after which a call has ended",
+        [](KorvelConf& c) -> int& { return c.machine.line.ringingEndsAfter; }, 1, 300));
     all.push_back(text("line", "words-log",
                        "a file to which every line sent to the modem and received from it is added, or \"\" for none",
                        [](KorvelConf& c) -> std::string& { return c.wordsLog; }));
@@ -145,8 +150,9 @@ std::vector<SettingEntry> buildEntries() {
             [i](KorvelConf& c, const std::string& v) { c.machine.line.cadenceReports[i].cadence = v; }));
     }
 
-    all.push_back(text("files", "configuration", "the configuration file when no /C: switch names one",
-                       [](KorvelConf& c) -> std::string& { return c.machine.files.configuration; }, notEmpty));
+    all.push_back(text(
+        "files", "configuration", "the configuration file when no /C: switch names one",
+        [](KorvelConf& c) -> std::string& { return c.machine.files.configuration; }, notEmpty));
     all.push_back(text("files", "call-log-directory", "the directory of the call log, or \"\" for the current one",
                        [](KorvelConf& c) -> std::string& { return c.machine.files.callLogDirectory; }));
 
@@ -155,11 +161,14 @@ std::vector<SettingEntry> buildEntries() {
 
     all.push_back(text("mqtt", "host", "the MQTT broker, or \"\" for no MQTT",
                        [](KorvelConf& c) -> std::string& { return c.mqtt.host; }));
-    all.push_back(number("mqtt", "port", "the broker's port", [](KorvelConf& c) -> int& { return c.mqtt.port; }, 1, 65535));
-    all.push_back(text("mqtt", "topic", "the prefix of every topic published",
-                       [](KorvelConf& c) -> std::string& { return c.mqtt.topic; }, topicCheck));
-    all.push_back(text("mqtt", "client-id", "the client identifier given to the broker",
-                       [](KorvelConf& c) -> std::string& { return c.mqtt.clientId; }, notEmpty));
+    all.push_back(number(
+        "mqtt", "port", "the broker's port", [](KorvelConf& c) -> int& { return c.mqtt.port; }, 1, 65535));
+    all.push_back(text(
+        "mqtt", "topic", "the prefix of every topic published",
+        [](KorvelConf& c) -> std::string& { return c.mqtt.topic; }, topicCheck));
+    all.push_back(text(
+        "mqtt", "client-id", "the client identifier given to the broker",
+        [](KorvelConf& c) -> std::string& { return c.mqtt.clientId; }, notEmpty));
     all.push_back(text("mqtt", "username", "the user name of the login, or \"\" for none",
                        [](KorvelConf& c) -> std::string& { return c.mqtt.username; }));
     all.push_back(text("mqtt", "password-file", "a file holding the login's password, or \"\" for none",
@@ -168,8 +177,9 @@ std::vector<SettingEntry> buildEntries() {
                        [](KorvelConf& c) -> std::string& { return c.mqtt.tlsCaFile; }));
     all.push_back(flag("mqtt", "home-assistant", "publish discovery messages for home automation",
                        [](KorvelConf& c) -> bool& { return c.mqtt.homeAssistant; }));
-    all.push_back(number("mqtt", "keepalive", "seconds between the client's signs of life",
-                         [](KorvelConf& c) -> int& { return c.mqtt.keepalive; }, 5, 65535));
+    all.push_back(number(
+        "mqtt", "keepalive", "seconds between the client's signs of life",
+        [](KorvelConf& c) -> int& { return c.mqtt.keepalive; }, 5, 65535));
 
     // A control byte in any text would reach a file, a device or a command line unseen.
     for (SettingEntry& e : all) {

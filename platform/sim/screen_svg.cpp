@@ -70,8 +70,9 @@ void text(std::string& out, const dos::VideoCell* row, int rowIndex, int first, 
     out += buf;
     for (int c = first; c <= last; ++c) out += escaped(row[c].ch);
     if (look & 16)
-        out += "<animate attributeName=\"visibility\" values=\"visible;hidden\" dur=\"1s\" calcMode=\"discrete\" "
-               "repeatCount=\"indefinite\"/>";
+        out +=
+            "<animate attributeName=\"visibility\" values=\"visible;hidden\" dur=\"1s\" calcMode=\"discrete\" "
+            "repeatCount=\"indefinite\"/>";
     out += "</text>\n";
 }
 

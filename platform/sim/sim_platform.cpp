@@ -28,7 +28,8 @@ SimPlatform::SimPlatform(const Config& config) : config_(config) {
     startWall_ = daysFromCivil(s.year, s.month, s.day) * MICROS_PER_DAY + startOfDayMicros_;
     archiveBit_ = config_.firstRun;
     noteNextDue();
-    if (config_.transcript) transcript_ = std::make_unique<Transcript>(*config_.transcript, [this] { return millisOfDay(); });
+    if (config_.transcript)
+        transcript_ = std::make_unique<Transcript>(*config_.transcript, [this] { return millisOfDay(); });
     // File times are virtual local times, kept in the host's UTC fields so
     // that no host time zone shifts them. The working directory is the
     // simulated disk's root too: nothing the program names is outside it.
@@ -179,7 +180,8 @@ void SimPlatform::teletype(const std::string& text, int attribute) {
             // scroll up one line
             std::copy(cells + dos::SCREEN_COLS, cells + dos::SCREEN_ROWS * dos::SCREEN_COLS, cells);
             for (int i = 0; i < dos::SCREEN_COLS; ++i)
-                cells[(dos::SCREEN_ROWS - 1) * dos::SCREEN_COLS + i] = dos::VideoCell{' ', static_cast<uint8_t>(attribute)};
+                cells[(dos::SCREEN_ROWS - 1) * dos::SCREEN_COLS + i] =
+                    dos::VideoCell{' ', static_cast<uint8_t>(attribute)};
             row = dos::SCREEN_ROWS;
         }
     }
@@ -260,9 +262,7 @@ long long SimPlatform::tickStart(uint64_t tick) const {
     return (scaled + RATE_TICKS - 1) / RATE_TICKS - startOfDayMicros_;
 }
 
-uint64_t SimPlatform::monotonicTicks() {
-    return ticksAt(now_);
-}
+uint64_t SimPlatform::monotonicTicks() { return ticksAt(now_); }
 
 // Straight to the boundary: the events due on the way run at their own times.
 void SimPlatform::waitUntilTick(uint64_t tick) {

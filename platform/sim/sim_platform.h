@@ -95,8 +95,10 @@ public:
     void errorWrite(const std::string& text) override;
     void pollWait() override {
         // Most polls have no event to run and no end of the run to meet.
-        if (now_ + POLL_MICROS < nextDue_) now_ += POLL_MICROS;
-        else advanceTo(now_ + POLL_MICROS);
+        if (now_ + POLL_MICROS < nextDue_)
+            now_ += POLL_MICROS;
+        else
+            advanceTo(now_ + POLL_MICROS);
     }
     void waitForInput() override;
     // Nothing to do: the polls around it cost their millisecond each, and

@@ -28,7 +28,7 @@ TEST(ClockJoin, MinuteOfDayAndLabel) {
         int hour, minute, minutes;
         const char* label;
     } cases[] = {
-        {13, 5, 785, "p 1"}, {9, 5, 545, "a 9"},  {0, 30, 30, "a12"},
+        {13, 5, 785, "p 1"},  {9, 5, 545, "a 9"},  {0, 30, 30, "a12"},
         {22, 0, 1320, "p10"}, {11, 0, 660, "a11"}, {5, 75, 375, "a 5"},  // minute is not checked when joining
     };
     for (const auto& c : cases) {
@@ -38,7 +38,7 @@ TEST(ClockJoin, MinuteOfDayAndLabel) {
 }
 
 TEST(ClockText, TwelveHourForms) {
-    const std::pair<int, const char*> cases[] = {{0, "a12:00"}, {545, "a 9:05"}, {750, "p12:30"},
+    const std::pair<int, const char*> cases[] = {{0, "a12:00"},    {545, "a 9:05"}, {750, "p12:30"},
                                                  {1439, "p11:59"}, {785, "p 1:05"}, {600, "a10:00"}};
     for (auto [minutes, text] : cases) EXPECT_EQ(ClockText(minutes), text) << minutes;
 }

@@ -131,8 +131,8 @@ TEST_F(ConfigFile, ReaderQuirks) {
              EXPECT_EQ(settings.abhSchedule.day[1].onTime, 60);
              EXPECT_EQ(settings.abhSchedule.day[1].offTime, 120);
          }},
-        {"an item missing spills onto the next line", withLine(29, " 5  6 ").replace(
-                                                          withLine(29, " 5  6 ").find(" 0  0 \r\n 5"), 6, " 60 "),
+        {"an item missing spills onto the next line",
+         withLine(29, " 5  6 ").replace(withLine(29, " 5  6 ").find(" 0  0 \r\n 5"), 6, " 60 "),
          [] {
              EXPECT_EQ(settings.abhSchedule.day[1].onTime, 60);
              EXPECT_EQ(settings.abhSchedule.day[1].offTime, 5);  // taken from the next row

@@ -6,8 +6,8 @@
 
 #include "config/configfile.h"
 #include "config/settings.h"
-#include "platform/runtime_error.h"
 #include "line/transcript.h"
+#include "platform/runtime_error.h"
 #include "tests/support/config_text.h"
 #include "tests/support/sim_fixture.h"
 
@@ -72,7 +72,8 @@ TEST_F(HandEdited, EveryLineEndReadsLikeCrLf) {
     const std::pair<const char*, std::string> cases[] = {
         {"LF alone", withLineEnds(crlf, "\n")},
         {"CR alone", withLineEnds(crlf, "\r")},
-        {"LF alone, no line end after the last line", withLineEnds(crlf, "\n").substr(0, withLineEnds(crlf, "\n").size() - 1)},
+        {"LF alone, no line end after the last line",
+         withLineEnds(crlf, "\n").substr(0, withLineEnds(crlf, "\n").size() - 1)},
     };
     for (const auto& [what, file] : cases) EXPECT_EQ(readThenWrite(file), crlf) << what;
 }
@@ -101,8 +102,8 @@ TEST_F(HandEdited, ALineOver64KiBIsABadFile) {
 
 TEST_F(HandEdited, DelayAdjustStaysWithinWhatTheMenuCanEnter) {
     const std::pair<const char*, float> cases[] = {
-        {"0", 0},     {"2.5", 2.5f}, {"999", 999},    {"1000", 999}, {"1440", 999},
-        {"1e38", 999}, {"1E400", 999}, {"-5", 0},     {"-1e400", 0}, {"junk", 0},
+        {"0", 0},      {"2.5", 2.5f},  {"999", 999}, {"1000", 999}, {"1440", 999},
+        {"1e38", 999}, {"1E400", 999}, {"-5", 0},    {"-1e400", 0}, {"junk", 0},
     };
     for (auto [text, want] : cases) {
         readThenWrite(withLine(55, std::string("DELAY ADJUST= ") + text + " "));
@@ -112,7 +113,9 @@ TEST_F(HandEdited, DelayAdjustStaysWithinWhatTheMenuCanEnter) {
 
 TEST_F(HandEdited, ACadenceBeyondASingleRealIsTheLargestOneAndReadsBack) {
     const std::pair<const char*, const char*> cases[] = {
-        {"1E+39", " 3.402823E+38 "},  {"-1D400", "-3.402823E+38 "}, {"3.4028234E+38", " 3.402823E+38 "},
+        {"1E+39", " 3.402823E+38 "},
+        {"-1D400", "-3.402823E+38 "},
+        {"3.4028234E+38", " 3.402823E+38 "},
         {"1E+38", " 1E+38 "},
     };
     for (auto [text, written] : cases) {
@@ -184,8 +187,10 @@ TEST_F(HandEdited, ControlBytesNeverReachAModemCommand) {
         std::string (*field)();
     };
     const Case cases[] = {
-        {"the init string", 2, "MODEM INIT STRING=M0" + controls + "L1", "M0L1", [] { return settings.modemInitString; }},
-        {"the notify message", 57, "NOTIFY MESSAGE=,," + controls + "9,9", ",,9,9", [] { return settings.notifyMessage; }},
+        {"the init string", 2, "MODEM INIT STRING=M0" + controls + "L1", "M0L1",
+         [] { return settings.modemInitString; }},
+        {"the notify message", 57, "NOTIFY MESSAGE=,," + controls + "9,9", ",,9,9",
+         [] { return settings.notifyMessage; }},
         {"a quoted number", 20, " 0  0 \"555" + controls + "-0142\"", "555-0142",
          [] { return settings.notifySchedule.day[1].number; }},
         {"a number without quotes", 36, " 0  0 555" + controls + "1234", "5551234",

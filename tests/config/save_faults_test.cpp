@@ -129,14 +129,16 @@ TEST_F(SaveFaults, ALinkedConfigurationIsReplacedWhereTheLinkLeadsAndTheLinkStay
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> links;  // link name, where it leads
-        std::string target;                                     // the file the save must write
+        std::string target;                                      // the file the save must write
         bool existed;
     };
     const Case cases[] = {
         {"a relative link", {{"TOLVERN.CFG", "real/ACTUAL.CFG"}}, "real/ACTUAL.CFG", true},
         {"an absolute link", {{"TOLVERN.CFG", path("real/ACTUAL.CFG")}}, "real/ACTUAL.CFG", true},
-        {"a link to a link", {{"TOLVERN.CFG", "real/LINK.CFG"}, {"real/LINK.CFG", "deeper/ACTUAL.CFG"}},
-         "real/deeper/ACTUAL.CFG", true},
+        {"a link to a link",
+         {{"TOLVERN.CFG", "real/LINK.CFG"}, {"real/LINK.CFG", "deeper/ACTUAL.CFG"}},
+         "real/deeper/ACTUAL.CFG",
+         true},
         {"a link to a file not there yet", {{"TOLVERN.CFG", "real/NEW.CFG"}}, "real/NEW.CFG", false},
     };
     for (const auto& c : cases) {

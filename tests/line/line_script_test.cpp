@@ -10,10 +10,11 @@ namespace {
 
 TEST(LineDirectives, ModemsPortsAndLateReplies) {
     LineScript sc = readScript(
-        "modem COM2 late 4.9\n"
-        "modem COM3 silent\n"
-        "port COM4\n"
-        "busy 555-1234\n").line;
+                        "modem COM2 late 4.9\n"
+                        "modem COM3 silent\n"
+                        "port COM4\n"
+                        "busy 555-1234\n")
+                        .line;
     EXPECT_TRUE(sc.modemsGiven);
     EXPECT_EQ(sc.modems, (std::map<int, bool>{{2, false}, {3, true}}));
     EXPECT_EQ(sc.modemLateness, (std::map<int, double>{{2, 4.9}}));
@@ -29,11 +30,20 @@ TEST(LineDirectives, BadLinesNameTheirLine) {
         {"modem COM1 late", "line 1: modem wants COMn [silent | late SECONDS] [no-ri] [compact-caller-id]"},
         {"modem COM1 no-ri silent", "line 1: modem wants COMn [silent | late SECONDS] [no-ri] [compact-caller-id]"},
         {"caller-id sometimes", "line 1: caller-id wants before-first-ring or between-rings"},
-        {"cadence A 1 1\nat +1 call A 2 from", "line 2: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or nothing"},
-        {"cadence A 1 1\nat +1 call A 2 from 555x", "line 2: bad caller number \"555x\" (want up to 20 digits, - + * #)"},
-        {"cadence A 1 1\nat +1 call A 2 withheld secret", "line 2: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or nothing"},
-        {"cadence A 1 1\nat +1 call A 2 from 5551234 \"SMITH\" twice", "line 2: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or nothing"},
-        {"at +1 caller", "line 1: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or nothing"},
+        {"cadence A 1 1\nat +1 call A 2 from",
+         "line 2: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or "
+         "nothing"},
+        {"cadence A 1 1\nat +1 call A 2 from 555x",
+         "line 2: bad caller number \"555x\" (want up to 20 digits, - + * #)"},
+        {"cadence A 1 1\nat +1 call A 2 withheld secret",
+         "line 2: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or "
+         "nothing"},
+        {"cadence A 1 1\nat +1 call A 2 from 5551234 \"SMITH\" twice",
+         "line 2: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or "
+         "nothing"},
+        {"at +1 caller",
+         "line 1: a caller wants from NUMBER [\"NAME\"] or withheld private|out-of-area|anonymous, then garbled or "
+         "nothing"},
         {"modem COM1 late soon", "line 1: bad seconds \"soon\""},
         {"modem COM1 late nan", "line 1: bad seconds \"nan\""},
         {"modem COM5", "line 1: bad port \"COM5\" (want COM1..COM4)"},

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 
-#include "platform/linux/linux_platform.h"
-#include "line/sim_comports.h"
 #include "line/line_script.h"
+#include "line/sim_comports.h"
+#include "platform/linux/linux_platform.h"
 #include "platform/runtime_error.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/sim_fixture.h"
@@ -92,11 +92,12 @@ TEST(RealTimeLineClock, LogsTheLineEventsToAFileAsTheyHappen) {
 TEST(RealTimeLine, ScenarioLineRunsLazilyOnPortAccess) {
     SimDateTime start;
     LineScript script = readScript(
-        "cadence US 2 4\n"
-        "busy 555-0000\n"
-        "at +3 call US 1\n"
-        "at +7 dialtone off\n",  // 10 s after the start
-        &start).line;
+                            "cadence US 2 4\n"
+                            "busy 555-0000\n"
+                            "at +3 call US 1\n"
+                            "at +7 dialtone off\n",  // 10 s after the start
+                            &start)
+                            .line;
     HandClock hand;
     SimComPorts ports(hand.clock, lineSetupForPort(script, 2));
     scheduleLineEvents(script, hand.clock, ports);

@@ -51,8 +51,10 @@ protected:
         for (const auto& s : c.sends) atSeconds(s.at, [this, bytes = s.bytes] { port->write(bytes); });
         for (const auto& call : c.calls)
             atSeconds(call.at, [this, call] {
-                if (call.withCaller) ports->line().ring(call.cadence, call.rings, call.caller, call.callerFirst);
-                else ports->line().ring(call.cadence, call.rings);
+                if (call.withCaller)
+                    ports->line().ring(call.cadence, call.rings, call.caller, call.callerFirst);
+                else
+                    ports->line().ring(call.cadence, call.rings);
             });
         if (c.closeAt >= 0) atSeconds(c.closeAt, [this] { port->close(); });
         sim->advanceTo(std::llround(c.until * 1e6));
@@ -64,10 +66,7 @@ protected:
 
 TEST_F(SimModemTest, CommandsDialsAndCalls) {
     const ModemCase cases[] = {
-        {.what = "echo and OK",
-         .sends = {{0, "AT\r"}},
-         .until = 1,
-         .transcript = R"(
+        {.what = "echo and OK", .sends = {{0, "AT\r"}}, .until = 1, .transcript = R"(
              00:00:00.000 TX "AT<CR>"
              00:00:00.000 RX "AT<CR>"
              00:00:00.000 RX "<CR><LF>OK<CR><LF>")"},
@@ -91,10 +90,7 @@ TEST_F(SimModemTest, CommandsDialsAndCalls) {
              00:00:00.000 RX "<CR><LF>ERROR<CR><LF>"
              00:00:01.000 TX "AT<CR>"
              00:00:01.000 RX "<CR><LF>OK<CR><LF>")"},
-        {.what = "S registers are set and read",
-         .sends = {{0, "ATS8=5S8?\r"}},
-         .until = 1,
-         .transcript = R"(
+        {.what = "S registers are set and read", .sends = {{0, "ATS8=5S8?\r"}}, .until = 1, .transcript = R"(
              00:00:00.000 TX "ATS8=5S8?<CR>"
              00:00:00.000 RX "ATS8=5S8?<CR>"
              00:00:00.000 RX "<CR><LF>005<CR><LF>"
@@ -110,10 +106,7 @@ TEST_F(SimModemTest, CommandsDialsAndCalls) {
              00:00:02.000 TX "AT<CR>"
              00:00:02.000 RX "AT<CR>"
              00:00:02.000 RX "<CR><LF>OK<CR><LF>")"},
-        {.what = "a line without AT is no command",
-         .sends = {{0, "HELLO\r"}},
-         .until = 1,
-         .transcript = R"(
+        {.what = "a line without AT is no command", .sends = {{0, "HELLO\r"}}, .until = 1, .transcript = R"(
              00:00:00.000 TX "HELLO<CR>"
              00:00:00.000 RX "HELLO<CR>")"},
         {.what = "tone digits take 0.1 s; no carrier after 30 s",
@@ -127,10 +120,7 @@ TEST_F(SimModemTest, CommandsDialsAndCalls) {
              00:00:31.700 HOOK on
              00:00:31.700 EXCHANGE call to 5551234
              00:00:31.700 RX "<CR><LF>NO CARRIER<CR><LF>")"},
-        {.what = "pulse digits take 0.1 s a pulse and a gap",
-         .sends = {{0, "ATDP12\r"}},
-         .until = 40,
-         .transcript = R"(
+        {.what = "pulse digits take 0.1 s a pulse and a gap", .sends = {{0, "ATDP12\r"}}, .until = 40, .transcript = R"(
              00:00:00.000 TX "ATDP12<CR>"
              00:00:00.000 RX "ATDP12<CR>"
              00:00:00.000 HOOK off
@@ -138,10 +128,7 @@ TEST_F(SimModemTest, CommandsDialsAndCalls) {
              00:00:32.700 HOOK on
              00:00:32.700 EXCHANGE call to 12
              00:00:32.700 RX "<CR><LF>NO CARRIER<CR><LF>")"},
-        {.what = "a comma waits S8 seconds",
-         .sends = {{0, "ATS8=3DT1,2;\r"}},
-         .until = 10,
-         .transcript = R"(
+        {.what = "a comma waits S8 seconds", .sends = {{0, "ATS8=3DT1,2;\r"}}, .until = 10, .transcript = R"(
              00:00:00.000 TX "ATS8=3DT1,2;<CR>"
              00:00:00.000 RX "ATS8=3DT1,2;<CR>"
              00:00:00.000 HOOK off
@@ -219,19 +206,13 @@ TEST_F(SimModemTest, CommandsDialsAndCalls) {
              00:00:04.200 TX "ATE0Q1H<CR>"
              00:00:04.200 RX "ATE0Q1H<CR>"
              00:00:04.200 HOOK on)"},
-        {.what = "W waits for a second dial tone",
-         .sends = {{0, "ATDT9W1;\r"}},
-         .until = 5,
-         .transcript = R"(
+        {.what = "W waits for a second dial tone", .sends = {{0, "ATDT9W1;\r"}}, .until = 5, .transcript = R"(
              00:00:00.000 TX "ATDT9W1;<CR>"
              00:00:00.000 RX "ATDT9W1;<CR>"
              00:00:00.000 HOOK off
              00:00:01.000 DIAL T9W1;
              00:00:02.200 RX "<CR><LF>OK<CR><LF>")"},
-        {.what = "@ hears a dial tone, not quiet",
-         .sends = {{0, "ATDT@1\r"}},
-         .until = 40,
-         .transcript = R"(
+        {.what = "@ hears a dial tone, not quiet", .sends = {{0, "ATDT@1\r"}}, .until = 40, .transcript = R"(
              00:00:00.000 TX "ATDT@1<CR>"
              00:00:00.000 RX "ATDT@1<CR>"
              00:00:00.000 HOOK off
@@ -595,15 +576,17 @@ TEST(ExchangeServiceCodes, WhatTheDialledDigitsMean) {
         ServiceCode::Kind kind;
         const char* number;
     } cases[] = {
-        {"73#", ServiceCode::FORWARD_OFF, ""},       {"1173", ServiceCode::FORWARD_OFF, ""},
+        {"73#", ServiceCode::FORWARD_OFF, ""},
+        {"1173", ServiceCode::FORWARD_OFF, ""},
         {"72#5551234", ServiceCode::FORWARD_ON, "5551234"},
         {"72,,5551234", ServiceCode::FORWARD_ON, "5551234"},  // pulse: a pause instead of '#'
         {"72,5551234", ServiceCode::FORWARD_ON, "5551234"},
         {"72#555,1234", ServiceCode::FORWARD_ON, "5551234"},
         {"72#", ServiceCode::FORWARD_REFUSED, ""},  // no number: refused
         {"72,,", ServiceCode::FORWARD_REFUSED, ""},
-        {"725551234", ServiceCode::NONE, ""},        // an ordinary call
-        {"5551234", ServiceCode::NONE, ""},          {"", ServiceCode::NONE, ""},
+        {"725551234", ServiceCode::NONE, ""},  // an ordinary call
+        {"5551234", ServiceCode::NONE, ""},
+        {"", ServiceCode::NONE, ""},
         {"173#", ServiceCode::NONE, ""},
     };
     for (const auto& c : cases) {
@@ -621,8 +604,8 @@ TEST(ExchangeCalls, NumberAndTail) {
     } cases[] = {
         {"5551234", "5551234", ""},
         {"5551234,,,,9191,9191", "5551234", ",,,,9191,9191"},  // a wake-up call
-        {"5551234,,42#", "5551234", ",,42#"},                 // a pager message
-        {",,,,9191,9191", "9191", ",9191"},                     // no number: the tones are dialled as one
+        {"5551234,,42#", "5551234", ",,42#"},                  // a pager message
+        {",,,,9191,9191", "9191", ",9191"},                    // no number: the tones are dialled as one
         {",,", "", ""},
         {"", "", ""},
     };

@@ -310,7 +310,7 @@ TEST_F(ChannelTest, ClosingLowersDtrSoTheModemHangsUp) {
     CloseModemPort();
     EXPECT_FALSE(ports->modem(1)->offHook());
     EXPECT_EQ(modemChannelPort(), 0);
-    }
+}
 
 }  // namespace
 
@@ -318,9 +318,8 @@ namespace {
 
 TEST(ModemInitLine, OneAtBeforeTheCommands) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", "AT"},           {"M0L1", "ATM0L1"},   {"AT&F&C1", "AT&F&C1"}, {"at&f", "at&f"},
-        {"At", "At"},         {"  AT&F", "AT&F"},   {"&FAT", "AT&FAT"},     {"A", "ATA"},
-        {" ", "AT "},
+        {"", "AT"},         {"M0L1", "ATM0L1"}, {"AT&F&C1", "AT&F&C1"}, {"at&f", "at&f"}, {"At", "At"},
+        {"  AT&F", "AT&F"}, {"&FAT", "AT&FAT"}, {"A", "ATA"},           {" ", "AT "},
     };
     for (auto [init, line] : cases) EXPECT_EQ(modemInitLine(init), line) << init;
 }

@@ -30,7 +30,8 @@ protected:
                            [this] { return secondsNow(); },
                            [this](double s) { sim->advanceBy(std::llround(s * 1e6)); }};
         Run run;
-        run.outcome = runLineCheck(port, commands, seconds, [&run](const std::string& line) { run.printed += line + "\n"; });
+        run.outcome =
+            runLineCheck(port, commands, seconds, [&run](const std::string& line) { run.printed += line + "\n"; });
         com->close();
         return run;
     }
@@ -47,36 +48,56 @@ TEST_F(LineCheckTest, VerdictAndSettingsForEachKindOfModem) {
         std::vector<std::string> verdict;
         std::vector<std::string> settings;
     } cases[] = {
-        {"RI and words both hear the call", "cadence LL 2.0 4.0\nat +5 call LL 2\n", lineCheckCommandsFor("", "AT-SDR=0"),
-         false, 0,
-         {"RI changed 4 times and the modem said RING 2 times: either hears the calls (ring-source = \"indicator\", the "
+        {"RI and words both hear the call",
+         "cadence LL 2.0 4.0\nat +5 call LL 2\n",
+         lineCheckCommandsFor("", "AT-SDR=0"),
+         false,
+         0,
+         {"RI changed 4 times and the modem said RING 2 times: either hears the calls (ring-source = \"indicator\", "
+          "the "
           "default, or \"auto\")",
           "no caller ID came although the modem took AT+VCID=1: the line may not have the service, or the modem may "
           "pass it on in a form not read here"},
          {}},
         {"RI never reaches the computer; caller ID and cadence reports",
-         "cadence SS 0.4 0.2 0.4 2.0\nmodem COM1 no-ri\nat +5 call SS 2 from 5551234 \"SMITH JOHN\"\n", common, false, 0,
+         "cadence SS 0.4 0.2 0.4 2.0\nmodem COM1 no-ri\nat +5 call SS 2 from 5551234 \"SMITH JOHN\"\n",
+         common,
+         false,
+         0,
          {"RI did not change while the modem said RING 4 times: use ring-source = \"words\"",
           "caller ID came: use caller-id = true",
           "the modem named the cadence itself: use cadence-report-command = \"ATS41=1\""},
          {"[line]", "ring-source = \"words\"", "caller-id = true", "caller-id-command = \"AT+VCID=1\"",
           "cadence-report-command = \"ATS41=1\""}},
-        {"a device with no modem-status lines", "cadence LL 2.0 4.0\nat +5 call LL 1\n", lineCheckCommandsFor("", "AT-SDR=0"),
-         true, 0,
+        {"a device with no modem-status lines",
+         "cadence LL 2.0 4.0\nat +5 call LL 1\n",
+         lineCheckCommandsFor("", "AT-SDR=0"),
+         true,
+         0,
          {"this device cannot report RI, and the modem said RING 1 time: use ring-source = \"words\"",
           "no caller ID came although the modem took AT+VCID=1: the line may not have the service, or the modem may "
           "pass it on in a form not read here"},
          {"[line]", "ring-source = \"words\""}},
         {"caller ID in hex, one message garbled",
-         "cadence LL 2.0 4.0\ncaller-id before-first-ring\nat +5 call LL 1 from 5551234 garbled\nat +10 call LL 1 from 5550000\n",
-         lineCheckCommandsFor("AT#CID=2", "AT-SDR=0"), false, 0,
-         {"RI changed 4 times and the modem said RING 2 times: either hears the calls (ring-source = \"indicator\", the "
+         "cadence LL 2.0 4.0\ncaller-id before-first-ring\nat +5 call LL 1 from 5551234 garbled\nat +10 call LL 1 from "
+         "5550000\n",
+         lineCheckCommandsFor("AT#CID=2", "AT-SDR=0"),
+         false,
+         0,
+         {"RI changed 4 times and the modem said RING 2 times: either hears the calls (ring-source = \"indicator\", "
+          "the "
           "default, or \"auto\")",
           "1 caller-ID packet(s) came with a wrong length or checksum and were dropped",
           "caller ID came: use caller-id = true"},
          {"[line]", "caller-id = true", "caller-id-command = \"AT#CID=2\""}},
         {"no call", "", common, false, 1, {"no call came within 30 s: ring the line while the check listens"}, {}},
-        {"no modem", "modem COM1 silent\n", common, false, 1, {"no modem answered on the port: see korvel --ports --probe"}, {}},
+        {"no modem",
+         "modem COM1 silent\n",
+         common,
+         false,
+         1,
+         {"no modem answered on the port: see korvel --ports --probe"},
+         {}},
     };
     for (const auto& c : cases) {
         Run run = check(c.scenario, c.commands, 30, c.noStatusLines);
@@ -117,15 +138,17 @@ TEST(ListenWords, SecondsOrNothing) {
         bool ok;
         int seconds;
     } cases[] = {
-        {{}, true, 120}, {{"30"}, true, 30}, {{"3600"}, true, 3600}, {{"0"}, false, 0},
-        {{"3601"}, false, 0}, {{"-5"}, false, 0}, {{"1e3"}, false, 0}, {{"30", "40"}, false, 0}, {{""}, false, 0},
+        {{}, true, 120},    {{"30"}, true, 30},  {{"3600"}, true, 3600},   {{"0"}, false, 0}, {{"3601"}, false, 0},
+        {{"-5"}, false, 0}, {{"1e3"}, false, 0}, {{"30", "40"}, false, 0}, {{""}, false, 0},
     };
     for (const auto& c : cases) {
         int seconds = -1;
         std::string error;
         EXPECT_EQ(parseListenWords(c.words, seconds, error), c.ok) << (c.words.empty() ? "" : c.words[0]);
-        if (c.ok) EXPECT_EQ(seconds, c.seconds);
-        else EXPECT_EQ(error.rfind("--listen takes one number of seconds from 1 to 3600, not \"", 0), 0u) << error;
+        if (c.ok)
+            EXPECT_EQ(seconds, c.seconds);
+        else
+            EXPECT_EQ(error.rfind("--listen takes one number of seconds from 1 to 3600, not \"", 0), 0u) << error;
     }
 }
 

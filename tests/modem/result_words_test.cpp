@@ -13,29 +13,20 @@ std::string brief(const ModemEvent& e) {
     static const char* const FIELDS[] = {"DATE", "TIME", "NUMBER", "NAME", "MESSAGE"};
     std::string s;
     switch (e.kind) {
-    case ModemEvent::RING:
-        s = e.report ? std::string("RING ") + e.report : "RING";
-        break;
-    case ModemEvent::BURST_TENTHS:
-        s = "BURST " + std::to_string(e.tenths);
-        break;
-    case ModemEvent::PAUSE_TENTHS:
-        s = "PAUSE " + std::to_string(e.tenths);
-        break;
+    case ModemEvent::RING: s = e.report ? std::string("RING ") + e.report : "RING"; break;
+    case ModemEvent::BURST_TENTHS: s = "BURST " + std::to_string(e.tenths); break;
+    case ModemEvent::PAUSE_TENTHS: s = "PAUSE " + std::to_string(e.tenths); break;
     case ModemEvent::CALLER:
         s = std::string(FIELDS[static_cast<int>(e.field)]) + " " +
             (e.privacy != CallerPrivacy::NONE ? privacyText(e.privacy) : e.text);
         if (e.fromPacket) s += " +packet";
         break;
     case ModemEvent::RESULT:
-        s = std::string("RESULT ") + resultWordText(e.word) + (e.text != resultWordText(e.word) ? " [" + e.text + "]" : "");
+        s = std::string("RESULT ") + resultWordText(e.word) +
+            (e.text != resultWordText(e.word) ? " [" + e.text + "]" : "");
         break;
-    case ModemEvent::BAD_PACKET:
-        s = "BAD";
-        break;
-    case ModemEvent::UNKNOWN:
-        s = "UNKNOWN " + e.text;
-        break;
+    case ModemEvent::BAD_PACKET: s = "BAD"; break;
+    case ModemEvent::UNKNOWN: s = "UNKNOWN " + e.text; break;
     }
     if (e.cut) s += " +cut";
     return s;
@@ -84,7 +75,8 @@ TEST(ModemWords, RealWorldLineShapes) {
          "RESULT NO DIALTONE [NO DIAL TONE] | RESULT NO ANSWER"},
         {"CONNECT\r\nCONNECT 33600/ARQ\r\nCONNECTED\r\n",
          "RESULT CONNECT | RESULT CONNECT [CONNECT 33600/ARQ] | UNKNOWN CONNECTED"},
-        {"ATZ\r\n+VCID=1\r\nCALLER NUMBER: 5551234\r\n", "UNKNOWN ATZ | UNKNOWN +VCID=1 | UNKNOWN CALLER NUMBER: 5551234"},
+        {"ATZ\r\n+VCID=1\r\nCALLER NUMBER: 5551234\r\n",
+         "UNKNOWN ATZ | UNKNOWN +VCID=1 | UNKNOWN CALLER NUMBER: 5551234"},
         // Unformatted: the packet in hex, single and multiple data.
         {"040F303130363134313535353531323334F2\r\n", "DATE 0106 +packet | TIME 1415 +packet | NUMBER 5551234 +packet"},
         {"040930313036313431355011\r\n", "DATE 0106 +packet | TIME 1415 +packet | NUMBER private +packet"},
@@ -117,9 +109,12 @@ TEST(ModemWords, PacketChecksumAndLength) {
         std::string got = read(std::string(hex) + "\r\n", &reader);
         bool good = std::string(what) == "good";
         bool odd = std::string(what) == "an odd number of digits";
-        if (good) EXPECT_EQ(got.find("BAD"), std::string::npos) << what;
-        else if (odd) EXPECT_EQ(got.rfind("UNKNOWN", 0), 0u) << what;
-        else EXPECT_EQ(got, "BAD") << what;
+        if (good)
+            EXPECT_EQ(got.find("BAD"), std::string::npos) << what;
+        else if (odd)
+            EXPECT_EQ(got.rfind("UNKNOWN", 0), 0u) << what;
+        else
+            EXPECT_EQ(got, "BAD") << what;
         EXPECT_EQ(reader.badPackets, good || odd ? 0 : 1) << what;
     }
 }
@@ -129,7 +124,9 @@ TEST(ModemWords, BadBytes) {
     const std::pair<std::string, std::string> cases[] = {
         {std::string("RI\0NG\r\n", 7), "RING"},
         {"\x10RING\x10\r\n", "RING"},
-        {"NMBR\t=\t555\x1b" "1234\r\n", "NUMBER 5551234"},
+        {"NMBR\t=\t555\x1b"
+         "1234\r\n",
+         "NUMBER 5551234"},
         {"NAME = M\xc3\xbcLLER\r\n", "NAME M\xc3\xbcLLER"},
         {"NAME = M\xfcLLER\r\n", "NAME M\xfcLLER"},
         {"\n\r\n\r\r\r", ""},
@@ -182,12 +179,14 @@ TEST(CallerDisplay, SafeInTheCodePage) {
         std::string screen;
     } cases[] = {
         {"SMITH JOHN", 20, "SMITH JOHN"},
-        {"M\xc3\xbcLLER", 20, "M\x81LLER"},        // UTF-8 u-umlaut
-        {"M\xfcLLER", 20, "M\x81LLER"},            // the same in Latin-1
-        {"caf\xc3\xa9\x01", 20, "caf\x82?"},       // a control byte
-        {"\x1b[2J", 20, "?[2J"},                   // an escape sequence shows as text
-        {"\xe2\x82\xac" "5", 20, "?5"},            // a character the code page lacks
-        {"\xc0\xaf", 20, "??"},                  // overlong UTF-8 is Latin-1, whose two have no form
+        {"M\xc3\xbcLLER", 20, "M\x81LLER"},   // UTF-8 u-umlaut
+        {"M\xfcLLER", 20, "M\x81LLER"},       // the same in Latin-1
+        {"caf\xc3\xa9\x01", 20, "caf\x82?"},  // a control byte
+        {"\x1b[2J", 20, "?[2J"},              // an escape sequence shows as text
+        {"\xe2\x82\xac"
+         "5",
+         20, "?5"},              // a character the code page lacks
+        {"\xc0\xaf", 20, "??"},  // overlong UTF-8 is Latin-1, whose two have no form
         {"ABCDEFGH", 4, "ABCD"},
     };
     for (const auto& c : cases) {

@@ -63,8 +63,7 @@ protected:
             return std::make_unique<SignalPort>(signals);
         });
         OpenModemPort(1);
-        for (const Step& step : steps)
-            atSeconds(step.at, [signals, step] { *signals = {step.ring, step.failing}; });
+        for (const Step& step : steps) atSeconds(step.at, [signals, step] { *signals = {step.ring, step.failing}; });
         sim->advanceTo(500000);
     }
 
@@ -119,22 +118,42 @@ TEST_F(RingChangeTest, EndsWhereALoopOfReadsWould) {
         {"a burst starts at a tick's first microsecond", {}, {{0.988660, true, false}}, false, 100},
         {"a burst starts in a tick's last microsecond", {}, {{0.988659, true, false}}, false, 100},
         {"a burst ends, no limit", {true, false}, {{3.0001, false, false}}, true, dos::NO_DEADLINE},
-        {"a burst ends at a tick's first microsecond, no limit", {true, false}, {{0.988660, false, false}}, true,
+        {"a burst ends at a tick's first microsecond, no limit",
+         {true, false},
+         {{0.988660, false, false}},
+         true,
          dos::NO_DEADLINE},
-        {"short failures apart, then the burst", {}, {{0.8, false, true}, {1.1, false, false}, {1.5, false, true},
-         {1.8, false, false}, {2.2, false, true}, {2.5, false, false}, {3, true, false}}, false, 100},
+        {"short failures apart, then the burst",
+         {},
+         {{0.8, false, true},
+          {1.1, false, false},
+          {1.5, false, true},
+          {1.8, false, false},
+          {2.2, false, true},
+          {2.5, false, false},
+          {3, true, false}},
+         false,
+         100},
         {"the limit comes first", {}, {{5, true, false}}, false, 30},
         {"a limit already reached", {}, {{5, true, false}}, false, 0},
         {"the edge in the limit's tick", {}, {{0.5 + 10 * 0.0549255, true, false}}, false, 10},
         {"changed already", {true, false}, {}, false, 10},
         {"no edge at all", {}, {}, false, 50},
-        {"a short failure, then the burst", {}, {{0.8, false, true}, {1.0, false, false}, {2, true, false}}, false,
+        {"a short failure, then the burst",
+         {},
+         {{0.8, false, true}, {1.0, false, false}, {2, true, false}},
+         false,
          100},
         {"the burst starts while reads fail", {}, {{0.8, false, true}, {1.0, true, false}}, false, 100},
         {"short failures apart, each with its own tries",
          {true, false},
-         {{0.8, true, true}, {1.1, true, false}, {1.5, true, true}, {1.8, true, false}, {2.2, true, true},
-          {2.5, true, false}, {3, false, false}},
+         {{0.8, true, true},
+          {1.1, true, false},
+          {1.5, true, true},
+          {1.8, true, false},
+          {2.2, true, true},
+          {2.5, true, false},
+          {3, false, false}},
          true,
          dos::NO_DEADLINE},
         {"the limit passes while reads fail", {}, {{0.8, false, true}, {1.1, false, false}}, false, 6},

@@ -50,7 +50,7 @@ TEST_F(Cadence, TieRulesUnderBothFallbacks) {
     const Case cases[] = {
         {1, 1, 2, 1, 0, CADENCE_LL},  // d1 = d2 < d3
         {1, 1, 2, 2, 0, CADENCE_SS},
-        {1, 2, 1, 1, 0, CADENCE_LL},  // d1 = d3 < d2
+        {1, 2, 1, 1, 0, CADENCE_LL},    // d1 = d3 < d2
         {1, 2, 1, 2, 0, CADENCE_NONE},  // no rule: the previous result, none yet
         {1, 2, 1, 2, CADENCE_SL, CADENCE_SL},
         {2, 1, 1, 1, CADENCE_LL, CADENCE_LL},  // the two others tie below the fallback

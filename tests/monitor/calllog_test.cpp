@@ -51,7 +51,7 @@ protected:
 
 TEST(ArchiveName, DatedName) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"CALLS.LOG", "10/05/1993", "CAL93O05.LOG"}, {"TOLVERN.LOG", " 5/07/1993", "TOL93507.LOG"},
+        {"CALLS.LOG", "10/05/1993", "CAL93O05.LOG"},   {"TOLVERN.LOG", " 5/07/1993", "TOL93507.LOG"},
         {"TOLVERN.LOG", "12/31/2050", "TOL50D31.LOG"}, {"AB", "11/09/2001", "AB01N09.LOG"},
         {"TOLVERN.LOG", " 1/01/2000", "TOL00101.LOG"},
     };
@@ -235,10 +235,10 @@ TEST_F(CallLog, ALogNamingTheConfigurationFileIsRefusedTouchingNeither) {
         int mode;
     };
     const Case cases[] = {
-        {"TOLVERN.CFG", 1},   {"TOLVERN.CFG", 2},          {"TOLVERN.CFG", 3},    {"tolvern.cfg", 1},
-        {".\\TOLVERN.CFG", 1}, {"C:TOLVERN.CFG", 3},        {"\\TOLVERN.CFG", 1}, {"SUB\\..\\TOLVERN.CFG", 1},
-        {"LINK.LOG", 1},      {"LINK.LOG", 2},
-        {"HARD.LOG", 1},      {"HARD.LOG", 2},             {"HARD.LOG", 3},       {"SUB\\HARD.LOG", 3},
+        {"TOLVERN.CFG", 1},    {"TOLVERN.CFG", 2},   {"TOLVERN.CFG", 3},   {"tolvern.cfg", 1},
+        {".\\TOLVERN.CFG", 1}, {"C:TOLVERN.CFG", 3}, {"\\TOLVERN.CFG", 1}, {"SUB\\..\\TOLVERN.CFG", 1},
+        {"LINK.LOG", 1},       {"LINK.LOG", 2},      {"HARD.LOG", 1},      {"HARD.LOG", 2},
+        {"HARD.LOG", 3},       {"SUB\\HARD.LOG", 3},
     };
     for (const auto& c : cases) {
         writeDated("TOLVERN.CFG", config, 1993, 10, 5);
@@ -307,12 +307,9 @@ TEST_F(CallLog, EveryCallGoesToTheCallCommand) {
     };
     const Case cases[] = {
         {YES, NO, false, 4, "incoming"},  // the machine's count, but every call is logged as incoming
-        {NO, YES, false, 4, "answering-machine"},
-        {NO, YES, false, 3, "incoming"},  // not logged
-        {NO, NO, false, 4, "answering-machine"},
-        {NO, NO, false, 2, "incoming"},
-        {NO, NO, true, 1, "answer-beep-hangup"},
-        {YES, NO, true, 1, "answer-beep-hangup"},
+        {NO, YES, false, 4, "answering-machine"}, {NO, YES, false, 3, "incoming"},  // not logged
+        {NO, NO, false, 4, "answering-machine"},  {NO, NO, false, 2, "incoming"},
+        {NO, NO, true, 1, "answer-beep-hangup"},  {YES, NO, true, 1, "answer-beep-hangup"},
         {NO, YES, true, 2, "incoming"},  // answered calls have one burst
     };
     settings.machineRings = 4;

@@ -79,7 +79,8 @@ class CallCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::alarm(30);  // a start that waited for the probe would hang: the test ends instead
-        dir_ = scratchDirectory("CallCommand." + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = scratchDirectory("CallCommand." +
+                                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         probe_ = dir_ + "/probe";
         std::ofstream(probe_) << PROBE;
         ::chmod(probe_.c_str(), 0755);
@@ -87,9 +88,7 @@ protected:
         ASSERT_EQ(::mkfifo((dir_ + "/release").c_str(), 0600), 0);
         env_.set("PROBE_DIR", dir_);
     }
-    void TearDown() override {
-        ::alarm(0);
-    }
+    void TearDown() override { ::alarm(0); }
     // Waits for the probe's report and returns it.
     std::string awaitReport() {
         int fd = ::open((dir_ + "/ready").c_str(), O_RDONLY);
@@ -207,14 +206,14 @@ TEST(CallCommand, ACommandThatCannotBeStartedChangesNothingAndIsReportedOnce) {
     const std::pair<const char*, const char*> cases[] = {
         {"/nonexistent/korvel-notify", "No such file or directory"},
         {"korvel-no-such-command-anywhere", "No such file or directory"},  // looked up in PATH
-        {"/dev/null", "Permission denied"},                                 // not a program
+        {"/dev/null", "Permission denied"},                                // not a program
     };
     for (auto [name, reason] : cases) {
         CallCommand command(name);
         command.run(CALL);
         EXPECT_TRUE(command.running().empty()) << name;
-        EXPECT_EQ(command.failureReport(),
-                  std::string("korvel: the call command ") + name + " (KORVEL_ON_CALL) could not be started: " + reason + "\n");
+        EXPECT_EQ(command.failureReport(), std::string("korvel: the call command ") + name +
+                                               " (KORVEL_ON_CALL) could not be started: " + reason + "\n");
         command.run(CALL);
         EXPECT_NE(command.failureReport().find(" for 2 calls: "), std::string::npos) << command.failureReport();
     }

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(ComMapping, MachinePortsInComOrder) {
-    const std::vector<std::string> listed = {"/dev/ttyUSB1", "/dev/ttyACM0", "/dev/ttyS10", "/dev/ttyAMA0",
+    const std::vector<std::string> listed = {"/dev/ttyUSB1", "/dev/ttyACM0", "/dev/ttyS10",  "/dev/ttyAMA0",
                                              "/dev/ttyS2",   "/dev/rfcomm0", "/dev/ttyUSB0", "/dev/ttyS0",
                                              "/dev/ttyS1",   "/dev/ttyS",    "/dev/ttySx1"};
     auto hasUart = [](const std::string& d) { return d != "/dev/ttyS0" && d != "/dev/ttyS2"; };

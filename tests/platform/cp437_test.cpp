@@ -13,7 +13,8 @@ namespace {
 long decodeOne(const std::string& s) {
     auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
     if (s.size() == 1 && b(0) < 0x80) return b(0);
-    if (s.size() == 2 && b(0) >= 0xC2 && b(0) <= 0xDF && (b(1) & 0xC0) == 0x80) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    if (s.size() == 2 && b(0) >= 0xC2 && b(0) <= 0xDF && (b(1) & 0xC0) == 0x80)
+        return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
     if (s.size() == 3 && (b(0) & 0xF0) == 0xE0 && (b(1) & 0xC0) == 0x80 && (b(2) & 0xC0) == 0x80) {
         long cp = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
         return cp >= 0x800 ? cp : -1;
@@ -41,10 +42,10 @@ TEST(Cp437, EveryCodeIsOnePrintableCharacter) {
 
 TEST(Cp437, KnownGlyphs) {
     const std::pair<int, const char*> cases[] = {
-        {0, " "},   {1, "☺"},   {2, "☻"},   {3, "♥"},   {7, "•"},    {10, "◙"},   {13, "♪"},  {16, "►"},
-        {17, "◄"},  {27, "←"},  {31, "▼"},  {'A', "A"}, {127, "⌂"},  {128, "Ç"},  {130, "é"}, {0xB3, "│"},
-        {0xBA, "║"}, {0xC4, "─"}, {0xC9, "╔"}, {0xD2, "╥"}, {0xDB, "█"}, {0xE1, "ß"}, {0xFA, "·"}, {0xFE, "■"},
-        {255, "\u00a0"},
+        {0, " "},    {1, "☺"},    {2, "☻"},    {3, "♥"},        {7, "•"},    {10, "◙"},   {13, "♪"},
+        {16, "►"},   {17, "◄"},   {27, "←"},   {31, "▼"},       {'A', "A"},  {127, "⌂"},  {128, "Ç"},
+        {130, "é"},  {0xB3, "│"}, {0xBA, "║"}, {0xC4, "─"},     {0xC9, "╔"}, {0xD2, "╥"}, {0xDB, "█"},
+        {0xE1, "ß"}, {0xFA, "·"}, {0xFE, "■"}, {255, "\u00a0"},
     };
     for (auto [code, glyph] : cases) EXPECT_STREQ(cp437Glyph(static_cast<unsigned char>(code)), glyph) << code;
 }

@@ -17,7 +17,8 @@ namespace {
 class FirstRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = scratchDirectory("FirstRun." + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = scratchDirectory("FirstRun." +
+                               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         env.set("XDG_STATE_HOME", dir + "/state");
         program = dir + "/korvel";
         std::ofstream(program) << "program";

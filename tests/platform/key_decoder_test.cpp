@@ -5,7 +5,8 @@
 #include "platform/keys.h"
 
 void PrintTo(const InputEvent& e, std::ostream* out) {
-    *out << "{kind " << e.kind << " code " << e.code << " button " << e.button << " at " << e.row << "," << e.col << "}";
+    *out << "{kind " << e.kind << " code " << e.code << " button " << e.button << " at " << e.row << "," << e.col
+         << "}";
 }
 
 namespace {
@@ -16,7 +17,8 @@ InputEvent release(int button, int row, int col) { return {InputEvent::MOUSE_REL
 InputEvent moved(int row, int col) { return {InputEvent::MOUSE_MOVE, 0, 0, row, col}; }
 
 std::string x10(int b, int col, int row) {
-    return std::string("\x1b[M") + static_cast<char>(32 + b) + static_cast<char>(32 + col) + static_cast<char>(32 + row);
+    return std::string("\x1b[M") + static_cast<char>(32 + b) + static_cast<char>(32 + col) +
+           static_cast<char>(32 + row);
 }
 
 struct Chunk {
@@ -59,7 +61,11 @@ TEST(KeyDecoder, CharactersAndControlKeys) {
         {"Ctrl+A and Ctrl+Z", {{"\x01\x1a", 0}}, {key(1), key(26)}},
         {"Ctrl+@", {{std::string(1, '\0'), 0}}, {key(256 + 3)}},
         {"UTF-8 letters in code page 437", {{"\xc3\xa9\xc3\xb1\xe2\x96\x91", 0}}, {key(130), key(164), key(176)}},
-        {"a character code page 437 lacks", {{"\xe2\x82\xac" "x", 0}}, {key('x')}},
+        {"a character code page 437 lacks",
+         {{"\xe2\x82\xac"
+           "x",
+           0}},
+         {key('x')}},
     });
 }
 
@@ -68,18 +74,22 @@ TEST(KeyDecoder, ExtendedKeysInEachTerminalsForm) {
     run({
         {"arrows, CSI", {{"\x1b[A\x1b[B\x1b[D\x1b[C", 0}}, {key(UP), key(DOWN), key(LEFT), key(RIGHT)}},
         {"arrows, SS3", {{"\x1bOA\x1bOB\x1bOD\x1bOC", 0}}, {key(UP), key(DOWN), key(LEFT), key(RIGHT)}},
-        {"Home and End, three forms", {{"\x1b[H\x1b[1~\x1bOH\x1b[F\x1b[4~\x1b[8~", 0}},
+        {"Home and End, three forms",
+         {{"\x1b[H\x1b[1~\x1bOH\x1b[F\x1b[4~\x1b[8~", 0}},
          {key(HOME), key(HOME), key(HOME), key(END), key(END), key(END)}},
         {"PgUp PgDn Ins Del", {{"\x1b[5~\x1b[6~\x1b[2~\x1b[3~", 0}}, {key(PGUP), key(PGDN), key(INS), key(DEL)}},
-        {"Ctrl+arrows and Ctrl+Home/End, xterm", {{"\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[1;5H", 0}},
+        {"Ctrl+arrows and Ctrl+Home/End, xterm",
+         {{"\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[1;5H", 0}},
          {key(CTRL_LEFT), key(CTRL_RIGHT), key(CTRL_END), key(CTRL_HOME)}},
-        {"Ctrl+arrows and Ctrl+Home/End, rxvt", {{"\x1bOd\x1bOc\x1b[8^\x1b[7^", 0}},
+        {"Ctrl+arrows and Ctrl+Home/End, rxvt",
+         {{"\x1bOd\x1bOc\x1b[8^\x1b[7^", 0}},
          {key(CTRL_LEFT), key(CTRL_RIGHT), key(CTRL_END), key(CTRL_HOME)}},
         {"Ctrl+Del as CSI 3;5~", {{"\x1b[3;5~", 0}}, {key(256 + 0x93)}},
         {"Shift+Up is Up", {{"\x1b[1;2A", 0}}, {key(UP)}},
         {"F1..F4, SS3", {{"\x1bOP\x1bOQ\x1bOR\x1bOS", 0}}, {key(315), key(316), key(317), key(318)}},
         {"F1..F5, Linux console", {{"\x1b[[A\x1b[[E", 0}}, {key(315), key(319)}},
-        {"F1, F5..F10, VT220", {{"\x1b[11~\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", 0}},
+        {"F1, F5..F10, VT220",
+         {{"\x1b[11~\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", 0}},
          {key(315), key(319), key(320), key(321), key(322), key(323), key(324)}},
         {"Shift+F1 and Alt+F10", {{"\x1b[1;2P\x1b[21;3~", 0}}, {key(256 + 84), key(256 + 113)}},
     });
@@ -88,10 +98,19 @@ TEST(KeyDecoder, ExtendedKeysInEachTerminalsForm) {
 TEST(KeyDecoder, AltAsEscPrefixOrMetaBitAndTheLoneEsc) {
     using namespace keys;
     run({
-        {"Alt+letters as Esc prefix", {{"\x1bq\x1bw\x1bp\x1b" "a\x1b" "f\x1bh\x1bn\x1bm", 0}},
+        {"Alt+letters as Esc prefix",
+         {{"\x1bq\x1bw\x1bp\x1b"
+           "a\x1b"
+           "f\x1bh\x1bn\x1bm",
+           0}},
          {key(272), key(273), key(281), key(286), key(289), key(291), key(305), key(306)}},
         {"Alt+capital letter", {{"\x1bQ", 0}}, {key(272)}},
-        {"Alt+digit", {{"\x1b" "1\x1b" "0", 0}}, {key(256 + 0x78), key(256 + 0x81)}},
+        {"Alt+digit",
+         {{"\x1b"
+           "1\x1b"
+           "0",
+           0}},
+         {key(256 + 0x78), key(256 + 0x81)}},
         {"Esc then a letter within the delay is Alt", {{"\x1b", 0}, {"q", 0.010}}, {key(272)}},
         {"Esc then a letter 50 ms later, as over a remote link, is Alt", {{"\x1b", 0}, {"q", 0.050}}, {key(272)}},
         {"Esc then a letter after the delay is two keys", {{"\x1b", 0}, {"q", 0.150}}, {key(ESC), key('q')}},
@@ -124,10 +143,11 @@ TEST(KeyDecoder, EscWaitsForTheDelayWithoutAClock) {
 
 TEST(KeyDecoder, TheEscDelayComesFromEscDelayInMilliseconds) {
     const std::pair<const char*, double> cases[] = {
-        {nullptr, 0.1}, {"", 0.1},    {"100", 0.1},  {"50", 0.05}, {"300", 0.3},     {"0", 0.001}, {"-5", 0.1},
-        {"abc", 0.1},   {"12x", 0.1}, {" 25", 0.025}, {"99999", 10}, {"99999999999999999999", 0.1},
+        {nullptr, 0.1}, {"", 0.1},    {"100", 0.1}, {"50", 0.05},   {"300", 0.3},  {"0", 0.001},
+        {"-5", 0.1},    {"abc", 0.1}, {"12x", 0.1}, {" 25", 0.025}, {"99999", 10}, {"99999999999999999999", 0.1},
     };
-    for (auto [text, seconds] : cases) EXPECT_DOUBLE_EQ(escDelayFromEnvironment(text), seconds) << (text ? text : "unset");
+    for (auto [text, seconds] : cases)
+        EXPECT_DOUBLE_EQ(escDelayFromEnvironment(text), seconds) << (text ? text : "unset");
 }
 
 TEST(KeyDecoder, ALongerEscDelayJoinsEscAndALetterFartherApart) {
@@ -158,7 +178,9 @@ TEST(KeyDecoder, MouseReports) {
         {"SGR motion and wheel", {{"\x1b[<35;20;7M\x1b[<64;1;1M", 0}}, {moved(7, 20)}},
         {"a report split across reads", {{"\x1b[<0;1", 0}, {"2;3M", 0.004}}, {press(0, 3, 12)}},
         {"SGR reports naming no cell are dropped", {{"\x1b[<;432;M\x1b[<0;0;5M\x1b[<0;3;0m\x1b[<0;;M", 0}}, {}},
-        {"X10 reports naming no cell are dropped", {{x10(0, 0, 5) + x10(0, 3, -32) + x10(0, 2, 2), 0}}, {press(0, 2, 2)}},
+        {"X10 reports naming no cell are dropped",
+         {{x10(0, 0, 5) + x10(0, 3, -32) + x10(0, 2, 2), 0}},
+         {press(0, 2, 2)}},
     });
 }
 

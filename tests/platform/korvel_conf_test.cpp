@@ -8,8 +8,8 @@
 #include <map>
 #include <sstream>
 
-#include "platform/linux/com_mapping.h"
 #include "platform/linux/call_command.h"
+#include "platform/linux/com_mapping.h"
 #include "platform/settings/settings_registry.h"
 
 namespace {
@@ -120,8 +120,8 @@ TEST(KorvelConf, AValueThatCannotBeUsedIsOneLineWithItsPlace) {
 }
 
 TEST(KorvelConf, AnUnknownKeyOrSectionIsAWarningAndTheRestIsRead) {
-    LoadedConf loaded = readKorvelConf("[line]\ncaller-id = true\nring-sorce = \"words\"\n[modem]\nspeed = 9600\n",
-                                       "k.conf", nullptr);
+    LoadedConf loaded =
+        readKorvelConf("[line]\ncaller-id = true\nring-sorce = \"words\"\n[modem]\nspeed = 9600\n", "k.conf", nullptr);
     EXPECT_TRUE(loaded.conf.machine.line.callerId);
     ASSERT_EQ(loaded.warnings.size(), 2u);
     EXPECT_EQ(loaded.warnings[0].message, "korvel: k.conf:3:1: warning: unknown key \"ring-sorce\" in [line], ignored");
@@ -129,7 +129,8 @@ TEST(KorvelConf, AnUnknownKeyOrSectionIsAWarningAndTheRestIsRead) {
 }
 
 TEST(KorvelConf, TheEnvironmentWinsOverTheFileWhenSetAndNotEmpty) {
-    const std::string text = "[ports]\nCOM1 = \"/dev/ttyS0\"\nCOM2 = \"/dev/ttyS1\"\n[call-command]\ncommand = \"from-file\"\n";
+    const std::string text =
+        "[ports]\nCOM1 = \"/dev/ttyS0\"\nCOM2 = \"/dev/ttyS1\"\n[call-command]\ncommand = \"from-file\"\n";
     fakeEnvironment() = {{"KORVEL_COM1", "/dev/ttyACM0"}, {"KORVEL_COM2", ""}, {"KORVEL_ON_CALL", "notify-call"}};
     LoadedConf loaded = readKorvelConf(text, "k.conf", fakeLookup);
     EXPECT_EQ(loaded.conf.ports[0], "/dev/ttyACM0");
@@ -173,8 +174,9 @@ protected:
 };
 
 TEST_F(KorvelConfLookup, TheFirstFoundWins) {
-    EXPECT_EQ(confPlaces(fakeLookup), (std::vector<std::string>{"korvel.conf", (dir_ / "home/.config/korvel/korvel.conf").string(),
-                                                                "/etc/korvel/korvel.conf"}));
+    EXPECT_EQ(confPlaces(fakeLookup),
+              (std::vector<std::string>{"korvel.conf", (dir_ / "home/.config/korvel/korvel.conf").string(),
+                                        "/etc/korvel/korvel.conf"}));
     write(dir_ / "home/.config/korvel/korvel.conf", "home");
     EXPECT_EQ(chosen(), "home");
     write(dir_ / "xdg/korvel/korvel.conf", "xdg");
@@ -218,7 +220,8 @@ TEST(KorvelConf, TheReportReadsBackAsTheSameSettings) {
     LoadedConf again = readKorvelConf(report, "report", nullptr);
     EXPECT_TRUE(again.warnings.empty());
     for (const SettingEntry& e : settingEntries()) EXPECT_EQ(e.get(again.conf), e.get(loaded.conf)) << e.name();
-    EXPECT_NE(report.find("COM4 = \"/dev/serial/by-id/usb-Modem \\\"A\\\" \\\\ é-if00\"  # k.conf:2\n"), std::string::npos)
+    EXPECT_NE(report.find("COM4 = \"/dev/serial/by-id/usb-Modem \\\"A\\\" \\\\ é-if00\"  # k.conf:2\n"),
+              std::string::npos)
         << report;
     EXPECT_NE(report.find("\nkeepalive = 30  # k.conf:10\n"), std::string::npos) << report;
     EXPECT_NE(report.find("\ntopic = \"korvel\"  # default\n"), std::string::npos) << report;

@@ -32,7 +32,8 @@ protected:
         double after = 0;
     };
 
-    TickPace pace{[this] { return ticks; }, [this](pollfd* fds, int count, double seconds) {
+    TickPace pace{[this] { return ticks; },
+                  [this](pollfd* fds, int count, double seconds) {
                       Block b{{}, seconds};
                       for (int i = 0; i < count; ++i) b.fds.push_back(fds[i].fd);
                       blocks.push_back(b);
@@ -86,9 +87,7 @@ TEST_F(TickPaceTest, AWaitForSeveralTicksBlocksOnceToTheLastBoundary) {
         long long until;
         double seconds;  // from tick 10.25
     } cases[] = {
-        {12, 7 * QUARTER_TICK},
-        {11, 3 * QUARTER_TICK},
-        {10, 3 * QUARTER_TICK},  // already reached: the next boundary
+        {12, 7 * QUARTER_TICK}, {11, 3 * QUARTER_TICK}, {10, 3 * QUARTER_TICK},  // already reached: the next boundary
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.until);

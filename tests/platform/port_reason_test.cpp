@@ -40,13 +40,15 @@ TEST(PortReason, EachReasonInOneLineWithTheDevice) {
         {locked, "COM2 is /dev/ttyACM0: held by process 4321 (minicom), according to /var/lock/LCK..ttyACM0"},
         {failure(PortStatus::HELD), "COM2 is /dev/ttyACM0: in use by another program"},
         {failure(PortStatus::NOT_SERIAL), "COM2 is /dev/ttyACM0: not a serial device"},
-        {settings, "COM2 is /dev/ttyACM0: it would not take 1200 bit/s, 8 data bits, no parity, 1 stop bit (Invalid argument)"},
+        {settings,
+         "COM2 is /dev/ttyACM0: it would not take 1200 bit/s, 8 data bits, no parity, 1 stop bit (Invalid argument)"},
         {other, "COM2 is /dev/ttyACM0: it could not be opened (Cannot allocate memory)"},
         {viaLink, "COM2 is /dev/serial/by-id/usb-Modem-if00 (/dev/ttyACM0): no such device"},
     };
     for (const auto& c : cases) EXPECT_EQ(portFailureText(2, c.failure), c.says);
     EXPECT_EQ(hangUpFailureText(1, "/dev/ttyUSB0", EIO),
-              "COM1 is /dev/ttyUSB0: DTR and RTS could not be lowered (Input/output error), so the modem may not have hung up");
+              "COM1 is /dev/ttyUSB0: DTR and RTS could not be lowered (Input/output error), so the modem may not have "
+              "hung up");
 }
 
 TEST(PortReason, OpenErrorsAsReasons) {
@@ -54,9 +56,9 @@ TEST(PortReason, OpenErrorsAsReasons) {
         int error;
         PortStatus status;
     } cases[] = {
-        {ENOENT, PortStatus::NO_DEVICE},         {ENXIO, PortStatus::NO_DEVICE},  {EIO, PortStatus::NO_DEVICE},
-        {EACCES, PortStatus::PERMISSION_DENIED}, {EPERM, PortStatus::PERMISSION_DENIED},
-        {EBUSY, PortStatus::HELD},               {ENOTTY, PortStatus::NOT_SERIAL}, {ENOMEM, PortStatus::FAILED},
+        {ENOENT, PortStatus::NO_DEVICE},         {ENXIO, PortStatus::NO_DEVICE},         {EIO, PortStatus::NO_DEVICE},
+        {EACCES, PortStatus::PERMISSION_DENIED}, {EPERM, PortStatus::PERMISSION_DENIED}, {EBUSY, PortStatus::HELD},
+        {ENOTTY, PortStatus::NOT_SERIAL},        {ENOMEM, PortStatus::FAILED},
     };
     for (const auto& c : cases) EXPECT_EQ(statusOfOpenError(c.error), c.status) << c.error;
 }
@@ -77,7 +79,8 @@ TEST(PortReason, TheReportHoldsTheLastFailureOfEachPortUntilItOpens) {
     EXPECT_EQ(portFailureReport(),
               "korvel: COM1 is /dev/ttyUSB1: in use by another program\n"
               "korvel: COM3 is /dev/ttyUSB3: no such device\n"
-              "korvel: COM2 is /dev/ttyS0: DTR and RTS could not be lowered (Input/output error), so the modem may not have hung up\n");
+              "korvel: COM2 is /dev/ttyS0: DTR and RTS could not be lowered (Input/output error), so the modem may not "
+              "have hung up\n");
     // Only a port that is there but cannot be had has a trouble for the screen.
     EXPECT_EQ(portTroubleLine(1), "COM1 is /dev/ttyUSB1: in use by another program");
     EXPECT_EQ(portTroubleLine(3), "");

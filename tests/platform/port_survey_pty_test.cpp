@@ -11,13 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <gtest/gtest.h>
 
 #include "platform/linux/modem_probe.h"
 #include "platform/linux/port_reason.h"
@@ -143,13 +143,19 @@ TEST_F(PortSurveyPtyTest, WhatIsNoFreeSerialLineIsSaidToBeSo) {
     };
     const Case cases[] = {
         {"a node like /dev/null",
-         [](const std::string& d) { return ::mknod((d + "/null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0 ? d + "/null" : ""; },
+         [](const std::string& d) {
+             return ::mknod((d + "/null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0 ? d + "/null" : "";
+         },
          "exists, not a serial device"},
         {"a node like /dev/zero",
-         [](const std::string& d) { return ::mknod((d + "/zero").c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0 ? d + "/zero" : ""; },
+         [](const std::string& d) {
+             return ::mknod((d + "/zero").c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0 ? d + "/zero" : "";
+         },
          "exists, not a serial device"},
         {"a node like /dev/tty",
-         [](const std::string& d) { return ::mknod((d + "/tty").c_str(), S_IFCHR | 0666, ::makedev(5, 0)) == 0 ? d + "/tty" : ""; },
+         [](const std::string& d) {
+             return ::mknod((d + "/tty").c_str(), S_IFCHR | 0666, ::makedev(5, 0)) == 0 ? d + "/tty" : "";
+         },
          "exists, the terminal of whichever process opens it, not a serial line"},
         {"a FIFO", [](const std::string& d) { return ::mkfifo((d + "/fifo").c_str(), 0666) == 0 ? d + "/fifo" : ""; },
          "exists, not a serial device"},
@@ -168,7 +174,8 @@ TEST_F(PortSurveyPtyTest, WhatIsNoFreeSerialLineIsSaidToBeSo) {
     for (const std::string& file : {dir() + "/folder", dir() + "/fifo"}) {
         env.set("KORVEL_COM3", "sim:" + file);
         PortSurvey s = surveyComPort(3);
-        EXPECT_EQ(portSurveyLine(s), "COM3  sim:" + file + "  (KORVEL_COM3)  simulated line, its file is not a regular file");
+        EXPECT_EQ(portSurveyLine(s),
+                  "COM3  sim:" + file + "  (KORVEL_COM3)  simulated line, its file is not a regular file");
         EXPECT_FALSE(surveyClear(s));
     }
 }
@@ -196,7 +203,8 @@ TEST_F(PortSurveyPtyTest, ALinkIsFollowedToItsDevice) {
     env.set("KORVEL_COM2", link);
     PortSurvey s = surveyComPort(2);
     EXPECT_EQ(s.canonical, device);
-    EXPECT_EQ(portSurveyLine(s), "COM2  " + link + " -> " + device + "  (KORVEL_COM2)  exists, may be opened, not locked");
+    EXPECT_EQ(portSurveyLine(s),
+              "COM2  " + link + " -> " + device + "  (KORVEL_COM2)  exists, may be opened, not locked");
 }
 
 TEST_F(PortSurveyPtyTest, TheHoldersOfItsLocks) {
@@ -249,7 +257,8 @@ TEST_F(PortSurveyPtyTest, AUserWithoutReadAndWriteAccessMayNotOpenIt) {
     ASSERT_EQ(::pipe(result), 0);
     pid_t child = ::fork();
     if (child == 0) {
-        bool dropped = ::geteuid() == 0 ? ::setgid(65534) == 0 && ::setuid(65534) == 0 : ::chmod(device.c_str(), 0) == 0;
+        bool dropped =
+            ::geteuid() == 0 ? ::setgid(65534) == 0 && ::setuid(65534) == 0 : ::chmod(device.c_str(), 0) == 0;
         std::string line = dropped ? portSurveyLine(surveyComPort(1)) : "could not drop the rights";
         ssize_t ignored = ::write(result[1], line.data(), line.size());
         (void)ignored;
@@ -270,9 +279,9 @@ TEST_F(PortSurveyPtyTest, AUserWithoutReadAndWriteAccessMayNotOpenIt) {
 TEST_F(PortSurveyPtyTest, AModemThatAnswersOk) {
     std::string heard;
     ProbeOutcome p = probeComPort(1, clock([&](const std::string& got) {
-        heard += got;
-        return got.empty() ? "" : got + "\r\nOK\r\n";  // its echo, then OK
-    }));
+                                      heard += got;
+                                      return got.empty() ? "" : got + "\r\nOK\r\n";  // its echo, then OK
+                                  }));
     EXPECT_EQ(p.result, ProbeOutcome::ANSWERED);
     EXPECT_EQ(heard, "AT\r");
     EXPECT_LT(seconds - 100, PROBE_SECONDS);
@@ -289,10 +298,10 @@ TEST_F(PortSurveyPtyTest, NoOkWithinTheTimeAndThePortIsReleased) {
         seconds = 100;
         bool answered = false;
         ProbeOutcome p = probeComPort(1, clock([&](const std::string&) {
-            if (answered) return std::string();
-            answered = true;
-            return c.reply;
-        }));
+                                          if (answered) return std::string();
+                                          answered = true;
+                                          return c.reply;
+                                      }));
         EXPECT_EQ(p.result, ProbeOutcome::NO_ANSWER) << c.what;
         EXPECT_EQ(p.reply, c.reply) << c.what;
         EXPECT_GE(seconds - 100, PROBE_SECONDS) << c.what;
@@ -322,10 +331,10 @@ TEST_F(PortSurveyPtyTest, APortThatCannotBeHadIsNotProbedAndSaysWhy) {
 
 TEST_F(PortSurveyPtyTest, AModemUnpluggedDuringTheProbe) {
     ProbeOutcome p = probeComPort(1, clock([&](const std::string&) {
-        ::close(master);
-        master = -1;
-        return std::string();
-    }));
+                                      ::close(master);
+                                      master = -1;
+                                      return std::string();
+                                  }));
     EXPECT_EQ(p.result, ProbeOutcome::FAILED);
     EXPECT_EQ(p.reason, "input/output error");
     EXPECT_FALSE(lockLeft());

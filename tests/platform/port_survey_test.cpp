@@ -79,26 +79,33 @@ TEST(PortSurvey, OneLinePerPortWithTheDeviceTheReasonAndTheState) {
         const char* says;
     } cases[] = {
         {found, "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, not locked"},
-        {link, "COM1  /dev/serial/by-id/usb-Modem-if00 -> /dev/ttyACM0  (KORVEL_COM1)  exists, may be opened, not locked"},
+        {link,
+         "COM1  /dev/serial/by-id/usb-Modem-if00 -> /dev/ttyACM0  (KORVEL_COM1)  exists, may be opened, not locked"},
         {missing, "COM1  /dev/ttyUSB9  (KORVEL_COM1)  does not exist"},
         {plainFile, "COM1  /tmp/modem.txt  (KORVEL_COM1)  exists, not a serial device"},
-        {dialout, "COM2  /dev/ttyS1  (the 2nd serial port found)  exists, may not be opened (add the user to the group "
-                  "dialout), not locked"},
-        {rootOnly, "COM2  /dev/ttyS1  (the 2nd serial port found)  exists, may not be opened (the user needs read and "
-                   "write access), not locked"},
-        {uucpLocked, "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, locked by process 4321 "
-                     "(minicom) in /var/lock/LCK..ttyACM0"},
+        {dialout,
+         "COM2  /dev/ttyS1  (the 2nd serial port found)  exists, may not be opened (add the user to the group "
+         "dialout), not locked"},
+        {rootOnly,
+         "COM2  /dev/ttyS1  (the 2nd serial port found)  exists, may not be opened (the user needs read and "
+         "write access), not locked"},
+        {uucpLocked,
+         "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, locked by process 4321 "
+         "(minicom) in /var/lock/LCK..ttyACM0"},
         {flocked, "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, locked by process 77"},
-        {stable, "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, not locked; stable name "
-                 "/dev/serial/by-id/usb-Modem-if00"},
+        {stable,
+         "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, not locked; stable name "
+         "/dev/serial/by-id/usb-Modem-if00"},
         {none, "COM3  none  (no 3rd serial port found)"},
         {sim, "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line"},
         {simMissing, "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line, its file does not exist"},
         {simUnreadable, "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line, its file cannot be read"},
         {simFifo, "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line, its file is not a regular file"},
         {nullDevice, "COM1  /dev/null  (KORVEL_COM1)  exists, not a serial device"},
-        {ownTerminal, "COM1  /dev/tty  (KORVEL_COM1)  exists, the terminal of whichever process opens it, not a serial line"},
-        {shellPty, "COM1  /dev/pts/3  (KORVEL_COM1)  exists, the terminal of session 812 (bash), not a free serial line"},
+        {ownTerminal,
+         "COM1  /dev/tty  (KORVEL_COM1)  exists, the terminal of whichever process opens it, not a serial line"},
+        {shellPty,
+         "COM1  /dev/pts/3  (KORVEL_COM1)  exists, the terminal of session 812 (bash), not a free serial line"},
         {withProbe(found, ProbeOutcome::ANSWERED),
          "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, not locked; modem answers OK"},
         {withProbe(found, ProbeOutcome::NO_ANSWER),
@@ -113,7 +120,8 @@ TEST(PortSurvey, OneLinePerPortWithTheDeviceTheReasonAndTheState) {
         {withProbe(found, ProbeOutcome::FAILED, "", "input/output error"),
          "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, not locked; the probe failed: "
          "input/output error"},
-        {withProbe(sim, ProbeOutcome::ANSWERED), "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line; modem answers OK"},
+        {withProbe(sim, ProbeOutcome::ANSWERED),
+         "COM4  sim:docs/demo-line.scn  (KORVEL_COM4)  simulated line; modem answers OK"},
     };
     for (const auto& c : cases) EXPECT_EQ(portSurveyLine(c.survey), c.says);
 }
@@ -204,15 +212,16 @@ TEST(PortSurvey, TheSessionWhoseTerminalADeviceIs) {
     // tty_nr packs the major into bits 8-15 and the minor into bits 0-7 and 20-31.
     const std::vector<std::string> stats = {
         "1 (init) S 0 1 1 0 -1 4194560 0",
-        "812 (bash) S 800 812 812 34819 812 4194560 0",     // 136:3, /dev/pts/3
-        "900 (a (b) c) S 1 900 900 1083392 900 0 0",        // 136:256
-        "950 (getty) S 1 950 950 1089 950 0 0",             // 4:65, /dev/ttyS1
+        "812 (bash) S 800 812 812 34819 812 4194560 0",  // 136:3, /dev/pts/3
+        "900 (a (b) c) S 1 900 900 1083392 900 0 0",     // 136:256
+        "950 (getty) S 1 950 950 1089 950 0 0",          // 4:65, /dev/ttyS1
     };
     const struct {
         unsigned major, minor;
         long session;
     } cases[] = {{136, 3, 812}, {136, 256, 900}, {4, 65, 950}, {136, 4, 0}, {188, 0, 0}};
-    for (const auto& c : cases) EXPECT_EQ(sessionOfTerminal(stats, c.major, c.minor), c.session) << c.major << ":" << c.minor;
+    for (const auto& c : cases)
+        EXPECT_EQ(sessionOfTerminal(stats, c.major, c.minor), c.session) << c.major << ":" << c.minor;
 }
 
 TEST(PortSurvey, TheConfiguredPortsLine) {
@@ -222,8 +231,8 @@ TEST(PortSurvey, TheConfiguredPortsLine) {
 }
 
 TEST(PortSurvey, Ordinals) {
-    const std::pair<int, const char*> cases[] = {{1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},
-                                                 {11, "11th"}, {12, "12th"}, {13, "13th"}, {21, "21st"},
+    const std::pair<int, const char*> cases[] = {{1, "1st"},   {2, "2nd"},     {3, "3rd"},    {4, "4th"},
+                                                 {11, "11th"}, {12, "12th"},   {13, "13th"},  {21, "21st"},
                                                  {22, "22nd"}, {103, "103rd"}, {111, "111th"}};
     for (auto [n, text] : cases) EXPECT_EQ(ordinal(n), text) << n;
 }
@@ -243,7 +252,7 @@ TEST(PortSurvey, TheHolderOfALockFromProcLocks) {
         long holder;
     } cases[] = {
         {0, 0x1a, 7, 4321}, {8, 1, 5501, 812}, {0, 0x1a, 9, 0},  // only waiting
-        {0, 0x1a, 11, 0},                                      // a lock of no process
+        {0, 0x1a, 11, 0},                                        // a lock of no process
         {0, 0x1a, 70, 55},  {0, 0x1b, 7, 0},   {0, 26, 8, 0},
     };
     for (const auto& c : cases)

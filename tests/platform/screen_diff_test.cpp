@@ -52,8 +52,8 @@ TEST(ScreenDiff, RunsOfChangedCells) {
         std::vector<CellRun> runs = changedRuns(before.cells, c.after.cells);
         ASSERT_EQ(runs.size(), c.runs.size());
         for (size_t i = 0; i < runs.size(); ++i)
-            EXPECT_TRUE(runs[i] == c.runs[i]) << "run " << i << ": row " << runs[i].row << " col " << runs[i].col
-                                              << " length " << runs[i].length;
+            EXPECT_TRUE(runs[i] == c.runs[i])
+                << "run " << i << ": row " << runs[i].row << " col " << runs[i].col << " length " << runs[i].length;
     }
 }
 

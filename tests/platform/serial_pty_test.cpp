@@ -8,12 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "modem/channel.h"
 #include "platform/dos.h"
@@ -51,7 +51,9 @@ protected:
         }
         return got;
     }
-    void toProgram(const std::string& bytes) { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void toProgram(const std::string& bytes) {
+        ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
     void expectDeviceUnavailable(const std::function<void()>& step, const char* what) {
         try {
             step();
@@ -61,7 +63,6 @@ protected:
             EXPECT_EQ(e.port, 1) << what;
         }
     }
-
 };
 
 std::string pidLine(long pid) {

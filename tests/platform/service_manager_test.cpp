@@ -9,8 +9,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fcntl.h>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,8 +28,10 @@ public:
     }
     ~Environment() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
-            if (it->had) setenv(it->name.c_str(), it->value.c_str(), 1);
-            else unsetenv(it->name.c_str());
+            if (it->had)
+                setenv(it->name.c_str(), it->value.c_str(), 1);
+            else
+                unsetenv(it->name.c_str());
     }
 
 private:
@@ -99,7 +101,8 @@ TEST(ServiceManager, TheNotifySocketGetsReadinessStatusAndPings) {
 
     std::vector<std::string> got;
     char buffer[512];
-    for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) got.emplace_back(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
+        got.emplace_back(buffer, static_cast<size_t>(n));
     ::close(socket);
     EXPECT_EQ(got, (std::vector<std::string>{"STATUS=monitoring COM1", "READY=1", "WATCHDOG=1",
                                              "STATUS=monitoring COM1; notify pending", "WATCHDOG=1"}));

@@ -72,7 +72,8 @@ std::string withoutControlSequences(const std::string& s) {
         }
         if (i + 1 < s.size() && s[i + 1] == '[') {
             i += 2;
-            while (i < s.size() && (static_cast<unsigned char>(s[i]) < 0x40 || static_cast<unsigned char>(s[i]) > 0x7e)) ++i;
+            while (i < s.size() && (static_cast<unsigned char>(s[i]) < 0x40 || static_cast<unsigned char>(s[i]) > 0x7e))
+                ++i;
         } else if (i + 1 < s.size() && (s[i + 1] == '(' || s[i + 1] == ')')) {
             i += 2;
         } else {
@@ -117,7 +118,7 @@ TEST_F(PtyTerminal, OnlyChangedCellsAreSent) {
     EXPECT_GT(sent().size(), 80u);
     terminal_.show(cells_, cursor_);
     EXPECT_EQ(sent(), "");  // a poll with nothing new costs nothing
-    at(1, 75).ch = '9';  // a clock digit
+    at(1, 75).ch = '9';     // a clock digit
     terminal_.show(cells_, cursor_);
     std::string out = sent();
     EXPECT_NE(out.find('9'), std::string::npos);
@@ -138,7 +139,7 @@ TEST_F(PtyTerminal, BrightColoursOrBoldAndBlink) {
         std::string out = sent();
         EXPECT_TRUE(setsAttribute(out, c.yellowOnBlue)) << out;
         EXPECT_TRUE(setsAttribute(out, 44));
-        EXPECT_TRUE(setsAttribute(out, 5));  // bit 7 blinks
+        EXPECT_TRUE(setsAttribute(out, 5));                      // bit 7 blinks
         EXPECT_EQ(setsAttribute(out, 1), c.yellowOnBlue == 33);  // bold for bright on eight colours
         terminal_.stop();
         sent();

@@ -30,8 +30,8 @@ TEST_F(TrueName, EverySpellingAndLinkOfAFileGivesOneName) {
     ASSERT_EQ(::symlink("LINK", path("LINK2").c_str()), 0);
     ASSERT_EQ(::symlink("sub", path("DIRLINK").c_str()), 0);
     const std::string host = std::filesystem::canonical(path("sub/Real.Cfg")).string();
-    for (const char* name : {"sub/Real.Cfg", "SUB\\REAL.CFG", "C:sub/real.cfg", "./sub/../sub/Real.Cfg", "LINK", "link2",
-                             "DIRLINK/Real.Cfg"}) {
+    for (const char* name : {"sub/Real.Cfg", "SUB\\REAL.CFG", "C:sub/real.cfg", "./sub/../sub/Real.Cfg", "LINK",
+                             "link2", "DIRLINK/Real.Cfg"}) {
         EXPECT_EQ(hostTrueName(name), host) << name;
         // The simulated disk's names count from its root, the working directory.
         EXPECT_EQ(dos::trueName(name), "/sub/Real.Cfg") << name;

@@ -73,10 +73,11 @@ TEST_F(WordsLogTest, BadBytesAndLongLinesKeepToOneLineALine) {
     words->received(std::string(300, 'A') + "\n");
     words->sent("AT\x1b\r");
     words->endReceived();
-    EXPECT_EQ(written(), "2026-12-26 09:15:00.001 < NAME=M<DC>LLER<00><10>X\n"
-                         "2026-12-26 09:15:00.002 < " + std::string(WordsLog::LONGEST_LINE, 'A') + "\n" +
-                         "2026-12-26 09:15:00.003 < " + std::string(300 - WordsLog::LONGEST_LINE, 'A') + "\n" +
-                         "2026-12-26 09:15:00.004 > AT<1B>\n");
+    EXPECT_EQ(written(),
+              "2026-12-26 09:15:00.001 < NAME=M<DC>LLER<00><10>X\n"
+              "2026-12-26 09:15:00.002 < " +
+                  std::string(WordsLog::LONGEST_LINE, 'A') + "\n" + "2026-12-26 09:15:00.003 < " +
+                  std::string(300 - WordsLog::LONGEST_LINE, 'A') + "\n" + "2026-12-26 09:15:00.004 > AT<1B>\n");
 }
 
 TEST_F(WordsLogTest, AnEarlierLogIsAddedToAndOneThatCannotBeWrittenIsSaidOnceAtTheEnd) {
@@ -93,7 +94,8 @@ TEST_F(WordsLogTest, AnEarlierLogIsAddedToAndOneThatCannotBeWrittenIsSaidOnceAtT
     EXPECT_EQ(port->read(), "OK\r\n");  // the port works on without its log
     port->close();
     EXPECT_EQ(script->written, "AT\r");
-    EXPECT_EQ(words->failureReport(), "korvel: the words log " + nowhere + " could not be written: No such file or directory\n");
+    EXPECT_EQ(words->failureReport(),
+              "korvel: the words log " + nowhere + " could not be written: No such file or directory\n");
 }
 
 }  // namespace

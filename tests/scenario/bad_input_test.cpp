@@ -41,44 +41,55 @@ TEST(BadScenario, EachBadLineIsRefusedWithItsLine) {
         {"at +86000000 screen\nat +400001 screen\n", "line 2: time \"+400001\" is more than 1000 days after the start"},
         {"at +" + std::string(400, '9') + " screen\n",
          "line 1: time \"+" + std::string(400, '9') + "\" is more than 1000 days after the start"},
-        {"at +86400000 screen\nat 09:00:01 screen\n", "line 2: time \"09:00:01\" is more than 1000 days after the start"},
+        {"at +86400000 screen\nat 09:00:01 screen\n",
+         "line 2: time \"09:00:01\" is more than 1000 days after the start"},
         {"at 9:00:00 screen\n", "line 1: bad time \"9:00:00\" (want HH:MM:SS[.fff] or +SECONDS)"},
         {"at 09:00:1e1 screen\n", "line 1: bad time \"09:00:1e1\" (want HH:MM:SS[.fff] or +SECONDS)"},
         // dates: a day of the calendar a DOS clock can show
         {"start 2147483647-12-31 09:00:00\n",
          "line 1: bad date \"2147483647-12-31\" (want YYYY-MM-DD, a day of the years 1980 to 2099)"},
-        {"start 0000-01-01 09:00:00\n", "line 1: bad date \"0000-01-01\" (want YYYY-MM-DD, a day of the years 1980 to 2099)"},
+        {"start 0000-01-01 09:00:00\n",
+         "line 1: bad date \"0000-01-01\" (want YYYY-MM-DD, a day of the years 1980 to 2099)"},
         {"start -5000-01-01 09:00:00\n",
          "line 1: bad date \"-5000-01-01\" (want YYYY-MM-DD, a day of the years 1980 to 2099)"},
-        {"start 2000-02-31 09:00:00\n", "line 1: bad date \"2000-02-31\" (want YYYY-MM-DD, a day of the years 1980 to 2099)"},
-        {"start 2100-01-01 09:00:00\n", "line 1: bad date \"2100-01-01\" (want YYYY-MM-DD, a day of the years 1980 to 2099)"},
+        {"start 2000-02-31 09:00:00\n",
+         "line 1: bad date \"2000-02-31\" (want YYYY-MM-DD, a day of the years 1980 to 2099)"},
+        {"start 2100-01-01 09:00:00\n",
+         "line 1: bad date \"2100-01-01\" (want YYYY-MM-DD, a day of the years 1980 to 2099)"},
         {"file X 2001-02-29 00:00:00\nend\n",
          "line 1: bad date \"2001-02-29\" (want YYYY-MM-DD, a day of the years 1980 to 2099)"},
         // names that would leave the working directory
-        {"file ../../x\nend\n", "line 1: file name \"../../x\" goes up out of it (want a name inside the working directory)"},
+        {"file ../../x\nend\n",
+         "line 1: file name \"../../x\" goes up out of it (want a name inside the working directory)"},
         {"file A\\..\\..\\x\nend\n",
          "line 1: file name \"A\\..\\..\\x\" goes up out of it (want a name inside the working directory)"},
-        {"file /tmp/x\nend\n", "line 1: file name \"/tmp/x\" starts at the root (want a name inside the working directory)"},
+        {"file /tmp/x\nend\n",
+         "line 1: file name \"/tmp/x\" starts at the root (want a name inside the working directory)"},
         {"file \\x\nend\n", "line 1: file name \"\\x\" starts at the root (want a name inside the working directory)"},
-        {"file C:X.CFG\nend\n", "line 1: file name \"C:X.CFG\" names a drive (want a name inside the working directory)"},
+        {"file C:X.CFG\nend\n",
+         "line 1: file name \"C:X.CFG\" names a drive (want a name inside the working directory)"},
         {"file SUB/\nend\n", "line 1: file name \"SUB/\" names a directory (want a name inside the working directory)"},
         {"at +1 show /etc/shadow\n",
          "line 1: file name \"/etc/shadow\" starts at the root (want a name inside the working directory)"},
-        {"at +1 show ../x\n", "line 1: file name \"../x\" goes up out of it (want a name inside the working directory)"},
+        {"at +1 show ../x\n",
+         "line 1: file name \"../x\" goes up out of it (want a name inside the working directory)"},
         {"file X.CFG wide\nend\n", "line 1: file wants NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr]"},
         {"file lf\nend\n", "accepted"},  // a name, not a line end
         // a configuration named by its lines that differ from the defaults
         {"config X.CFG wide\nend\n", "line 1: config wants NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr]"},
-        {"config ../X.CFG\nend\n", "line 1: file name \"../X.CFG\" goes up out of it (want a name inside the working directory)"},
+        {"config ../X.CFG\nend\n",
+         "line 1: file name \"../X.CFG\" goes up out of it (want a name inside the working directory)"},
         {"config X.CFG\nFORWARDING=-1 \n", "line 2: config X.CFG has no end line"},
         {"config X.CFG\nCOM PORT= 2 \nend\n", "line 2: no line \"COM PORT=\" in the configuration file"},
         {"config X.CFG\nMon= 0  480 \nend\n", "line 2: no line \"Mon=\" in the configuration file"},
         {"config X.CFG\nFORWARD SCHEDULE\nend\n", "line 2: no heading \"FORWARD SCHEDULE\" in the configuration file"},
         {"config X.CFG\nABORT SCHEDULE\nMonday= 0  480 \nend\n",
-         "line 3: no line \"Monday=\" in the configuration file, nor a row \"Monday\" under ABORT SCHEDULE (want Sun, Mon, "
+         "line 3: no line \"Monday=\" in the configuration file, nor a row \"Monday\" under ABORT SCHEDULE (want Sun, "
+         "Mon, "
          "Tue, Wed, Thu, Fri, Sat)"},
         {"config X.CFG\nLL/SS/LS RING1, PAUSE1, RING2, PAUSE2\nLS= 1  2  3  4 \nend\n",
-         "line 3: no line \"LS=\" in the configuration file, nor a row \"LS\" under LL/SS/LS RING1, PAUSE1, RING2, PAUSE2 "
+         "line 3: no line \"LS=\" in the configuration file, nor a row \"LS\" under LL/SS/LS RING1, PAUSE1, RING2, "
+         "PAUSE2 "
          "(want LL, SS, SL)"},
         {"config X.CFG\nFORWARDING=-1 \n# twice\nFORWARDING= 0 \nend\n",
          "line 4: line 8 of the configuration file is set on line 2 already"},
@@ -162,8 +173,11 @@ TEST_F(ScenarioRun, AConfigIsTheDefaultsWithTheLinesItNames) {
         "end\n"
         "until +1\n");
     std::vector<std::string> want = crLfLines(DEFAULT_FILE);
-    for (auto [line, text] : {std::pair<int, const char*>{5, "LOG ALL CALLS=-1 "}, {12, " 1  2 \"555-0100\""},
-                              {18, " 3  4 \"555-0101\""}, {45, " 0  480 "}, {62, " .5  .5  1.5  3.5 "},
+    for (auto [line, text] : {std::pair<int, const char*>{5, "LOG ALL CALLS=-1 "},
+                              {12, " 1  2 \"555-0100\""},
+                              {18, " 3  4 \"555-0101\""},
+                              {45, " 0  480 "},
+                              {62, " .5  .5  1.5  3.5 "},
                               {66, "FALLBACK=2"}})
         want[line - 1] = text;
     std::string file;
@@ -182,8 +196,9 @@ TEST_F(ScenarioRun, NothingIsWrittenOrShownThroughALinkLeadingOut) {
     }
     EXPECT_FALSE(fs::exists(outside + "/NEW"));
     EXPECT_EQ(read("OUT/SECRET"), "secret\n");
-    std::string transcript = run("at +1 show S.TXT\nat +1 show OUT/SECRET\n"
-                                 "at +1 screen svg S.TXT\nat +1 screen svg OUT/menu.svg\nuntil +5\n");
+    std::string transcript =
+        run("at +1 show S.TXT\nat +1 show OUT/SECRET\n"
+            "at +1 screen svg S.TXT\nat +1 screen svg OUT/menu.svg\nuntil +5\n");
     EXPECT_NE(transcript.find("SHOW S.TXT missing\n"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("SHOW OUT/SECRET missing\n"), std::string::npos) << transcript;
     EXPECT_EQ(transcript.find("secret"), std::string::npos) << transcript;
@@ -218,11 +233,11 @@ TEST_F(ScenarioRun, AFileOrDirectoryThatCannotBeMadeIsAnError) {
 // The program's own names stay on the simulated disk too: its root is the
 // working directory, and nothing climbs above it.
 TEST_F(ScenarioRun, TheProgramsFilesStayInTheWorkingDirectory) {
-    std::string transcript = run(
-        "args /C:..\\..\\OUTSIDE.CFG\n"
-        "at +1 key C\n"
-        "at +2 key 0\n"
-        "until +10\n");
+    std::string transcript =
+        run("args /C:..\\..\\OUTSIDE.CFG\n"
+            "at +1 key C\n"
+            "at +2 key 0\n"
+            "until +10\n");
     EXPECT_NE(transcript.find("Error # 76"), std::string::npos) << transcript;
     EXPECT_FALSE(fs::exists(fs::path(dir).parent_path().parent_path() / "OUTSIDE.CFG"));
 }

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "scenario/runner.h"
-#include "tests/support/sim_fixture.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/sim_fixture.h"
 
 namespace {
 
@@ -121,8 +121,8 @@ TEST(ScenarioParser, TimesCountFromThePreviousAt) {
         "start 2000-01-03 23:00:00\n"
         "at 23:30:00 screen\n"
         "at +1.5 screen\n"
-        "at 00:10:00 screen\n"   // the next day
-        "at 00:10:00 screen\n"   // the same moment again
+        "at 00:10:00 screen\n"  // the next day
+        "at 00:10:00 screen\n"  // the same moment again
         "until +60\n");
     ASSERT_EQ(sc.events.size(), 4u);
     EXPECT_EQ(sc.events[0].at, 1800LL * 1000000);

@@ -27,12 +27,12 @@ std::string run(const std::string& text, const std::string& dir) {
 
 TEST(ScreenSvgEvent, WritesTheMainMenuAndNotesIt) {
     std::string dir = scratchDirectory("ScreenSvgEvent.main");
-    std::string transcript = run(
-        "at +2 screen svg menu.svg\n"
-        "at +0 key C\n"
-        "at +1 screen svg after.svg\n"
-        "until +5\n",
-        dir);
+    std::string transcript =
+        run("at +2 screen svg menu.svg\n"
+            "at +0 key C\n"
+            "at +1 screen svg after.svg\n"
+            "until +5\n",
+            dir);
     EXPECT_NE(transcript.find("09:00:02.000 SCREEN SVG menu.svg\n"), std::string::npos) << transcript;
     std::string menu = readAll(fs::path(dir) / "menu.svg");
     // The menu's title in the menu's colours (blue on grey), a button's

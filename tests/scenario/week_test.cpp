@@ -190,8 +190,8 @@ TEST_F(WeekTest, OnlyARegularFileIsReadAsTheConfiguration) {
 
 TEST(WeekStart, OnlyRealDates) {
     const std::pair<const char*, bool> cases[] = {
-        {"2000-01-03", true}, {"2000-02-29", true},  {"1999-02-29", false}, {"2000-13-01", false},
-        {"2000-1-3", false},  {"2000-01-03x", false}, {"", false},          {"today", false},
+        {"2000-01-03", true}, {"2000-02-29", true},   {"1999-02-29", false}, {"2000-13-01", false},
+        {"2000-1-3", false},  {"2000-01-03x", false}, {"", false},           {"today", false},
     };
     for (auto [text, ok] : cases) {
         SimDateTime day;

@@ -38,22 +38,30 @@ TEST(ConfigMenuItems, HowValuesAreShown) {
         int digits, decimals;
         const char* shown;
     } numbers[] = {
-        {1, 1, 0, "1"},      {7, 2, 0, " 7"},        {12, 1, 0, "%12"},    {-1, 1, 0, "%-1"},
-        {0, 1, 1, "0.0"},    {0.5f, 1, 1, "0.5"},    {0.25f, 1, 1, "0.3"},  {9.96f, 1, 1, "%10.0"},
-        {12.5, 1, 1, "%12.5"}, {-0.5, 1, 1, "-.5"},  {-0.04f, 1, 1, "0.0"},
+        {1, 1, 0, "1"},        {7, 2, 0, " 7"},     {12, 1, 0, "%12"},     {-1, 1, 0, "%-1"},
+        {0, 1, 1, "0.0"},      {0.5f, 1, 1, "0.5"}, {0.25f, 1, 1, "0.3"},  {9.96f, 1, 1, "%10.0"},
+        {12.5, 1, 1, "%12.5"}, {-0.5, 1, 1, "-.5"}, {-0.04f, 1, 1, "0.0"},
     };
     for (const auto& n : numbers)
-        EXPECT_EQ(numberField(n.value, n.digits, n.decimals), n.shown) << n.value << " in " << n.digits << "." << n.decimals;
+        EXPECT_EQ(numberField(n.value, n.digits, n.decimals), n.shown)
+            << n.value << " in " << n.digits << "." << n.decimals;
 
     const struct {
         const char* labels;
         int code, width;
         const char* shown;
     } labels[] = {
-        {" LLSSSL", 1, 2, "LL"}, {" LLSSSL", 3, 2, "SL"}, {" LLSSSL", 0, 2, "??"}, {" LLSSSL", 4, 2, "??"},
-        {" LLSSSL", -1, 2, "??"}, {" LLSS", 3, 2, "??"},
-        {"    ResetSave Add  ", 2, 5, "Save "}, {"    ResetSave Add  ", 3, 5, "Add  "},
-        {"    ResetSave Add  ", 4, 5, "??   "}, {"    Tone Pulse", 2, 5, "Pulse"}, {"    Tone Pulse", 5, 5, "??   "},
+        {" LLSSSL", 1, 2, "LL"},
+        {" LLSSSL", 3, 2, "SL"},
+        {" LLSSSL", 0, 2, "??"},
+        {" LLSSSL", 4, 2, "??"},
+        {" LLSSSL", -1, 2, "??"},
+        {" LLSS", 3, 2, "??"},
+        {"    ResetSave Add  ", 2, 5, "Save "},
+        {"    ResetSave Add  ", 3, 5, "Add  "},
+        {"    ResetSave Add  ", 4, 5, "??   "},
+        {"    Tone Pulse", 2, 5, "Pulse"},
+        {"    Tone Pulse", 5, 5, "??   "},
     };
     for (const auto& l : labels) EXPECT_EQ(labelAt(l.labels, l.code, l.width), l.shown) << l.labels << " " << l.code;
 

@@ -95,10 +95,16 @@ TEST_F(FindModemTest, MissingPortsShowTheirBannersAndTheSearchGoesOn) {
         std::vector<std::string> banners;
         int found;
     } cases[] = {
-        {"COM1 and COM2 missing, the modem on COM3", modemsOn({3}), {2, 5},
-         {portNotFoundLine(1), portNotFoundLine(2)}, 3},
-        {"two ports and no modem: banners for COM3 and COM4", modemsOn({}, {1, 2}), {12, 15},
-         {portNotFoundLine(3), portNotFoundLine(4)}, 4},
+        {"COM1 and COM2 missing, the modem on COM3",
+         modemsOn({3}),
+         {2, 5},
+         {portNotFoundLine(1), portNotFoundLine(2)},
+         3},
+        {"two ports and no modem: banners for COM3 and COM4",
+         modemsOn({}, {1, 2}),
+         {12, 15},
+         {portNotFoundLine(3), portNotFoundLine(4)},
+         4},
     };
     for (auto& c : cases) {
         bannersSeen.clear();

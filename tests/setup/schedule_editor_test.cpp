@@ -22,11 +22,16 @@ protected:
 // Every editor left at once with "0" stores the copy unchanged and puts back
 // every cell (characters and colours) and the cursor as they were.
 TEST_F(ScheduleEditor, LeavingAtOnceChangesNothing) {
-    WeeklySchedule* schedules[6] = {nullptr, &settings.forwardSchedule, &settings.notifySchedule,
-                                    &settings.abhSchedule, &settings.wakeUpSchedule, &settings.abortSchedule};
+    WeeklySchedule* schedules[6] = {nullptr,
+                                    &settings.forwardSchedule,
+                                    &settings.notifySchedule,
+                                    &settings.abhSchedule,
+                                    &settings.wakeUpSchedule,
+                                    &settings.abortSchedule};
     for (int n = 1; n <= 5; ++n) {
         SCOPED_TRACE(n);
-        for (int d = 1; d <= 7; ++d) schedules[n]->day[d] = {60 * d + n, 100 * d, n == 3 || n == 5 ? "" : "555-01" + std::to_string(d)};
+        for (int d = 1; d <= 7; ++d)
+            schedules[n]->day[d] = {60 * d + n, 100 * d, n == 3 || n == 5 ? "" : "555-01" + std::to_string(d)};
         WeeklySchedule before = *schedules[n];
         for (int r = 1; r <= dos::SCREEN_ROWS; ++r)
             for (int c = 1; c <= dos::SCREEN_COLS; ++c)

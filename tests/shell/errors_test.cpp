@@ -32,15 +32,27 @@ TEST_F(ProgramEnd, ForwardingLeftOnIsSaidAfterEveryOtherLine) {
         std::vector<std::string> errorLines;  // the ERR lines of the transcript, in order
     };
     const Case cases[] = {
-        {"an abort exit while forwarding is on", {true, "555-0100"}, [] { dos::exitProgram(251); }, 251,
+        {"an abort exit while forwarding is on",
+         {true, "555-0100"},
+         [] { dos::exitProgram(251); },
+         251,
          {"Call forwarding was left on 555-0100"}},
-        {"a run-time error while forwarding is on", {true, "555-0100"}, [] { raiseError(ERR_DISK_FULL); },
-         EXIT_RUNTIME_ERROR, {"Error # 61 ", "Call forwarding was left on 555-0100"}},
-        {"forwarding set with no number", {true, ""}, [] { dos::exitProgram(12); }, 12,
+        {"a run-time error while forwarding is on",
+         {true, "555-0100"},
+         [] { raiseError(ERR_DISK_FULL); },
+         EXIT_RUNTIME_ERROR,
+         {"Error # 61 ", "Call forwarding was left on 555-0100"}},
+        {"forwarding set with no number",
+         {true, ""},
+         [] { dos::exitProgram(12); },
+         12,
          {"Call forwarding was left on"}},
         {"forwarding cancelled before the exit", {false, ""}, [] { dos::exitProgram(255); }, 255, {}},
-        {"a run-time error with forwarding off", {false, ""}, [] { raiseError(ERR_DISK_FULL); },
-         EXIT_RUNTIME_ERROR, {"Error # 61 "}},
+        {"a run-time error with forwarding off",
+         {false, ""},
+         [] { raiseError(ERR_DISK_FULL); },
+         EXIT_RUNTIME_ERROR,
+         {"Error # 61 "}},
     };
     for (const auto& c : cases) {
         size_t before = transcriptText().size();
@@ -67,21 +79,24 @@ TEST_F(PortNotFound, ThePortIsClosedBeforeTheBannerInEveryContext) {
         const char* what;
         std::function<void()> operation;
     } cases[] = {
-        {"monitoring", [] {
+        {"monitoring",
+         [] {
              LostPort lost = runMonitoring();
              EXPECT_TRUE(lost.lost);
              EXPECT_EQ(lost.port, 1);
              showLostPort(lost.port);
              leaveMonitoring();
          }},
-        {"the ring configuration", [] {
+        {"the ring configuration",
+         [] {
              LostPort lost = learnCadence(1);
              EXPECT_TRUE(lost.lost);
              EXPECT_EQ(dos::comPort(), 0);  // closed before the caller's banner
              showLostPort(lost.port);
          }},
         {"the modem search", [] { FindModem(); }},
-        {"no operation to go back to", [] {
+        {"no operation to go back to",
+         [] {
              EXPECT_EQ(runUnderErrorHandler([] {
                            OpenModemPort(1);
                            SendModemLine("AT");

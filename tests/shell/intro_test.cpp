@@ -32,9 +32,9 @@ TEST_F(IntroTest, TheShowEndsWithItsWindowsClosedAfterAKey) {
 
     EXPECT_NE(logo.find("│┬─┐ ┬ ┌┐┌ ┌─┐ ┬ ┬ ┌─┐ ┬─┐ ┬─┐ ┌─┐ ┌┐┌│"), std::string::npos) << logo;
     EXPECT_NE(logo.find("│┴└─ ┴ ┘└┘ └─┘ └┴┘ ┴ ┴ ┴└─ ┴─┘ └─┘ ┘└┘│"), std::string::npos) << logo;
-    for (const char* text : {"R I N G   W A R D E N", "│This introduction is only", "is run.│",
-                             "presented the first time Ringwarden", "To run again later type `KORVEL /INTRO",
-                             "Press any key to Continue"})
+    for (const char* text :
+         {"R I N G   W A R D E N", "│This introduction is only", "is run.│", "presented the first time Ringwarden",
+          "To run again later type `KORVEL /INTRO", "Press any key to Continue"})
         EXPECT_NE(waiting.find(text), std::string::npos) << text << "\n" << waiting;
 
     EXPECT_EQ(windowLevel(), 0);
@@ -52,8 +52,7 @@ TEST_F(IntroTest, TheCreditsNameTheLicenceHolder) {
     ASSERT_FALSE(copyright.empty()) << "no Copyright line in LICENSE";
 
     std::string shown;
-    for (long at = 500000; at < 40000000; at += 500000)
-        sim->at(at, [&] { shown += sim->screenText(); });
+    for (long at = 500000; at < 40000000; at += 500000) sim->at(at, [&] { shown += sim->screenText(); });
     sim->at(40000000, [&] { sim->typeKey('x', "x"); });
     showIntroduction();
     EXPECT_NE(shown.find(copyright), std::string::npos) << copyright;

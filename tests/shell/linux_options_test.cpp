@@ -122,7 +122,8 @@ TEST(LinuxOptions, TheVersionIsTheRelease) {
 TEST(LinuxOptions, TheUsageFitsATerminalAndNamesTheManualPages) {
     for (const std::string& line : lines(usageText())) EXPECT_LE(line.size(), 80u) << line;
     EXPECT_EQ(usageText().rfind("Usage: korvel [--headless] [SWITCH]...\n", 0), 0u);
-    for (const char* text : {"korvel(1)", "korvel-sim(1)", "tolvern.cfg(5)", "korvel.conf(5)", "KORVEL_COM1", "TOLVERN.CFG"})
+    for (const char* text :
+         {"korvel(1)", "korvel-sim(1)", "tolvern.cfg(5)", "korvel.conf(5)", "KORVEL_COM1", "TOLVERN.CFG"})
         EXPECT_NE(usageText().find(text), std::string::npos) << text;
 }
 

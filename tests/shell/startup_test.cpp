@@ -6,9 +6,7 @@
 
 namespace {
 
-std::vector<std::string> words() {
-    return {startupOptions.tailWords.begin() + 1, startupOptions.tailWords.end()};
-}
+std::vector<std::string> words() { return {startupOptions.tailWords.begin() + 1, startupOptions.tailWords.end()}; }
 
 TEST(SplitTailWords, Examples) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
@@ -88,7 +86,7 @@ TEST(CommandTail, Switches) {
 }
 
 TEST(CommandTail, HelpAnywhere) {
-    const std::pair<const char*, bool> cases[] = {{"/HELP", true}, {"/?", true},       {"?", true},
+    const std::pair<const char*, bool> cases[] = {{"/HELP", true},     {"/?", true},    {"?", true},
                                                   {"/C:A?.CFG", true}, {"/HEL", false}, {"/G:M", false}};
     for (auto [tail, help] : cases) EXPECT_EQ(helpRequested(tail), help) << tail;
 }

@@ -24,7 +24,9 @@ void LineTest::startLine(const LineSetup& setup, int hour, int minute, int secon
     sim->setComFactory([this](int port) { return ports->open(port); });
 }
 
-void LineTest::atSeconds(double seconds, std::function<void()> fn) { sim->at(std::llround(seconds * 1e6), std::move(fn)); }
+void LineTest::atSeconds(double seconds, std::function<void()> fn) {
+    sim->at(std::llround(seconds * 1e6), std::move(fn));
+}
 
 void LineTest::keyAt(double seconds) {
     atSeconds(seconds, [this] { sim->typeKey(keys::ENTER, "Enter"); });

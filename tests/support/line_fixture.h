@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/virtual_line_clock.h"
 #include "line/sim_comports.h"
+#include "platform/sim/virtual_line_clock.h"
 #include "tests/support/sim_fixture.h"
 
 class LineTest : public SimTest {

@@ -34,16 +34,15 @@ TEST(NumberText, SignSevenDigitsAndTrailingBlank) {
 
 TEST(NumericValue, LeadingNumberOnly) {
     const std::pair<const char*, double> cases[] = {
-        {" 1 ", 1},        {"-1 ", -1},     {"", 0},         {"COMPORT 1", 0}, {"2.5E1", 25},
-        {"1D2", 100},      {"  .5x", 0.5},  {"+7", 7},       {"12abc", 12},    {"3E", 3},
-        {"1e+02 ", 100},   {"- 1", 0},      {"0.75", 0.75},
+        {" 1 ", 1}, {"-1 ", -1},   {"", 0},   {"COMPORT 1", 0}, {"2.5E1", 25}, {"1D2", 100},   {"  .5x", 0.5},
+        {"+7", 7},  {"12abc", 12}, {"3E", 3}, {"1e+02 ", 100},  {"- 1", 0},    {"0.75", 0.75},
     };
     for (auto [text, value] : cases) EXPECT_DOUBLE_EQ(numericValue(text), value) << text;
 }
 
 TEST(RoundToInt16, HalvesToEvenAndClamped) {
-    const std::pair<double, int> cases[] = {{0.5, 0},          {1.5, 2},   {2.5, 2},    {-1.5, -2}, {1.4, 1},
-                                            {40000, 32767},    {-40000, -32768}, {32767.4, 32767}};
+    const std::pair<double, int> cases[] = {{0.5, 0}, {1.5, 2},       {2.5, 2},         {-1.5, -2},
+                                            {1.4, 1}, {40000, 32767}, {-40000, -32768}, {32767.4, 32767}};
     for (auto [value, want] : cases) EXPECT_EQ(roundToInt16(value), want) << value;
 }
 

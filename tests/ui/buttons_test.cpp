@@ -108,7 +108,8 @@ TEST_F(ButtonTest, LineAlignments) {
         const char* text;
         int col;
     } cases[] = {
-        {Alignment::LEFT, "ab", 12}, {Alignment::CENTRE, "ab", 16},
+        {Alignment::LEFT, "ab", 12},
+        {Alignment::CENTRE, "ab", 16},
         {Alignment::RIGHT, "ab", 20},  // one blank before the border
     };
     for (auto c : cases) {
@@ -128,10 +129,10 @@ TEST_F(ButtonTest, HitTestFollowsTheFrameCharacters) {
         int row, col, want;
         const char* where;
     } cases[] = {
-        {9, 34, 1, "left border"},     {9, 40, 1, "inside"},         {8, 40, 0, "top border"},
-        {10, 40, 0, "bottom border"},  {9, 46, 0, "right border"},   {9, 50, 0, "right of it"},
-        {9, 20, 0, "left of it"},      {14, 33, 2, "second button"}, {13, 45, 2, "second, inside"},
-        {11, 40, 0, "between them"},   {15, 40, 0, "second, bottom"},
+        {9, 34, 1, "left border"},    {9, 40, 1, "inside"},          {8, 40, 0, "top border"},
+        {10, 40, 0, "bottom border"}, {9, 46, 0, "right border"},    {9, 50, 0, "right of it"},
+        {9, 20, 0, "left of it"},     {14, 33, 2, "second button"},  {13, 45, 2, "second, inside"},
+        {11, 40, 0, "between them"},  {15, 40, 0, "second, bottom"},
     };
     for (auto c : cases) {
         sim->move(c.row, c.col);
@@ -215,9 +216,7 @@ TEST_F(ButtonTest, MouseDriverHelpers) {
     startWithMouse();
     EXPECT_TRUE(mouseInit(3, 2, 21, 68));
     int row, col, buttons;
-    const struct {
-        int row, col, wantRow, wantCol;
-    } clamps[] = {{25, 80, 23, 69}, {1, 1, 3, 2}, {10, 10, 10, 10}};
+    const struct { int row, col, wantRow, wantCol; } clamps[] = {{25, 80, 23, 69}, {1, 1, 3, 2}, {10, 10, 10, 10}};
     for (auto c : clamps) {
         sim->move(c.row, c.col);
         pointerPosition(row, col, buttons);

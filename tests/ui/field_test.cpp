@@ -128,9 +128,9 @@ TEST_F(FieldTest, ScrollsToKeepTheCursorInTheField) {
     auto look = [&] { seen.push_back({screenCells(5, 10, 5), dos::cursorCol()}); };
     long long t = sim->now();
     sim->at(t + 5000, look);
-    const int keysThen[] = {keys::HOME,      keys::RIGHT,     keys::END,       keys::LEFT,
-                            keys::BACKSPACE, keys::END,       keys::BACKSPACE, keys::BACKSPACE,
-                            keys::BACKSPACE, keys::BACKSPACE, ENTER};
+    const int keysThen[] = {keys::HOME, keys::RIGHT,     keys::END,       keys::LEFT,      keys::BACKSPACE,
+                            keys::END,  keys::BACKSPACE, keys::BACKSPACE, keys::BACKSPACE, keys::BACKSPACE,
+                            ENTER};
     for (int code : keysThen) {
         sim->at(t += 10000, [this, code] { sim->typeKey(code, "k"); });
         sim->at(t + 5000, look);
@@ -145,8 +145,7 @@ TEST_F(FieldTest, ScrollsToKeepTheCursorInTheField) {
         {"ghj__", 12},  // Backspace on the j deletes the i before it
         {"fghj_", 14},  // End
         {"efgh_", 14},  // Backspace at the end: still longer than the field
-        {"defg_", 14},
-        {"cdef_", 14},
+        {"defg_", 14}, {"cdef_", 14},
         {"cde__", 13},  // the text fits again; the view stays, so the cursor stays in the field
     };
     ASSERT_GE(seen.size(), std::size(want));

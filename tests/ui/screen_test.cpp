@@ -10,7 +10,12 @@ class ScreenTest : public SimTest {};
 TEST(ColourAttr, BlinkingForegroundsSetBit7) {
     const struct {
         int fg, bg, want;
-    } cases[] = {{17, 1, 145} /* blinking blue on blue: 17 + 16 + 112 */, {1, 7, 113}, {15, 0, 15}, {31, 7, 255}, {16, 0, 128}, {0, 7, 112}};
+    } cases[] = {{17, 1, 145} /* blinking blue on blue: 17 + 16 + 112 */,
+                 {1, 7, 113},
+                 {15, 0, 15},
+                 {31, 7, 255},
+                 {16, 0, 128},
+                 {0, 7, 112}};
     for (auto c : cases) EXPECT_EQ(colourAttr(c.fg, c.bg), c.want) << c.fg << "," << c.bg;
 }
 
@@ -81,7 +86,8 @@ TEST_F(ScreenTest, ThinFrameBrightEdgesAndHeightTwo) {
     EXPECT_EQ(screenCells(4, 2, 5), "└───┘");
     const struct {
         int row, col, attr;
-    } colours[] = {{2, 2, A}, {2, 4, A}, {3, 2, A}, {4, 2, A}, {2, 6, BRIGHT}, {3, 6, BRIGHT}, {4, 6, BRIGHT}, {4, 4, BRIGHT}};
+    } colours[] = {{2, 2, A},      {2, 4, A},      {3, 2, A},      {4, 2, A},
+                   {2, 6, BRIGHT}, {3, 6, BRIGHT}, {4, 6, BRIGHT}, {4, 4, BRIGHT}};
     for (auto c : colours) EXPECT_EQ(attrAt(c.row, c.col), c.attr) << c.row << "," << c.col;
 
     fillScreen('x', 0x07);

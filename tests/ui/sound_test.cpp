@@ -29,7 +29,7 @@ TEST_F(SoundTest, AlarmRanges) {
     const struct {
         const char* name;
         std::function<void()> alarm;
-        double keyAt;  // seconds after the start, or -1 for no key
+        double keyAt;                 // seconds after the start, or -1 for no key
         size_t minBursts, maxBursts;  // a part of a burst counts as a whole one in maxBursts
         double seconds;
     } cases[] = {
@@ -39,13 +39,14 @@ TEST_F(SoundTest, AlarmRanges) {
         {"two rounds with a key during the first pause", [] { speakerAlarmRounds(2); }, 2.0, 1, 1, BURST + PAUSE},
         {"until a key, seen at the end of a pause", speakerAlarmUntilKey, 7.0, 2, 2, 2 * (BURST + PAUSE)},
         {"30 seconds", [] { speakerAlarmFor(30); }, -1, 6, 7, 30.0},
-        {"30 seconds with a key during the tones: seen after the quiet pauses", [] { speakerAlarmFor(30); }, 0.5, 1,
-         1, BURST + 4 * QUIET},
+        {"30 seconds with a key during the tones: seen after the quiet pauses", [] { speakerAlarmFor(30); }, 0.5, 1, 1,
+         BURST + 4 * QUIET},
         {"5 seconds: the end passes inside the second burst", [] { speakerAlarmFor(5); }, -1, 1, 2, 5.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.keyAt >= 0) sim->at(sim->now() + static_cast<long long>(c.keyAt * 1e6), [this] { sim->typeKey('k', "k"); });
+        if (c.keyAt >= 0)
+            sim->at(sim->now() + static_cast<long long>(c.keyAt * 1e6), [this] { sim->typeKey('k', "k"); });
         size_t before = transcriptText().size();
         long long start = sim->now();
         c.alarm();

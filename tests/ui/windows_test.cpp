@@ -100,7 +100,7 @@ TEST_F(RollTest, EachEffectRollsItsWayWithItsClicksAndEndsWithTheBrightFrame) {
         bool horizontal;  // the roll is a row (downward, upward) or a column
         bool forward;     // down or rightward
         int clicks;
-        double seconds;   // calibration 6000: 0.06 s per row, 6 ms per column, plus the clicks
+        double seconds;  // calibration 6000: 0.06 s per row, 6 ms per column, plus the clicks
     } cases[] = {
         {Roll::DOWNWARD, true, true, HEIGHT, HEIGHT * 0.0655},
         {Roll::UPWARD, true, false, HEIGHT, HEIGHT * 0.0655},
@@ -189,11 +189,12 @@ TEST_F(RollTest, NewTextKeepsTheWidthTakesItsOwnHeightAndIsCutToFit) {
     EXPECT_EQ(screenCells(TOP + 1, LEFT + 1, 3), "   ");  // not redrawn until revealed
     revealWindow(1, Roll::RIGHTWARD);
     EXPECT_EQ(screenCells(TOP + 1, LEFT + 9, 3), "one");
-    EXPECT_EQ(screenCells(TOP + 3, LEFT, WIDTH), "└" + [] {
-        std::string s;
-        for (int i = 0; i < WIDTH - 2; ++i) s += "─";
-        return s;
-    }() + "┘");
+    EXPECT_EQ(
+        screenCells(TOP + 3, LEFT, WIDTH), "└" + [] {
+            std::string s;
+            for (int i = 0; i < WIDTH - 2; ++i) s += "─";
+            return s;
+        }() + "┘");
 }
 
 TEST_F(WindowTest, StackHoldsTenLevelsAndCloseBlanksAndLowers) {

@@ -79,8 +79,10 @@ TEST_F(RingWaitTest, AModemUnpluggedDuringTheWaitFailsAtThePollThatFindsIt) {
         prepare(100, 0.5);
         atSeconds(1.2345, [this] { ports->modem(1)->unplug(); });
         try {
-            if (way == 0) byPolls(false, 100);
-            else byWait(false, 100);
+            if (way == 0)
+                byPolls(false, 100);
+            else
+                byWait(false, 100);
             ADD_FAILURE() << "no error";
         } catch (const RuntimeError& e) {
             EXPECT_EQ(e.number, ERR_DEVICE_IO);

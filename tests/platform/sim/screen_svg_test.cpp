@@ -76,7 +76,8 @@ TEST(ScreenSvg, ShapesOfSmallScreens) {
          {"rect all 50 20 #0000aa", "text 0 15 30 #aaaaaa a b"}},
         {"a run of another background is one rectangle; the text over it runs on",
          SmallScreen(2, 6).put(1, 1, "Ed", 0x71).put(1, 3, "it", 0x71).put(0, 0, "x", 0x17),
-         {"rect all 60 40 #0000aa", "rect 10 20 40 20 #aaaaaa", "text 0 15 10 #aaaaaa x", "text 10 35 40 #0000aa Edit"}},
+         {"rect all 60 40 #0000aa", "rect 10 20 40 20 #aaaaaa", "text 0 15 10 #aaaaaa x",
+          "text 10 35 40 #0000aa Edit"}},
         {"the background most cells have is the picture's own",
          SmallScreen(1, 4, 0x70).put(0, 0, "H", 0x4e),
          {"rect all 40 20 #aaaaaa", "rect 0 0 10 20 #aa0000", "text 0 15 10 #ffff55 H"}},
@@ -89,14 +90,24 @@ TEST(ScreenSvg, ShapesOfSmallScreens) {
         {"each of the sixteen colours",
          SmallScreen(1, 16, 0x07)
              .put(0, 0, "0123456789ABCDEF", 0x00)
-             .put(0, 1, "1", 0x01).put(0, 2, "2", 0x02).put(0, 3, "3", 0x03).put(0, 4, "4", 0x04)
-             .put(0, 5, "5", 0x05).put(0, 6, "6", 0x06).put(0, 7, "7", 0x07).put(0, 8, "8", 0x08)
-             .put(0, 9, "9", 0x09).put(0, 10, "A", 0x0a).put(0, 11, "B", 0x0b).put(0, 12, "C", 0x0c)
-             .put(0, 13, "D", 0x0d).put(0, 14, "E", 0x0e).put(0, 15, "F", 0x0f),
-         {"rect all 160 20 #000000", "text 0 15 10 #000000 0", "text 10 15 10 #0000aa 1",
-          "text 20 15 10 #00aa00 2", "text 30 15 10 #00aaaa 3", "text 40 15 10 #aa0000 4",
-          "text 50 15 10 #aa00aa 5", "text 60 15 10 #aa5500 6", "text 70 15 10 #aaaaaa 7",
-          "text 80 15 10 #555555 8", "text 90 15 10 #5555ff 9", "text 100 15 10 #55ff55 A",
+             .put(0, 1, "1", 0x01)
+             .put(0, 2, "2", 0x02)
+             .put(0, 3, "3", 0x03)
+             .put(0, 4, "4", 0x04)
+             .put(0, 5, "5", 0x05)
+             .put(0, 6, "6", 0x06)
+             .put(0, 7, "7", 0x07)
+             .put(0, 8, "8", 0x08)
+             .put(0, 9, "9", 0x09)
+             .put(0, 10, "A", 0x0a)
+             .put(0, 11, "B", 0x0b)
+             .put(0, 12, "C", 0x0c)
+             .put(0, 13, "D", 0x0d)
+             .put(0, 14, "E", 0x0e)
+             .put(0, 15, "F", 0x0f),
+         {"rect all 160 20 #000000", "text 0 15 10 #000000 0", "text 10 15 10 #0000aa 1", "text 20 15 10 #00aa00 2",
+          "text 30 15 10 #00aaaa 3", "text 40 15 10 #aa0000 4", "text 50 15 10 #aa00aa 5", "text 60 15 10 #aa5500 6",
+          "text 70 15 10 #aaaaaa 7", "text 80 15 10 #555555 8", "text 90 15 10 #5555ff 9", "text 100 15 10 #55ff55 A",
           "text 110 15 10 #55ffff B", "text 120 15 10 #ff5555 C", "text 130 15 10 #ff55ff D",
           "text 140 15 10 #ffff55 E", "text 150 15 10 #ffffff F"}},
     };
@@ -108,8 +119,7 @@ TEST(ScreenSvg, ShapesOfSmallScreens) {
 TEST(ScreenSvg, NoOtherShapes) {
     std::string svg = SmallScreen(2, 6).put(0, 0, "<a&b>", 0x9e).put(1, 2, "\xb0\xb1", 0x4f).svg();
     std::string rest = std::regex_replace(svg, std::regex("<rect [^>]*/>|<text [^>]*>|</text>|<animate [^>]*/>"), "");
-    EXPECT_EQ(std::regex_replace(rest, std::regex("<\\?xml[^>]*>|<svg [^>]*>|</svg>"), "").find('<'),
-              std::string::npos)
+    EXPECT_EQ(std::regex_replace(rest, std::regex("<\\?xml[^>]*>|<svg [^>]*>|</svg>"), "").find('<'), std::string::npos)
         << svg;
 }
 
