@@ -116,7 +116,7 @@ void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
     } else if (ev.kind == "click" || ev.kind == "move") {
         int row = std::stoi(ev.words[0]), col = std::stoi(ev.words[1]);
         bool click = ev.kind == "click";
-        sim.at(ev.at, [&sim, row, col, click] { click ? sim.click(row, col) : sim.move(row, col); });
+        sim.at(ev.at, [&sim, row, col, click] { click ? sim.click(row, col) : sim.moveMouse(row, col); });
     } else if (ev.kind == "screen" && !ev.words.empty()) {
         sim.at(ev.at, [&sim, name = ev.words[1]] { saveScreenPicture(sim, name); });
     } else if (ev.kind == "screen") {

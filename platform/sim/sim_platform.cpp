@@ -98,13 +98,13 @@ void SimPlatform::typeKey(int code, const std::string& name) {
 
 void SimPlatform::click(int row, int col) {
     if (!config_.mouse) return;
-    move(row, col);
+    moveMouse(row, col);
     machine().buttonDown(0);
     machine().buttonUp(0);
     if (transcript_) transcript_->line("CLICK", std::to_string(row) + " " + std::to_string(col));
 }
 
-void SimPlatform::move(int row, int col) {
+void SimPlatform::moveMouse(int row, int col) {
     if (!config_.mouse) return;
     machine().pointerAt(row, col);
 }

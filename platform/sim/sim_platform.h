@@ -57,7 +57,7 @@ public:
     // ---- scripted input -----------------------------------------------------
     void typeKey(int code, const std::string& name);
     void click(int row, int col);
-    void move(int row, int col);
+    void moveMouse(int row, int col);
     void dumpScreen();
     void dumpAttrs();
     // The screen as an SVG picture in the file NAME of the working

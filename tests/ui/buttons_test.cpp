@@ -135,7 +135,7 @@ TEST_F(ButtonTest, HitTestFollowsTheFrameCharacters) {
         {11, 40, 0, "between them"},  {15, 40, 0, "second, bottom"},
     };
     for (auto c : cases) {
-        sim->move(c.row, c.col);
+        sim->moveMouse(c.row, c.col);
         EXPECT_EQ(mouseHitTest(), c.want) << c.where;
     }
 }
@@ -218,7 +218,7 @@ TEST_F(ButtonTest, MouseDriverHelpers) {
     int row, col, buttons;
     const struct { int row, col, wantRow, wantCol; } clamps[] = {{25, 80, 23, 69}, {1, 1, 3, 2}, {10, 10, 10, 10}};
     for (auto c : clamps) {
-        sim->move(c.row, c.col);
+        sim->moveMouse(c.row, c.col);
         pointerPosition(row, col, buttons);
         EXPECT_EQ(row, c.wantRow);
         EXPECT_EQ(col, c.wantCol);
@@ -226,7 +226,7 @@ TEST_F(ButtonTest, MouseDriverHelpers) {
 
     pointerMoved();
     EXPECT_FALSE(pointerMoved());
-    sim->move(11, 9);  // one row down, one column left: the counts cancel out
+    sim->moveMouse(11, 9);  // one row down, one column left: the counts cancel out
     EXPECT_TRUE(pointerMoved());
     EXPECT_FALSE(pointerMoved());
 
