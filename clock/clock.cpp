@@ -7,10 +7,22 @@
 
 float SecondsClock() { return static_cast<float>(dos::biosTicks()) * 0.05492549321979919f; }
 
-void TickDelay(double seconds) { dos::waitTicks(std::lround(seconds * 18.20648193359375)); }
+namespace {
+// A pause's ticks: seconds x 18.2065, to the nearest whole tick, halves
+// away from zero. The monitoring loop pauses on every pass, so the usual
+// case is done here without the library's call.
+long pauseTicks(double seconds) {
+    double ticks = seconds * 18.20648193359375;
+    if (!(ticks >= 0 && ticks < 1e15)) return std::lround(ticks);
+    auto whole = static_cast<long>(ticks);
+    return ticks - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
+}
+}  // namespace
+
+void TickDelay(double seconds) { dos::waitTicks(pauseTicks(seconds)); }
 
 bool TickDelayUnlessKey(double seconds) {
-    long ticks = std::lround(seconds * 18.20648193359375);
+    long ticks = pauseTicks(seconds);
     for (long i = 0; i < ticks && !dos::keyWaiting(); ++i) dos::waitTick();
     return !dos::keyWaiting();
 }

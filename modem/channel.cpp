@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <functional>
+#include <utility>
 
 #include "clock/clock.h"
 #include "config/settings.h"
@@ -15,9 +15,10 @@ namespace {
 // A device I/O error on the channel is tried again a few times; one that
 // persists means the device has gone, and is reported as a missing port so
 // that the operation holding the channel goes on instead of hanging.
-void channelStep(const std::function<void()>& step) {
+template <class Step>
+void channelStep(Step&& step) {
     try {
-        retryDeviceIo(step, ERR_DEVICE_UNAVAILABLE);
+        retryDeviceIo(std::forward<Step>(step), ERR_DEVICE_UNAVAILABLE);
     } catch (RuntimeError& error) {
         if (error.number == ERR_DEVICE_UNAVAILABLE && error.port == 0) error.port = modemChannelPort();
         throw;

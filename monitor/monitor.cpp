@@ -158,28 +158,42 @@ void takeCall(bool fromWords) {
 
 void monitorPass() {
     MonitorState& m = monitorState;
+    const dos::LineSettings& line = dos::machineSettings().line;
+    const bool wordsWanted = line.wordsWanted();
+    // Only a call, a command, a step of a three-way call or the periodic
+    // pass changes what the service's status says: an idle pass skips it.
+    bool acted = threeWayForwarding.state != ThreeWayState::IDLE;
     // With the modem's words wanted they are read every pass, and caller ID
     // that no call took in time is logged on its own.
-    if (!ringsFromWordsOnly() && RingIndicator())
+    if (line.ringSource != dos::RingSource::WORDS && RingIndicator()) {
         takeCall(false);
-    else if (modemWordsWanted() && ringWordStartsACall())
+        acted = true;
+    } else if (wordsWanted && ringWordStartsACall()) {
         takeCall(true);
-    if (modemWordsWanted()) strayCallerPass();
+        acted = true;
+    }
+    if (wordsWanted) strayCallerPass();
     if (mousePresent && !m.pointerShown && pointerMoved()) {
         showPointer();
         m.pointerShown = true;
     }
-    if (dos::keyWaiting())
+    if (dos::keyWaiting()) {
         monitorCommand(dos::readKey());
-    else if (mousePresent && buttonPressedSince(0))
+        acted = true;
+    } else if (mousePresent && buttonPressedSince(0)) {
         monitorCommand(clickCommand());
+        acted = true;
+    }
     threeWayAdvance();
-    if (ElapsedClock() > m.nextPeriodic) periodicPass();
+    if (ElapsedClock() > m.nextPeriodic) {
+        periodicPass();
+        acted = true;
+    }
     if (mousePresent) {
         showPointer();
         m.pointerShown = true;
     }
-    reportMonitorStatus();
+    if (acted) reportMonitorStatus();
     dos::serviceAlive();
     tellLineState(true);
     TickDelay(0.09);
