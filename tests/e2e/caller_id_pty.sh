@@ -40,7 +40,6 @@ command = "$WORK/probe"
 CONF
 
 start_shell 80 25
-past_first_start
 run_korvel PROBE_DIR=$WORK /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 wait_for_text "$WORK/TOLVERN.LOG" '^Incoming Call LL 3 rings on .* from 5551234 \(SMITH JOHN\)' 40 ||

@@ -88,9 +88,11 @@ gone() { [ ! -e "/proc/$1" ]; }
 # terminal reports them (SGR form).
 click() { tm send-keys -t e2e -l $'\e'"[<0;$2;$1M"; tm send-keys -t e2e -l $'\e'"[<0;$2;$1m"; }
 
-# The first start of a build shows the introduction and records the build
-# as seen; this makes that start and ends it, so that the next one goes
-# straight on, and clears the window.
+# The first start of a build at the main menu shows the introduction and
+# records the build as seen; this makes that start and ends it, so that the
+# next one goes straight on, and clears the window. A start with /G:M needs
+# none of it: monitoring begun so leaves the introduction for a start at
+# the menu, and the scripts that start so check that it is not held up.
 past_first_start() {
     run_korvel
     wait_for 'P R E S E N T I N G' 15 || fail "the first start did not show the introduction"
