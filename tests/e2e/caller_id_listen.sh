@@ -6,7 +6,9 @@
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
-python3 "$(dirname "$0")/pty_modem.py" "$WORK/device" "$WORK/heard" &
+# A call of one RING and its caller ID: the check waits for the call's end
+# some seconds after its last RING, and has all it judges by then.
+python3 "$(dirname "$0")/pty_modem.py" "$WORK/device" "$WORK/heard" 1 &
 modem=$!
 trap 'kill "$modem" 2>/dev/null || true; cleanup' EXIT
 wait_until 10 test -s "$WORK/device" || fail "the pty modem did not start"

@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """A pseudo-terminal that acts as a modem for the end-to-end scripts.
 
-   pty_modem.py DEVICE_FILE HEARD_FILE
+   pty_modem.py DEVICE_FILE HEARD_FILE [RINGS]
 
 Writes the name of its terminal to DEVICE_FILE and every line it is sent to
 HEARD_FILE. Every command line (one holding AT) is answered OK. A pty has no
 ring indicator, so a call is told in words alone: once a command has turned
-result words on (Q0V1) since the last reset (ATZ), a call of three RINGs
-1.5 s apart, with the caller ID of North America in the pause after the
-first. The call starts when the program has sent no command for a second:
+result words on (Q0V1) since the last reset (ATZ), a call of RINGS RINGs
+(three unless told) 1.5 s apart, with the caller ID of North America after
+the first. The call starts when the program has sent no command for a second:
 its set-up is over then, and a RING that came during it could be flushed
 with the replies. It runs until it is ended by a signal.
 """
@@ -29,6 +29,8 @@ QUIET = 1.0
 
 
 def main():
+    rings = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    call = [step for step in CALL if step[0] < 1.5 * rings]
     master, slave = os.openpty()
     tty.setraw(slave)
     with open(sys.argv[1] + ".tmp", "w") as f:
@@ -71,7 +73,7 @@ def main():
             # Each command before the first RING puts the call off.
             if waiting:
                 start = time.monotonic() + QUIET
-                due = [(start + offset, words) for offset, words in CALL]
+                due = [(start + offset, words) for offset, words in call]
 
 
 main()
