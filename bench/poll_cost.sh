@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # What the real program costs while it waits, side by side in one run:
 #   idle      korvel /G:M monitoring an idle line
+#   words     the same with rings heard in the modem's words alone
+#             (ring-source = "words" in its korvel.conf)
 #   ringing   korvel /G:M on a line that rings all through the run
 #   menu      korvel at its main menu
 #   configure korvel in its configuration menu
@@ -10,9 +12,11 @@
 #             to each clock tick, then reads the modem-status lines
 #   blocked   bench/baseline/blocked.cpp: blocked in poll() with no timeout
 # The same processes are measured over three rounds of SECONDS each. For
-# each round and each process it prints the CPU time as a share of one core,
-# its ratio to the loop's, and the wake-ups a second (voluntary context
-# switches), all from /proc; then each ratio's range over the rounds.
+# each round and each process it prints the CPU time as a share of one core
+# and in microseconds a second, its ratio to the loop's, and the wake-ups a
+# second (voluntary context switches), all from /proc; then each ratio's
+# range over the rounds, and the CPU of the words run and of the blocked
+# process side by side.
 #   bench/poll_cost.sh [build/korvel] [SECONDS] [ROUNDS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -44,6 +48,9 @@ start first "KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
 sleep 2
 tm kill-window -t bench:first
 start idle "KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
+mkdir -p "$work/words"
+printf '[line]\nring-source = "words"\n' > "$work/words/korvel.conf"
+start words "KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
 start ringing "KORVEL_COM1=sim:$work/ringing.scn $korvel /G:M"
 start menu "$korvel"
 start configure "$korvel"
@@ -60,7 +67,7 @@ pid() { tm list-panes -t "bench:$1" -F '#{pane_pid}'; }
 cpuNanos() { awk '{ print $1 }' "/proc/$1/schedstat"; }
 switches() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/status"; }
 
-names=(idle ringing menu configure loop blocked)
+names=(idle words ringing menu configure loop blocked)
 declare -A pids cpu0 sw0 cpu1 sw1
 for n in "${names[@]}"; do pids[$n]=$(pid "$n"); done
 echo "$rounds rounds of $seconds s, on $(nproc) cores:"
@@ -79,9 +86,9 @@ for round in $(seq "$rounds"); do
   echo "round $round:"
   for n in "${names[@]}"; do
     awk -v name="$n" -v cpu="$((cpu1[$n] - cpu0[$n]))" -v base="$base" -v sw="$((sw1[$n] - sw0[$n]))" -v s="$seconds" \
-      'BEGIN { printf "  %-9s %7.4f%% of one core  %5.2f x the loop  %6.2f wake-ups/s\n", name, 100 * cpu / 1e9 / s, (base > 0 ? cpu / base : 0), sw / s }'
+      'BEGIN { printf "  %-9s %7.4f%% of one core  %8.1f us/s  %5.2f x the loop  %6.2f wake-ups/s\n", name, 100 * cpu / 1e9 / s, cpu / 1e3 / s, (base > 0 ? cpu / base : 0), sw / s }'
     awk -v name="$n" -v cpu="$((cpu1[$n] - cpu0[$n]))" -v base="$base" -v sw="$((sw1[$n] - sw0[$n]))" -v s="$seconds" \
-      'BEGIN { printf "%s %f %f\n", name, (base > 0 ? cpu / base : 0), sw / s }' >> "$results"
+      'BEGIN { printf "%s %f %f %f\n", name, (base > 0 ? cpu / base : 0), sw / s, cpu / 1e3 / s }' >> "$results"
   done
 done
 echo "over the $rounds rounds (ratio to the loop's CPU; wake-ups a second):"
@@ -91,3 +98,8 @@ awk '{ n = $1; r = $2; w = $3
        if (w < wmin[n]) wmin[n] = w; if (w > wmax[n]) wmax[n] = w }
      END { for (i = 1; i <= count; i++) { n = order[i]
              printf "  %-9s %5.2f-%5.2f x the loop  %6.2f-%6.2f wake-ups/s\n", n, rmin[n], rmax[n], wmin[n], wmax[n] } }' "$results"
+echo "words beside blocked, CPU in microseconds a second, each round:"
+awk '$1 == "words" { w[++nw] = $4 } $1 == "blocked" { b[++nb] = $4 }
+     END { for (i = 1; i <= nw; i++)
+             printf "  round %d: words %8.2f  blocked %8.2f  %s\n", i, w[i], b[i],
+                    (b[i] > 0 ? sprintf("%.2f x blocked", w[i] / b[i]) : "blocked spent nothing measurable") }' "$results"

@@ -7,22 +7,19 @@
 
 float SecondsClock() { return static_cast<float>(dos::biosTicks()) * 0.05492549321979919f; }
 
-namespace {
-// A pause's ticks: seconds x 18.2065, to the nearest whole tick, halves
-// away from zero. The monitoring loop pauses on every pass, so the usual
-// case is done here without the library's call.
-long pauseTicks(double seconds) {
+// The monitoring loop pauses on every pass, so the usual case is done here
+// without the library's call.
+long TickDelayTicks(double seconds) {
     double ticks = seconds * 18.20648193359375;
     if (!(ticks >= 0 && ticks < 1e15)) return std::lround(ticks);
     auto whole = static_cast<long>(ticks);
     return ticks - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
 }
-}  // namespace
 
-void TickDelay(double seconds) { dos::waitTicks(pauseTicks(seconds)); }
+void TickDelay(double seconds) { dos::waitTicks(TickDelayTicks(seconds)); }
 
 bool TickDelayUnlessKey(double seconds) {
-    long ticks = pauseTicks(seconds);
+    long ticks = TickDelayTicks(seconds);
     for (long i = 0; i < ticks && !dos::keyWaiting(); ++i) dos::waitTick();
     return !dos::keyWaiting();
 }

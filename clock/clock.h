@@ -12,6 +12,9 @@ float SecondsClock();
 // A fixed pause of seconds x 18.2065 timer ticks, rounded; the first tick
 // may be partial and a pause that rounds to 0 ticks does not wait.
 void TickDelay(double seconds);
+// The ticks such a pause waits: seconds x 18.2065, to the nearest whole
+// number, halves away from zero.
+long TickDelayTicks(double seconds);
 // The same pause, ended early by a key waiting (which stays waiting); false when a key is waiting.
 bool TickDelayUnlessKey(double seconds);
 

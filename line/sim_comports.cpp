@@ -27,7 +27,7 @@ private:
     std::string pending_;
 };
 
-ComPort::RingWatch nextChange(LineClock& clock) {
+ComPort::Watch nextChange(LineClock& clock) {
     long long next = clock.nextEvent();
     return {true, -1, next < 0 ? -1 : std::max(0LL, next - clock.now())};
 }
@@ -61,7 +61,16 @@ public:
         return closed_ ? 0 : modem_.status();
     }
     // The line's ring indicator changes only by an event of its clock.
-    RingWatch watchRing(bool) override { return nextChange(clock_); }
+    Watch watchRing(bool) override { return nextChange(clock_); }
+    // The modem speaks only when an event of the line's clock runs (or as
+    // it answers what was sent, which is there at once).
+    Watch watchInput() override {
+        clock_.catchUp();
+        if (closed_) return {true, -1, -1};
+        // A modem gone is for the next read to find out.
+        if (gone() || modem_.hasInput()) return {true, -1, 0};
+        return nextChange(clock_);
+    }
     void close() override {
         if (closed_) return;
         closed_ = true;
@@ -97,7 +106,8 @@ public:
         clock_.catchUp();
         return 0;
     }
-    RingWatch watchRing(bool) override { return {true, -1, -1}; }  // nothing rings
+    Watch watchRing(bool) override { return {true, -1, -1}; }  // nothing rings
+    Watch watchInput() override { return {true, -1, -1}; }     // nor speaks
     void close() override { tx_.flush(); }
 
 private:

@@ -40,6 +40,7 @@ public:
     int connection() const { return connection_; }
     void receive(const std::string& bytes);
     std::string take();  // every byte that has reached the computer since the last take
+    bool hasInput() const { return !rx_.empty(); }
     int status() const;  // the modem-status byte: CTS, DSR, and RI while the line rings
     // Unsolicited output (line noise, a chatty modem), as tests need it.
     void emit(const std::string& bytes);

@@ -152,6 +152,10 @@ bool RingIndicator() {
     return (status & dos::MODEM_RI) != 0;
 }
 
+void QuietModemDelay(double seconds, double untilElapsed) {
+    dos::comQuietPause(TickDelayTicks(seconds), TickPastElapsed(untilElapsed));
+}
+
 namespace {
 // With tickRead, the loop reads the tick count after each read of the status.
 bool waitRingChange(bool ringOn, uint64_t untilTick, uint64_t* tickRead) {

@@ -61,6 +61,12 @@ void WaitRingChange(bool ringOn);
 // (monotonicTicks) each pass, until the change or until that reading
 // reaches untilTick: true for the change, with tickRead the last reading.
 bool WaitRingChange(bool ringOn, uint64_t untilTick, uint64_t& tickRead);
+// A loop's pause of TickDelay(seconds) while only the modem's words, a key
+// or the mouse can bring news: the loop's next pass comes at the tick it
+// would after such a pause, and the one after it, and so on, once one of
+// them has news or the elapsed clock is past untilElapsed; the machine need
+// not wake for the passes in between, which would find nothing.
+void QuietModemDelay(double seconds, double untilElapsed);
 void CloseModemPort();
 // Whether a modem on the port answers AT with OK within 2 s; the port is
 // opened for the look and let go again, so nothing of it is held after it.

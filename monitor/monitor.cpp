@@ -196,7 +196,17 @@ void monitorPass() {
     if (acted) reportMonitorStatus();
     dos::serviceAlive();
     tellLineState(true);
-    TickDelay(0.09);
+    // With rings heard in words alone, an idle line has nothing to look at
+    // until the modem speaks, a key or the mouse comes or the periodic pass
+    // is due: the passes in between may be slept through. Not while a
+    // three-way call steps on, or caller ID waits for its call, by the clock.
+    const LineWords& w = lineWords;
+    bool quiet = line.ringSource == dos::RingSource::WORDS && !acted && !m.quitRequested &&
+                 threeWayForwarding.state == ThreeWayState::IDLE && !w.caller.any && w.rings.empty();
+    if (quiet)
+        QuietModemDelay(0.09, m.nextPeriodic);
+    else
+        TickDelay(0.09);
 }
 
 }  // namespace

@@ -45,6 +45,14 @@ public:
     virtual void idleUntil(uint64_t tick) = 0;
     // dos::comWaitRing on the open port.
     virtual bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) = 0;
+    // dos::comQuietPause on the open port (nullptr: the channel is closed).
+    // Pausing once is always right; only a backend that can sleep through
+    // the pauses in which nothing happens does more.
+    virtual void quietPause(ComPort* port, long step, uint64_t untilTick) {
+        (void)port;
+        (void)untilTick;
+        waitUntilTick(monotonicTicks() + static_cast<uint64_t>(step));
+    }
     // Input received but not yet decoded into keys is dropped with the buffer.
     virtual void flushInput() {}
 

@@ -28,19 +28,23 @@ public:
     // Lowers DTR and RTS and releases the device.
     virtual void close() = 0;
 
-    // How a wait for a change of the ring indicator learns of one without
-    // reading the status every tick.
-    struct RingWatch {
-        bool known = false;        // false: only reading the status tells
+    // How a wait for a change (of the ring indicator, or the next byte from
+    // the device) learns of one without looking every tick.
+    struct Watch {
+        bool known = false;        // false: only looking tells
         int fd = -1;               // becomes readable when it may have changed
         long long dueMicros = -1;  // it may change this many microseconds from now; -1: nothing scheduled
     };
     // What the device can tell while the indicator is `ringOn` (some report
     // only one of the two edges).
-    virtual RingWatch watchRing(bool ringOn) {
+    virtual Watch watchRing(bool ringOn) {
         (void)ringOn;
         return {};
     }
     // The watch's descriptor was readable: its news are taken.
     virtual void ringWatchTaken() {}
+    // What tells of the device's next byte: a descriptor that becomes
+    // readable then (or when the device goes), or the time at which one may
+    // come. Bytes already there are due now.
+    virtual Watch watchInput() { return {}; }
 };

@@ -222,6 +222,11 @@ bool comWaitRing(bool ringOn, uint64_t untilTick, uint64_t* clockRead) {
     return ringOn;
 }
 
+void comQuietPause(long step, uint64_t untilTick) {
+    if (step <= 0) return;
+    platform().quietPause(channel.get(), step, untilTick);
+}
+
 void comClose() {
     if (!channel) return;
     auto port = std::move(channel);

@@ -277,7 +277,7 @@ bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uin
         if (clockRead) *clockRead = static_cast<uint64_t>(now);
         if (changed) return true;
         if (static_cast<uint64_t>(now) >= untilTick) return false;
-        ComPort::RingWatch watch = port.watchRing(ringOn);
+        ComPort::Watch watch = port.watchRing(ringOn);
         // Where the device cannot tell, the status is read at each tick.
         double limit = watch.known ? static_cast<double>(untilTick) : std::floor(now) + 1;
         double seconds = (std::min(limit, static_cast<double>(untilTick)) - now) / dos::TICKS_PER_SECOND;
@@ -295,6 +295,51 @@ bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uin
         else
             expireInput();
     }
+}
+
+void LinuxPlatform::quietPause(ComPort* port, long step, uint64_t untilTick) {
+    const uint64_t start = monotonicTicks();
+    const auto longest = static_cast<uint64_t>(LONGEST_BLOCK_SECONDS * dos::TICKS_PER_SECOND);
+    uint64_t end = pauseEndAtOrPast(start, step, std::min(untilTick, start + longest));
+    ComPort::Watch watch = port ? port->watchInput() : ComPort::Watch{};
+    callCommand_.reap();
+    sayMqttNotice();
+    refresh();
+    // Only a device that tells of its bytes lets the pauses be slept
+    // through; with input already there the first pause is the only one.
+    bool quiet = watch.known && !pumpInput() && machine().typeAhead.empty();
+    while (quiet && static_cast<uint64_t>(tickNow()) < end) {
+        // Until the last pause's end, or what may bring news before it: a
+        // simulated line's next event, a lone Esc's time, the watchdog's ping.
+        double now = tickNow();
+        double limit = static_cast<double>(end);
+        if (watch.dueMicros >= 0) limit = std::min(limit, now + watch.dueMicros / 1e6 * dos::TICKS_PER_SECOND);
+        if (decoder_.pending())
+            limit = std::min(limit, now + (decoder_.deadline() - monotonicNow()) * dos::TICKS_PER_SECOND);
+        if (double due = service_.aliveDue(); due >= 0)
+            limit = std::min(limit, now + (due - monotonicNow()) * dos::TICKS_PER_SECOND);
+        if (limit > now) {
+            pollfd fds[2];
+            int count = 0, terminal = -1, device = -1;
+            if (!inputEnded_ && inputFd() >= 0) terminal = count, fds[count++] = {inputFd(), POLLIN, 0};
+            if (watch.fd >= 0) device = count, fds[count++] = {watch.fd, POLLIN, 0};
+            double seconds = std::min((limit - now) / dos::TICKS_PER_SECOND, LONGEST_BLOCK_SECONDS);
+            TickPace::blockInPoll(fds, count, seconds + 1e-6);
+            // A byte, or a device gone: the next read finds out which.
+            if (device >= 0 && fds[device].revents) break;
+            if (terminal >= 0 && fds[terminal].revents && pumpInput()) break;
+        }
+        if (expireInput()) break;
+        refresh();  // a resized or continued terminal is drawn again
+        if (double due = service_.aliveDue(); due >= 0 && due <= monotonicNow()) break;
+        if (static_cast<uint64_t>(tickNow()) >= end) break;
+        watch = port->watchInput();
+        if (!watch.known || watch.dueMicros == 0) break;
+    }
+    // To the end of the pause in which the news came.
+    end = std::min(end, pauseEndPast(start, step, monotonicTicks()));
+    waitUntilTick(end);
+    pace_.restart();
 }
 
 void LinuxPlatform::flushInput() {

@@ -12,6 +12,18 @@ constexpr double FINE_WAIT_SECONDS = 0.001;
 constexpr double PAST_BOUNDARY_SECONDS = 1e-6;
 }  // namespace
 
+uint64_t pauseEndPast(uint64_t start, long step, uint64_t tick) {
+    auto s = static_cast<uint64_t>(step);
+    return tick < start ? start + s : start + s * ((tick - start) / s + 1);
+}
+
+uint64_t pauseEndAtOrPast(uint64_t start, long step, uint64_t tick) {
+    auto s = static_cast<uint64_t>(step);
+    if (tick <= start + s) return start + s;
+    uint64_t pauses = (tick - start) / s + ((tick - start) % s != 0 ? 1 : 0);
+    return start + s * pauses;
+}
+
 TickPace::TickPace(TickClock clock, Block block) : clock_(std::move(clock)), block_(std::move(block)) {}
 
 int TickPace::blockInPoll(pollfd* fds, int count, double seconds) {

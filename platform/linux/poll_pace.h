@@ -3,7 +3,15 @@
 
 #include <poll.h>
 
+#include <cstdint>
+
 #include <functional>
+
+// Of the pauses of `step` ticks one after another from the tick `start`,
+// the end of the one that the tick `tick` falls in (the first end past it),
+// and the first end at or past it.
+uint64_t pauseEndPast(uint64_t start, long step, uint64_t tick);
+uint64_t pauseEndAtOrPast(uint64_t start, long step, uint64_t tick);
 
 // Paces the program's polls by the clock tick. The clocks move in whole
 // ticks, so a loop that polls the ring indicator or the clock learns

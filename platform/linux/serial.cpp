@@ -192,7 +192,7 @@ public:
     // the start of a burst is read from the status, tick by tick; so is
     // every edge where the driver refuses the wait (a pseudo-terminal,
     // cp210x).
-    RingWatch watchRing(bool ringOn) override {
+    Watch watchRing(bool ringOn) override {
         // A device with no modem-status lines reads as no ring for ever.
         if (open_ && noStatusLines_) return {true, -1, -1};
         if (!open_ || (trailingEdgeOnly_ && !ringOn)) return {};
@@ -205,6 +205,8 @@ public:
     void ringWatchTaken() override {
         if (ringWaiter_) ringWaiter_->take();
     }
+
+    Watch watchInput() override { return open_ ? Watch{true, fd_, -1} : Watch{}; }
 
     bool reportsModemStatus() override { return !noStatusLines_; }
 

@@ -35,6 +35,11 @@ void ServiceManager::status(const std::string& line) {
     sd_notify(0, ("STATUS=" + line).c_str());
 }
 
+double ServiceManager::aliveDue() const {
+    if (watchdogSeconds_ <= 0) return -1;
+    return lastPing_ < 0 ? 0 : lastPing_ + watchdogSeconds_ / 2;
+}
+
 void ServiceManager::alive(double now) {
     if (watchdogSeconds_ <= 0) return;
     if (lastPing_ >= 0 && now - lastPing_ < watchdogSeconds_ / 2) return;

@@ -17,6 +17,8 @@ public:
     // Pings the watchdog when half its interval has gone by since the last
     // ping (`now` in monotonic seconds).
     void alive(double now);
+    // When the next ping is due (monotonic seconds), or -1 without a watchdog.
+    double aliveDue() const;
     void stopping();
     // The line as written on standard error: with the journal's priority
     // prefix when the error output is the journal.

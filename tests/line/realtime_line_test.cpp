@@ -50,7 +50,7 @@ TEST(RealTimeLineClock, APortKnowsWhenItsRingIndicatorCanChangeNext) {
     hand.micros = 1000000;
     ports.line().ring({2.0, 4.0}, 1);
     hand.micros = 1250000;
-    ComPort::RingWatch watch = modem->watchRing(false);
+    ComPort::Watch watch = modem->watchRing(false);
     EXPECT_TRUE(watch.known);
     EXPECT_EQ(watch.fd, -1);
     EXPECT_EQ(watch.dueMicros, 0);  // the burst was due at once

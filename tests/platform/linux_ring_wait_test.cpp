@@ -25,7 +25,7 @@ public:
         return on || (onAfterReads > 0 && reads >= onAfterReads) ? dos::MODEM_RI : 0;
     }
     void close() override {}
-    RingWatch watchRing(bool) override { return watch; }
+    Watch watchRing(bool) override { return watch; }
     void ringWatchTaken() override {
         char c;
         EXPECT_EQ(::read(pipe_[0], &c, 1), 1);
@@ -34,7 +34,7 @@ public:
     void tell() { ASSERT_EQ(::write(pipe_[1], "c", 1), 1); }
     int fd() const { return pipe_[0]; }
 
-    RingWatch watch;
+    Watch watch;
     bool on = false;
     int reads = 0, onAfterReads = 0;
 

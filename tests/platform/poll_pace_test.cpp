@@ -192,3 +192,26 @@ TEST(TickPaceInPoll, WaitingInputOnTheTerminalEndsTheWaitAtOnce) {
 }
 
 }  // namespace
+
+// A series of pauses of `step` ticks from `start`: the end of the pause a
+// tick falls in, and the first end at or past a tick.
+TEST(PauseEnds, FollowTheSeriesOfPauses) {
+    struct Case {
+        uint64_t start;
+        long step;
+        uint64_t tick;
+        uint64_t past, atOrPast;
+    };
+    const Case cases[] = {
+        {100, 2, 99, 102, 102},                            // before the start: the first pause
+        {100, 2, 100, 102, 102},                           // the first pause's first tick
+        {100, 2, 101, 102, 102}, {100, 2, 102, 104, 102},  // at an end: the next pause has begun
+        {100, 2, 103, 104, 104}, {100, 3, 107, 109, 109},           {100, 3, 109, 112, 109},
+        {100, 1, 100, 101, 101}, {0, 2, 1000001, 1000002, 1000002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " by " << c.step << ", tick " << c.tick);
+        EXPECT_EQ(pauseEndPast(c.start, c.step, c.tick), c.past);
+        EXPECT_EQ(pauseEndAtOrPast(c.start, c.step, c.tick), c.atOrPast);
+    }
+}

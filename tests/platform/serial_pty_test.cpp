@@ -188,7 +188,7 @@ TEST_F(PtyTest, APortWithNoStatusLinesNeverRingsSoAWaitNeedNotReadIt) {
     ASSERT_TRUE(port);
     EXPECT_EQ(port->modemStatus() & dos::MODEM_RI, 0);
     for (bool ringOn : {false, true}) {
-        ComPort::RingWatch watch = port->watchRing(ringOn);
+        ComPort::Watch watch = port->watchRing(ringOn);
         EXPECT_TRUE(watch.known);
         EXPECT_EQ(watch.fd, -1);
         EXPECT_EQ(watch.dueMicros, -1);
