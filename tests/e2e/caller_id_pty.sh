@@ -31,9 +31,9 @@ COM1 = "$device"
 [line]
 ring-source = "auto"
 caller-id = true
-# Well over the modem's 1.5 s between RINGs, so that a busy machine's late
-# read of a RING does not end the call.
-ringing-ends-after = 4
+# Twice the modem's 1.5 s between RINGs, so that a busy machine's late read
+# of a RING does not end the call.
+ringing-ends-after = 3
 
 [call-command]
 command = "$WORK/probe"

@@ -12,9 +12,13 @@ export HOME="$WORK" XDG_STATE_HOME="$WORK/state"
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
 cleanup() {
-    if [ -s "$WORK/pid" ]; then kill -TERM "$(cat "$WORK/pid")" 2>/dev/null || true; fi
+    local pid=
+    if [ -s "$WORK/pid" ]; then pid=$(cat "$WORK/pid"); fi
+    if [ -n "$pid" ]; then kill -TERM "$pid" 2>/dev/null || true; fi
     tm kill-server 2>/dev/null || true
-    sleep 0.2
+    # Whatever korvel writes on its way out is written before its
+    # scratch directory goes.
+    if [ -n "$pid" ]; then wait_until 2 gone "$pid" || true; fi
     rm -rf "$WORK" 2>/dev/null || true
 }
 trap cleanup EXIT
