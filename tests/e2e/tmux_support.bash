@@ -12,13 +12,14 @@ export HOME="$WORK" XDG_STATE_HOME="$WORK/state"
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
 cleanup() {
-    local pid=
+    local pid= shell= p
     if [ -s "$WORK/pid" ]; then pid=$(cat "$WORK/pid"); fi
     if [ -n "$pid" ]; then kill -TERM "$pid" 2>/dev/null || true; fi
+    shell=$(tm display-message -p -t e2e '#{pane_pid}' 2>/dev/null || true)
     tm kill-server 2>/dev/null || true
-    # Whatever korvel writes on its way out is written before its
-    # scratch directory goes.
-    if [ -n "$pid" ]; then wait_until 2 gone "$pid" || true; fi
+    # korvel and the window's shell write on their way out (the shell its
+    # history): both are gone before the scratch directory goes.
+    for p in $pid $shell; do wait_until 2 ended "$p" || true; done
     rm -rf "$WORK" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -87,6 +88,8 @@ korvel_pid() { cat "$WORK/pid"; }
 errors_go_to() { [ "$(readlink "/proc/$(korvel_pid)/fd/2")" = "$(readlink -f "$1")" ]; }
 # The process is gone: ended and collected, not left a zombie.
 gone() { [ ! -e "/proc/$1" ]; }
+# The process has ended: gone, or a zombie that nothing more comes from.
+ended() { gone "$1" || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
 
 # A left-button press and release at a text cell (row, column), as the
 # terminal reports them (SGR form).
