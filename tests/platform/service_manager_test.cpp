@@ -97,7 +97,7 @@ TEST(ServiceManager, TheNotifySocketGetsReadinessStatusAndPings) {
     EXPECT_EQ(service.aliveDue(), 0);  // never pinged: due at once
     service.alive(10.0);
     EXPECT_EQ(service.aliveDue(), 11.0);  // half the interval on: a sleeping loop wakes for it
-    service.alive(10.9);                   // within half the interval: no ping
+    service.alive(10.9);                  // within half the interval: no ping
     service.status("monitoring COM1; notify pending");
     service.alive(11.0);
 
