@@ -41,11 +41,20 @@ start() {  # name, command: one window in a directory of its own, the command it
   mkdir -p "$work/$1"
   tm new-window -d -t bench -n "$1" -c "$work/$1" "exec env XDG_STATE_HOME=$XDG_STATE_HOME $2"
 }
+shows() {  # window, text: waits up to 30 s for the text on the window's screen
+  for _ in $(seq 300); do
+    tm capture-pane -p -t "bench:$1" | grep -q "$2" && return 0
+    sleep 0.1
+  done
+  echo "poll_cost.sh: the $1 window never showed \"$2\"" >&2
+  exit 1
+}
 tm new-session -d -x 80 -y 25 -s bench -n hold -c "$work" "exec sleep 1d"
 # A first start of a build shows the introduction and records the build as
 # seen, so the measured starts go straight to their menu or to monitoring.
-start first "KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
-sleep 2
+start first "$korvel"
+shows first 'P R E S E N T I N G'
+sleep 1
 tm kill-window -t bench:first
 start idle "KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
 mkdir -p "$work/words"
@@ -56,11 +65,15 @@ start menu "$korvel"
 start configure "$korvel"
 start loop "$work/bin/tick_loop"
 start blocked "$work/bin/blocked"
-# The main menu is drawn within a second or two; C opens the configuration
-# menu. Monitoring starts with a modem reset of about 4 s; the first ring
-# comes 1 s after the port opens.
-sleep 3
+# Each is measured once its screen is up: the main menu (after its opening
+# effects), the configuration menu that C opens from it, and monitoring,
+# which starts with a modem reset of about 4 s; the first ring comes 1 s
+# after the port opens.
+shows menu 'Return'
+shows configure 'Return'
 tm send-keys -t bench:configure c
+shows configure 'Configuration Menu'
+for n in idle words ringing; do shows "$n" 'M O N I T O R I N G'; done
 sleep 3
 
 pid() { tm list-panes -t "bench:$1" -F '#{pane_pid}'; }

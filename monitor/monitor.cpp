@@ -201,7 +201,7 @@ void monitorPass() {
     // is due: the passes in between may be slept through. Not while a
     // three-way call steps on, or caller ID waits for its call, by the clock.
     const LineWords& w = lineWords;
-    bool quiet = line.ringSource == dos::RingSource::WORDS && !acted && !m.quitRequested &&
+    bool quiet = line.ringSource == dos::RingSource::WORDS && !m.quitRequested &&
                  threeWayForwarding.state == ThreeWayState::IDLE && !w.caller.any && w.rings.empty();
     if (quiet)
         QuietModemDelay(0.09, m.nextPeriodic);

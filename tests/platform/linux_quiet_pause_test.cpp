@@ -46,55 +46,50 @@ private:
 };
 
 TEST(LinuxQuietPause, EndsAtThePauseInWhichNewsCame) {
+    constexpr uint64_t NEVER = 1000;  // about a minute: never reached
+    constexpr int PIPE = -2;          // the watch is the port's pipe
+    struct Case {
+        const char* what;
+        std::vector<ComPort::Watch> turns;  // the port's watches in turn; none: a closed channel
+        bool spoken;                        // a byte is in the pipe before the pause
+        long step;
+        uint64_t until;            // ticks after the start
+        uint64_t atLeast, atMost;  // where the pause ends, in ticks after the start
+        int watches;               // how often the port was asked, -1: not counted
+    };
+    const Case cases[] = {
+        {"the device cannot tell: one pause", {{}}, false, 1, NEVER, 1, 3, -1},
+        {"a byte already there: the first pause only", {{true, PIPE, -1}}, true, 2, NEVER, 2, 4, -1},
+        {"nothing comes: one block to the limit", {{true, PIPE, -1}}, false, 1, 4, 4, 6, 1},
+        {"a simulated line's event brings a byte: the pause it came in ends",
+         {{true, -1, 120000}, {true, -1, 0}},
+         false,
+         1,
+         NEVER,
+         2,
+         5,
+         2},
+        {"a closed channel: one pause", {}, false, 1, NEVER, 1, 3, -1},
+    };
     LinuxPlatform linux;
-    {
-        SCOPED_TRACE("the device cannot tell: one pause");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         QuietPort port;
+        for (ComPort::Watch w : c.turns) {
+            if (w.fd == PIPE) w.fd = port.fd();
+            port.turns.push_back(w);
+        }
+        if (!port.turns.empty()) {
+            port.last = port.turns.back();
+            port.turns.pop_back();
+        }
+        if (c.spoken) port.speak();
         uint64_t start = linux.monotonicTicks();
-        linux.quietPause(&port, 1, start + 1000);  // about a minute: never reached
+        linux.quietPause(c.turns.empty() ? nullptr : &port, c.step, start + c.until);
         uint64_t now = linux.monotonicTicks();
-        EXPECT_GE(now, start + 1);
-        EXPECT_LE(now, start + 3);
-    }
-    {
-        SCOPED_TRACE("a byte already there: the first pause only");
-        QuietPort port;
-        port.last = {true, port.fd(), -1};
-        port.speak();
-        uint64_t start = linux.monotonicTicks();
-        linux.quietPause(&port, 2, start + 1000);
-        uint64_t now = linux.monotonicTicks();
-        EXPECT_GE(now, start + 2);
-        EXPECT_LE(now, start + 4);
-    }
-    {
-        SCOPED_TRACE("nothing comes: the pauses are slept through to the limit");
-        QuietPort port;
-        port.last = {true, port.fd(), -1};
-        uint64_t start = linux.monotonicTicks();
-        linux.quietPause(&port, 1, start + 4);
-        uint64_t now = linux.monotonicTicks();
-        EXPECT_GE(now, start + 4);
-        EXPECT_LE(now, start + 6);
-        EXPECT_EQ(port.watches, 1);  // one block, no look in between
-    }
-    {
-        SCOPED_TRACE("a simulated line's event brings a byte: the pause it came in ends");
-        QuietPort port;
-        port.turns = {{true, -1, 120000}};  // an event in about two ticks
-        port.last = {true, -1, 0};          // and then a byte is there
-        uint64_t start = linux.monotonicTicks();
-        linux.quietPause(&port, 1, start + 1000);
-        uint64_t now = linux.monotonicTicks();
-        EXPECT_GE(now, start + 2);
-        EXPECT_LE(now, start + 5);
-        EXPECT_EQ(port.watches, 2);
-    }
-    {
-        SCOPED_TRACE("a closed channel: one pause");
-        uint64_t start = linux.monotonicTicks();
-        linux.quietPause(nullptr, 1, start + 1000);
-        EXPECT_LE(linux.monotonicTicks(), start + 3);
+        EXPECT_GE(now, start + c.atLeast);
+        EXPECT_LE(now, start + c.atMost);
+        if (c.watches >= 0) EXPECT_EQ(port.watches, c.watches);
     }
 }
 

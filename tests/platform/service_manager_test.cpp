@@ -94,8 +94,10 @@ TEST(ServiceManager, TheNotifySocketGetsReadinessStatusAndPings) {
     service.ready();
     service.ready();
     service.status("monitoring COM1");
+    EXPECT_EQ(service.aliveDue(), 0);  // never pinged: due at once
     service.alive(10.0);
-    service.alive(10.9);  // within half the interval: no ping
+    EXPECT_EQ(service.aliveDue(), 11.0);  // half the interval on: a sleeping loop wakes for it
+    service.alive(10.9);                  // within half the interval: no ping
     service.status("monitoring COM1; notify pending");
     service.alive(11.0);
 
@@ -113,6 +115,7 @@ TEST(ServiceManager, NoWatchdogForAnotherProcess) {
     env.set("WATCHDOG_USEC", "2000000");
     env.set("WATCHDOG_PID", std::to_string(::getpid() + 1));
     EXPECT_FALSE(ServiceManager().watchdogAsked());
+    EXPECT_EQ(ServiceManager().aliveDue(), -1);
 }
 
 }  // namespace

@@ -4,16 +4,18 @@
 #include <fcntl.h>
 #include <mosquitto.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 extern char** environ;
 
@@ -97,11 +99,27 @@ bool MqttBroker::start() {
         pid_ = -1;
         return false;
     }
-    for (int i = 0; i < 100; ++i) {
-        if (accepts(port_)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The broker writes its log as it opens its listener: each change of
+    // its directory is a moment to try the port again, up to 5 s.
+    int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch >= 0) ::inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_MODIFY);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool listening = false;
+    while (!(listening = accepts(port_))) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {  // it has ended: its log says why
+            pid_ = -1;
+            break;
+        }
+        pollfd p{watch, POLLIN, 0};
+        if (::poll(&p, watch >= 0 ? 1 : 0, static_cast<int>(std::min<long long>(left.count(), 100))) > 0) {
+            char events[4096];
+            [[maybe_unused]] ssize_t n = ::read(watch, events, sizeof events);
+        }
     }
-    return false;
+    if (watch >= 0) ::close(watch);
+    return listening;
 }
 
 void MqttBroker::kill() {
