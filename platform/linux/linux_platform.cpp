@@ -44,8 +44,10 @@ constexpr double LONGEST_BLOCK_SECONDS = 86400;
 // An idle loop whose input has ended looks at the time this often.
 constexpr double IDLE_WITHOUT_INPUT_SECONDS = 1;
 // A change of the ring indicator that comes between two of the driver's
-// waits is not told; the status is read again this often while the driver
-// is waited on, so such a change is seen late instead of never.
+// waits is told by the driver's count of changes, where it keeps one; where
+// it keeps none, or in the instant before a wait enters the driver, it is
+// not, so the status is read again this often while the driver is waited
+// on, and such a change is seen late instead of never.
 constexpr double DRIVER_WATCH_RECHECK_SECONDS = 0.5;
 
 void sleepSeconds(double seconds) {

@@ -1,5 +1,6 @@
 #include "platform/linux/ring_waiter.h"
 
+#include <linux/serial.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -35,7 +36,30 @@ void sleepMillisecond() {
 }  // namespace
 
 RingWaiter::WaitForChange RingWaiter::onDevice(int fd) {
-    return [fd] { return ::ioctl(fd, TIOCMIWAIT, TIOCM_RNG); };
+    auto readCount = [fd](long long& count) {
+        serial_icounter_struct counts{};
+        if (::ioctl(fd, TIOCGICOUNT, &counts) != 0) return -1;
+        count = counts.rng;
+        return 0;
+    };
+    return counting(readCount, [fd] { return ::ioctl(fd, TIOCMIWAIT, TIOCM_RNG); });
+}
+
+RingWaiter::WaitForChange RingWaiter::counting(ReadCount readCount, WaitForChange waitInDriver) {
+    // The count as it stood when the last change was told; -1 before the first.
+    return [readCount = std::move(readCount), waitInDriver = std::move(waitInDriver), told = -1LL]() mutable {
+        long long now = 0;
+        bool counted = readCount(now) == 0;
+        if (counted && told >= 0 && now != told) {
+            told = now;
+            return 0;
+        }
+        int result = waitInDriver();
+        // What the count says once the wait is over includes this change:
+        // the main thread reads the indicator after it is told.
+        if (result == 0 && counted && readCount(now) == 0) told = now;
+        return result;
+    };
 }
 
 RingWaiter::RingWaiter(WaitForChange wait) : wait_(std::move(wait)) {}

@@ -15,8 +15,17 @@ public:
     // (EINTR when a signal ended the wait).
     using WaitForChange = std::function<int()>;
 
-    // The waiting for a TIOCMIWAIT of the device's descriptor.
+    // Reads the driver's count of ring-indicator changes: 0, or -1 where
+    // the driver keeps none.
+    using ReadCount = std::function<int(long long& count)>;
+
+    // The waiting for a TIOCMIWAIT of the device's descriptor, with its
+    // TIOCGICOUNT count.
     static WaitForChange onDevice(int fd);
+    // A wait in the driver made whole by its count: a change that came
+    // after one wait returned and before the next began is told at once,
+    // instead of at the next change. Where there is no count, the wait as it is.
+    static WaitForChange counting(ReadCount readCount, WaitForChange waitInDriver);
 
     explicit RingWaiter(WaitForChange wait);
     ~RingWaiter();  // ends the thread, however it is blocked

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -98,3 +99,33 @@ TEST(RingWaiter, APseudoTerminalRefusesTheWait) {
 }
 
 }  // namespace
+
+// The driver's count of changes closes the gap between two waits: a change
+// counted after one wait returned is told without a wait in the driver.
+TEST(RingWaiterCount, AChangeBetweenTwoWaitsIsToldAtOnce) {
+    long long count = 5;
+    bool counts = true;
+    int waits = 0;
+    std::vector<long long> changesDuringWait;  // what each wait in the driver adds
+    auto wait = RingWaiter::counting(
+        [&](long long& n) {
+            if (!counts) return -1;
+            n = count;
+            return 0;
+        },
+        [&] {
+            count += changesDuringWait.at(static_cast<size_t>(waits++));
+            return 0;
+        });
+    changesDuringWait = {1, 1, 1};
+    EXPECT_EQ(wait(), 0);  // the first change: a wait in the driver
+    EXPECT_EQ(waits, 1);
+    count += 1;  // a change while no wait was in the driver
+    EXPECT_EQ(wait(), 0);
+    EXPECT_EQ(waits, 1);   // told at once
+    EXPECT_EQ(wait(), 0);  // nothing new counted: the driver is waited on again
+    EXPECT_EQ(waits, 2);
+    counts = false;  // a driver that keeps no count: every call waits
+    EXPECT_EQ(wait(), 0);
+    EXPECT_EQ(waits, 3);
+}
