@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "platform/device_retry.h"
 #include "platform/dos.h"
-#include "platform/runtime_error.h"
 #include "text/numbers.h"
 
 namespace {

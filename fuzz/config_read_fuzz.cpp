@@ -4,10 +4,10 @@
 // that go to the modem holds no control byte and stays within a line.
 #include <vector>
 
+#include "base/runtime_error.h"
 #include "config/configfile.h"
 #include "config/settings.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/runtime_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string dir = freshScratchDirectory("read");

@@ -1,10 +1,10 @@
 // Whatever settings a file gives, writing them and reading the written file
 // gives the same settings again, to what the file can hold: the file written
 // from them is the same, byte for byte.
+#include "base/runtime_error.h"
 #include "config/configfile.h"
 #include "config/settings.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/runtime_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string dir = freshScratchDirectory("round-trip");

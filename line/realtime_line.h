@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "base/comport.h"
 #include "line/line_clock.h"
-#include "platform/comport.h"
 
 // Real time counted from the clock's creation. Nothing runs by itself:
 // whatever is due runs when a port is polled or written to.

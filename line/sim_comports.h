@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/comport.h"
 #include "line/line_clock.h"
 #include "line/sim_line.h"
 #include "line/sim_modem.h"
-#include "platform/comport.h"
 
 struct LineSetup {
     std::map<int, ModemSetup> modems;  // COM port -> its modem

@@ -11,9 +11,9 @@
 #include <functional>
 #include <string>
 
+#include "base/comport.h"
 #include "line/line_clock.h"
 #include "line/sim_line.h"
-#include "platform/comport.h"
 
 struct ModemSetup {
     bool silent = false;           // takes no command and never answers

@@ -6,8 +6,8 @@
 
 #include "clock/clock.h"
 #include "config/settings.h"
+#include "platform/device_retry.h"
 #include "platform/dos.h"
-#include "platform/runtime_error.h"
 
 std::string modemOpenText(int port) { return "COM" + std::to_string(port) + ":1200,n,8,1,DS,CS,CD"; }
 

@@ -11,8 +11,8 @@
 #include "monitor/call.h"
 #include "monitor/caller_text.h"
 #include "monitor/monitor_record.h"
+#include "platform/device_retry.h"
 #include "platform/dos.h"
-#include "platform/runtime_error.h"
 #include "text/numbers.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/comport.h"
+#include "base/comport.h"
 #include "platform/dos.h"
 #include "platform/dos_machine.h"
 #include "platform/files.h"

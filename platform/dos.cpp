@@ -1,8 +1,8 @@
 #include "platform/dos.h"
 
+#include "base/comport.h"
+#include "base/runtime_error.h"
 #include "platform/backend.h"
-#include "platform/comport.h"
-#include "platform/runtime_error.h"
 
 // The DOS model shows the program the devices' own modem-status bits and
 // receive limit, unchanged.

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/runtime_error.h"
 #include "line/line_script.h"
 #include "line/sim_comports.h"
 #include "platform/dos.h"
-#include "platform/runtime_error.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/virtual_line_clock.h"
 #include "shell/startup.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/runtime_error.h"
+#include "base/runtime_error.h"
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_RUNTIME_ERROR = 1;  // below every abort code a batch file tests for

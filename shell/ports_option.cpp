@@ -1,10 +1,10 @@
 #include "shell/ports_option.h"
 
+#include "base/runtime_error.h"
 #include "config/configfile.h"
 #include "config/fileexists.h"
 #include "config/settings.h"
 #include "platform/dos.h"
-#include "platform/runtime_error.h"
 #include "shell/shell_record.h"
 
 bool isPortsOption(const std::string& firstArgument) { return firstArgument == PORTS_OPTION; }

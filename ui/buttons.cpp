@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/runtime_error.h"
 #include "clock/clock.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
-#include "platform/runtime_error.h"
 #include "ui/screen.h"
 #include "ui/sound.h"
 

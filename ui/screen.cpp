@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/runtime_error.h"
 #include "platform/dos.h"
-#include "platform/runtime_error.h"
 #include "ui/sound.h"
 #include "ui/ui_record.h"
 

@@ -3,9 +3,9 @@
 #include <cctype>
 #include <cmath>
 
+#include "base/runtime_error.h"
 #include "clock/clock.h"
 #include "platform/dos.h"
-#include "platform/runtime_error.h"
 
 namespace {
 constexpr int LOWEST_FREQUENCY = 37;  // the tone generator's divisor overflows below this

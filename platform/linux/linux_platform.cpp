@@ -1,6 +1,6 @@
 #include "platform/linux/linux_platform.h"
 
-#include "platform/runtime_error.h"
+#include "base/runtime_error.h"
 
 #include <langinfo.h>
 #include <limits.h>

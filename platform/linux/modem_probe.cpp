@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/runtime_error.h"
 #include "line/realtime_line.h"
 #include "platform/dos.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/port_reason.h"
 #include "platform/linux/serial.h"
-#include "platform/runtime_error.h"
 #include "platform/settings/korvel_conf.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/comport.h"
+#include "base/comport.h"
 
 // A modem answers within a fraction of a second; more means none is there.
 constexpr double PROBE_SECONDS = 2.0;

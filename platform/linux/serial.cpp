@@ -17,12 +17,12 @@
 #include <memory>
 #include <string>
 
+#include "base/runtime_error.h"
 #include "platform/dos.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/port_reason.h"
 #include "platform/linux/ring_waiter.h"
 #include "platform/linux/uucp_lock.h"
-#include "platform/runtime_error.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/comport.h"
+#include "base/comport.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/port_reason.h"
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/comport.h"
+#include "base/comport.h"
 
 class WordsLog {
 public:

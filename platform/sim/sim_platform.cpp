@@ -7,8 +7,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/runtime_error.h"
 #include "platform/cp437.h"
-#include "platform/runtime_error.h"
 #include "platform/sim/screen_svg.h"
 
 namespace {

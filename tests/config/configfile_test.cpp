@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "base/runtime_error.h"
 #include "config/settings.h"
 #include "platform/dos.h"
-#include "platform/runtime_error.h"
 #include "tests/support/config_text.h"
 #include "tests/support/sim_fixture.h"
 

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "base/runtime_error.h"
 #include "config/configfile.h"
 #include "config/settings.h"
 #include "line/transcript.h"
-#include "platform/runtime_error.h"
 #include "tests/support/config_text.h"
 #include "tests/support/sim_fixture.h"
 

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/runtime_error.h"
 #include "config/configfile.h"
 #include "config/settings.h"
 #include "platform/dos.h"
-#include "platform/runtime_error.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

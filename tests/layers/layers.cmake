@@ -18,21 +18,21 @@ function(korvel_layer_probe name header)
 endfunction()
 
 korvel_layer_probe(program_includes_the_real_backend platform/linux/linux_platform.h
-  SEES ${KORVEL_PROGRAM_LAYERS} korvel_platform
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_base korvel_platform
   EXPECT "platform/linux/linux_platform.h is the real backend \\(korvel_linux\\), which layer_probe")
 korvel_layer_probe(program_includes_the_simulated_backend platform/sim/sim_platform.h
-  SEES ${KORVEL_PROGRAM_LAYERS} korvel_platform
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_base korvel_platform
   EXPECT "platform/sim/sim_platform.h is the simulated backend \\(korvel_sim\\)")
 korvel_layer_probe(program_includes_the_backend_interface platform/backend.h
-  SEES ${KORVEL_PROGRAM_LAYERS} korvel_platform
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_base korvel_platform
   EXPECT "platform/backend.h is the backends' side of the platform layer")
 korvel_layer_probe(program_includes_the_settings_file platform/settings/korvel_conf.h
-  SEES ${KORVEL_PROGRAM_LAYERS} korvel_platform
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_base korvel_platform
   EXPECT "platform/settings/korvel_conf.h is the settings file korvel.conf \\(korvel_settings\\)")
 # The program does not know MQTT exists: it tells the platform, and only the
 # backends know the broker's messages.
 korvel_layer_probe(program_includes_the_broker_messages platform/mqtt/mqtt_feed.h
-  SEES ${KORVEL_PROGRAM_LAYERS} korvel_platform
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_base korvel_platform
   EXPECT "platform/mqtt/mqtt_feed.h is the broker's messages \\(korvel_mqtt\\)")
 # Every program layer, from the bottom one up, includes a header of the
 # layer above it.
@@ -50,8 +50,19 @@ foreach(layer ${KORVEL_PROGRAM_LAYERS})
   endif()
   set(lower ${layer})
 endforeach()
+# The program reaches a COM port only through the DOS-model API.
+korvel_layer_probe(program_includes_the_device_interface base/comport.h
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_base korvel_platform
+  EXPECT "base/comport.h is the COM-port device interface \\(korvel_device_api\\)")
+# Below the program: base/ < line/ < the platform and its backends.
+korvel_layer_probe(base_includes_the_line line/sim_modem.h
+  SEES korvel_base
+  EXPECT "line/sim_modem.h is the simulated line \\(korvel_line\\), which layer_probe_base_includes_the_line")
+korvel_layer_probe(line_includes_the_platform platform/dos.h
+  SEES korvel_line korvel_base korvel_device_api
+  EXPECT "platform/dos.h is the DOS-model API \\(korvel_platform\\), which layer_probe_line_includes_the_platform")
 korvel_layer_probe(line_includes_a_backend platform/sim/sim_platform.h
-  SEES korvel_line korvel_platform korvel_device_api
+  SEES korvel_line korvel_base korvel_device_api
   EXPECT "platform/sim/sim_platform.h is the simulated backend \\(korvel_sim\\)")
 korvel_layer_probe(real_backend_includes_the_scenario_runner scenario/runner.h
   SEES ${KORVEL_LINUX_LINKS} korvel_linux
@@ -66,8 +77,8 @@ add_test(NAME layers.binaries
 set_tests_properties(layers.binaries PROPERTIES LABELS layers)
 
 # Each program layer's writable state is the one record of its folder, and
-# the shared platform layer's is platformState; a layer with no state keeps
-# none at all ("-").
+# the shared platform layer's is platformState; a layer with no state, and
+# base/, keep none at all ("-").
 add_test(NAME layers.records
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/records.sh
           $<TARGET_FILE:korvel_text> -
@@ -78,5 +89,6 @@ add_test(NAME layers.records
           $<TARGET_FILE:korvel_monitor> monitorRecord
           $<TARGET_FILE:korvel_setup> -
           $<TARGET_FILE:korvel_shell> shellRecord
-          $<TARGET_FILE:korvel_platform> platformState)
+          $<TARGET_FILE:korvel_platform> platformState
+          $<TARGET_FILE:korvel_base> -)
 set_tests_properties(layers.records PROPERTIES LABELS layers)

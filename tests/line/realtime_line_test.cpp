@@ -6,10 +6,10 @@
 #include <fstream>
 #include <functional>
 
+#include "base/runtime_error.h"
 #include "line/line_script.h"
 #include "line/sim_comports.h"
 #include "platform/linux/linux_platform.h"
-#include "platform/runtime_error.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/sim_fixture.h"
 

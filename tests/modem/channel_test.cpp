@@ -4,10 +4,10 @@
 
 #include <functional>
 
+#include "base/runtime_error.h"
 #include "clock/clock.h"
 #include "config/settings.h"
 #include "platform/dos.h"
-#include "platform/runtime_error.h"
 #include "tests/support/line_fixture.h"
 #include "tests/support/scripted_port.h"
 #include "tests/support/transcript_text.h"

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "base/runtime_error.h"
 #include "clock/clock.h"
 #include "config/settings.h"
 #include "modem/channel.h"
 #include "platform/dos.h"
-#include "platform/runtime_error.h"
 #include "tests/support/line_fixture.h"
 
 namespace {

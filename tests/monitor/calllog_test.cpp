@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/runtime_error.h"
 #include "config/settings.h"
 #include "monitor/call.h"
 #include "monitor/monitor.h"
-#include "platform/runtime_error.h"
 #include "platform/sim/sim_platform.h"
 #include "shell/startup.h"
 #include "tests/support/sim_fixture.h"

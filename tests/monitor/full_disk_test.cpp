@@ -2,9 +2,9 @@
 // the error handler, and the lines logged before stay whole.
 #include <gtest/gtest.h>
 
+#include "base/runtime_error.h"
 #include "config/configfile.h"
 #include "config/settings.h"
-#include "platform/runtime_error.h"
 #include "shell/errors.h"
 #include "shell/startup.h"
 #include "tests/support/line_fixture.h"

@@ -89,7 +89,9 @@ TEST(LinuxQuietPause, EndsAtThePauseInWhichNewsCame) {
         uint64_t now = linux.monotonicTicks();
         EXPECT_GE(now, start + c.atLeast);
         EXPECT_LE(now, start + c.atMost);
-        if (c.watches >= 0) EXPECT_EQ(port.watches, c.watches);
+        if (c.watches >= 0) {
+            EXPECT_EQ(port.watches, c.watches);
+        }
     }
 }
 

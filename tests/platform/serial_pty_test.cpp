@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/runtime_error.h"
 #include "modem/channel.h"
 #include "platform/dos.h"
 #include "platform/linux/port_reason.h"
 #include "platform/linux/uucp_lock.h"
-#include "platform/runtime_error.h"
 #include "setup/lost_port.h"
 #include "tests/support/pty_port_fixture.h"
 

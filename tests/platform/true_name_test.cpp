@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/runtime_error.h"
 #include "platform/dos.h"
 #include "platform/files.h"
-#include "platform/runtime_error.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

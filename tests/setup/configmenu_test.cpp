@@ -5,9 +5,9 @@
 #include <cstring>
 #include <set>
 
+#include "base/runtime_error.h"
 #include "config/configfile.h"
 #include "config/settings.h"
-#include "platform/runtime_error.h"
 #include "setup/configmenu_items.h"
 #include "shell/errors.h"
 #include "shell/startup.h"

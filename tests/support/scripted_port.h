@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/comport.h"
-#include "platform/runtime_error.h"
+#include "base/comport.h"
+#include "base/runtime_error.h"
 
 struct PortScript {
     std::string written;            // every byte the program wrote

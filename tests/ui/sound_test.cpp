@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/runtime_error.h"
+#include "base/runtime_error.h"
 #include "tests/support/screen_helpers.h"
 #include "tests/support/sim_fixture.h"
 

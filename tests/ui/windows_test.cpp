@@ -1,7 +1,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/runtime_error.h"
+#include "base/runtime_error.h"
 #include "tests/support/screen_helpers.h"
 #include "tests/support/sim_fixture.h"
 #include "ui/screen.h"

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
+#include "base/runtime_error.h"
 #include "platform/dos.h"
-#include "platform/runtime_error.h"
 #include "tests/support/line_fixture.h"
 
 namespace {

@@ -1,8 +1,6 @@
-#include "platform/runtime_error.h"
+#include "base/runtime_error.h"
 
 #include <string_view>
-
-#include "platform/dos.h"
 
 RuntimeError::RuntimeError(int number_, uint32_t location_, int port_)
     : std::runtime_error("run-time error " + std::to_string(number_)),
@@ -22,15 +20,4 @@ void raiseError(int number, const SourcePlace& where) { throw RuntimeError(numbe
 
 void raisePortError(int number, int port, const SourcePlace& where) {
     throw RuntimeError(number, errorLocation(where), port);
-}
-
-namespace {
-constexpr int DEVICE_IO_TRIES = 5;
-constexpr int DEVICE_IO_PAUSE_TICKS = 2;  // about a tenth of a second between tries
-}  // namespace
-
-void pauseAfterDeviceIo(const RuntimeError& error, int attempt, int persistAs) {
-    if (error.number != ERR_DEVICE_IO) throw;
-    if (attempt >= DEVICE_IO_TRIES) throw RuntimeError(persistAs, error.location, error.port);
-    for (int tick = 0; tick < DEVICE_IO_PAUSE_TICKS; ++tick) dos::waitTick();
 }

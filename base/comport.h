@@ -19,14 +19,14 @@ public:
     virtual void write(const std::string& bytes) = 0;
     // Every byte that has arrived, without waiting (possibly none).
     virtual std::string read() = 0;
+    // Lowers DTR and RTS and releases the device.
+    virtual void close() = 0;
     // The modem-status byte: MODEM_CTS, MODEM_DSR, MODEM_RI, MODEM_DCD.
     virtual int modemStatus() = 0;
     // False once the device has shown it has no modem-status lines (a
     // pseudo-terminal, some USB adapters): modemStatus then reads as no
     // signal at all, whatever the modem does.
     virtual bool reportsModemStatus() { return true; }
-    // Lowers DTR and RTS and releases the device.
-    virtual void close() = 0;
 
     // How a wait for a change (of the ring indicator, or the next byte from
     // the device) learns of one without looking every tick.

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/source_place.h"
+#include "base/source_place.h"
 
 // Conventional run-time error numbers.
 enum ErrorNumber : int {
@@ -46,28 +46,6 @@ uint32_t errorLocation(const SourcePlace& where);
 
 [[noreturn]] void raiseError(int number, const SourcePlace& where = SourcePlace::here());
 [[noreturn]] void raisePortError(int number, int port, const SourcePlace& where = SourcePlace::here());
-
-// After a step raised `error` on its attempt'th try: raises any error but
-// a device I/O error (57) again, raises one that has persisted through the
-// tries as `persistAs`, and otherwise pauses before the next try. Called
-// only from within the handler that caught `error`.
-void pauseAfterDeviceIo(const RuntimeError& error, int attempt, int persistAs);
-
-// Carries out a step again after a device I/O error (57), a few times within
-// about half a second. An error that persists is raised as `persistAs`.
-// A template, because the monitoring loop reads the port through it on
-// every pass.
-template <class Step>
-void retryDeviceIo(Step&& step, int persistAs = ERR_DEVICE_IO) {
-    for (int attempt = 1;; ++attempt) {
-        try {
-            step();
-            return;
-        } catch (const RuntimeError& error) {
-            pauseAfterDeviceIo(error, attempt, persistAs);
-        }
-    }
-}
 
 // Ends the program with an exit code. It unwinds to the program's entry, so
 // that every exit path closes the COM port and restores the terminal, and so
