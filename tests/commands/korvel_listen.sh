@@ -52,7 +52,7 @@ grep -q '^  caller-id-command = "AT+VCID=1"$' sim.out || fail "no caller-ID comm
 # korvel.conf names the port and a cadence-report command: that one is tried alone.
 printf '[ports]\nCOM1 = "sim:%s/line.scn"\n[line]\ncadence-report-command = "AT-SDR=0"\n' "$work" > korvel.conf
 set +e
-"$korvel" --listen 2 > conf.out 2> conf.err
+"$korvel" --listen 1 > conf.out 2> conf.err
 set -e
 grep -q '^\[ *[0-9.]* s\] AT-SDR=0: OK$' conf.out || fail "the command of korvel.conf was not tried: $(cat conf.out conf.err)"
 if grep -q 'ATS41=1' conf.out; then fail "the common cadence-report commands were tried too: $(cat conf.out)"; fi

@@ -34,6 +34,10 @@ for what, argv in runs.items():
             # Looks until the directory is there or the run is over.
             while not os.listdir(tmp) and p.poll() is None:
                 pass
+            # A run over before it was seen (a busy machine) is collected
+            # already: its process id is no one's to signal.
+            if p.returncode is not None:
+                continue
             os.kill(p.pid, signal.SIGSTOP)
             if os.listdir(tmp) and p.poll() is None:
                 os.kill(p.pid, sig)
@@ -41,7 +45,8 @@ for what, argv in runs.items():
                 p.wait()
                 caught = True
                 break
-            os.kill(p.pid, signal.SIGCONT)
+            if p.returncode is None:
+                os.kill(p.pid, signal.SIGCONT)
             p.wait()
         if not caught:
             failures.append("%s %s: the run never showed its directory" % (what, name))

@@ -4,9 +4,8 @@
 # ring-source = "auto" and caller-id on in korvel.conf, monitoring turns the
 # modem's result words on, sends the caller-ID command after the reset, and
 # takes the call from its RING words; the caller goes into the call log, onto
-# the monitoring screen and to the call command. Then `korvel --listen` on the
-# same modem hears a call, says the device cannot report RI and gives the
-# settings to use.
+# the monitoring screen and to the call command. (`korvel --listen` on such a
+# modem: caller_id_listen.sh.)
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
@@ -32,14 +31,15 @@ COM1 = "$device"
 [line]
 ring-source = "auto"
 caller-id = true
-ringing-ends-after = 6
+# Twice the modem's 1.5 s between RINGs, so that a busy machine's late read
+# of a RING does not end the call.
+ringing-ends-after = 3
 
 [call-command]
 command = "$WORK/probe"
 CONF
 
 start_shell 80 25
-past_first_start
 run_korvel PROBE_DIR=$WORK /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 wait_for_text "$WORK/TOLVERN.LOG" '^Incoming Call LL 3 rings on .* from 5551234 \(SMITH JOHN\)' 40 ||
@@ -59,11 +59,4 @@ wait_for 'M A I N   M E N U' 15 || fail "Alt+Q did not return to the main menu"
 tm send-keys -t e2e d
 wait_for '^EXIT=0' 15 || fail "Return to DOS did not end with exit code 0"
 
-tm send-keys -t e2e clear Enter
-wait_gone 'EXIT=0' 5 || fail "the screen was not cleared"
-run_korvel -m LISTEN --listen 40
-wait_for '^LISTEN=0' 45 || fail "korvel --listen heard no call"
-wait_for 'cannot report RI' 1 || fail "the check did not say the device cannot report RI"
-wait_for 'caller number "5551234"' 1 || fail "the check did not show the caller"
-wait_for 'ring-source = "words"' 1 || fail "the check did not give ring-source = \"words\""
 echo "ok"

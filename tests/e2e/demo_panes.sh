@@ -11,7 +11,6 @@ build_dir=$(dirname "$KORVEL")
 mkdir -p "$WORK/tmp"
 
 start_shell 130 30
-past_first_start
 
 tm send-keys -t e2e "TMPDIR=$WORK/tmp $source_dir/tools/demo $build_dir /G:M; echo DEMO-EXIT=\$?" Enter
 wait_for 'M O N I T O R I N G' 15 || fail "the demo did not start monitoring"

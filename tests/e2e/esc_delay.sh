@@ -8,12 +8,14 @@ source "$(dirname "$0")/tmux_support.bash"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 line="$source_dir/docs/demo-line.scn"
 "$source_dir/tools/scenario-files" "$line" "$WORK"
-# The demo's actions start two minutes from now, so monitoring is not busy
-# dialling when the keys come, whatever the time of day.
+# The demo's actions start two minutes from now, and forwarding is off (else
+# monitoring would dial the exchange's cancel code as it starts), so that
+# monitoring is not busy dialling when the keys come, whatever the time of day.
 "$source_dir/tools/demo-config" "$WORK/TOLVERN.CFG"
+sed -i 's/^FORWARDING=-1 \r$/FORWARDING= 0 \r/' "$WORK/TOLVERN.CFG"
+grep -q $'^FORWARDING= 0 \r$' "$WORK/TOLVERN.CFG" || fail "forwarding was not switched off in TOLVERN.CFG"
 
 start_shell 80 25
-past_first_start
 
 run_korvel ESCDELAY=1000 KORVEL_COM1=sim:$line /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"

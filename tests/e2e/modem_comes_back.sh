@@ -12,7 +12,6 @@ resets() { grep -c 'TX "ATZ<CR>"' "$WORK/line.log" 2>/dev/null || true; }
 reset_again() { [ "$(resets)" -ge 2 ]; }
 
 start_shell 80 25
-past_first_start
 
 run_korvel KORVEL_LINE_LOG=$WORK/line.log KORVEL_COM1=sim:$WORK/line.scn /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"

@@ -24,7 +24,6 @@ SL= .2  .2  .6  1
 LINES
 
 start_shell 80 25
-past_first_start
 
 run_korvel KORVEL_COM1=sim:$WORK/line.scn /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"

@@ -29,7 +29,6 @@ caller-id = true
 CONF
 
 start_shell 80 25
-past_first_start
 run_korvel KORVEL_COM1=sim:$WORK/line.scn /G:M "2>$WORK/stderr"
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 errors_go_to "$WORK/stderr" || fail "standard error is not $WORK/stderr"

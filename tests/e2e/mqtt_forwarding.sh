@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Forwarding's state over MQTT on a real terminal, against a real broker:
-# FORWARDING's window, open as monitoring starts, sets forwarding (the state
-# has its number once both set codes are dialled), and Alt+F switches it off
-# again (the state says so). The dialling takes its own time, which no
-# setting shortens below some 30 s: this script does only that, beside
-# mqtt.sh, which does the rest of the line over the broker.
+# FORWARDING's window, open as monitoring starts, first cancels any
+# forwarding at the exchange (the state says "O F F"), then dials the first
+# set code (the state has the number and the step); SIGTERM there says that
+# forwarding was left on. The dialling's own pauses keep the rest some 30 s
+# away, which no setting shortens: the state that says "O N" once both set
+# codes are dialled, and Alt+F switching forwarding off again, are checked
+# on the virtual clock by the scenario tests/scenarios/mqtt_state_changes.scn.
+# The rest of the line over the broker: mqtt.sh.
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 source "$(dirname "$0")/mqtt_support.bash"
@@ -24,24 +27,27 @@ start_sub
 write_korvel_conf </dev/null
 
 start_shell 80 25
-past_first_start
 run_korvel KORVEL_COM1=sim:$WORK/line.scn /G:M "2>$WORK/stderr"
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 errors_go_to "$WORK/stderr" || fail "standard error is not $WORK/stderr"
-wait_for_message '^korvel/state \{.*"forwarding":\{"on":true,"number":"555-0100","kind":"scheduled","shows":"Step 1 Setting to 555-0100"\}' 20 ||
-    fail "the state did not say forwarding was being set: $(cat "$WORK/sub.log")"
-forwarded='^korvel/state \{.*"forwarding":\{"on":true,"number":"555-0100","kind":"scheduled","shows":"O N"\}'
-wait_for_message "$forwarded" 40 ||
-    fail "forwarding was not set in the state: $(cat "$WORK/sub.log")"
+state='^korvel/state \{.*"forwarding":'
+cancelling="$state"'\{"on":false,"number":"","kind":"scheduled","shows":"Cancelling any existing\.\.\."\}'
+cancelled="$state"'\{"on":false,"number":"","kind":"scheduled","shows":"O F F"\}'
+setting="$state"'\{"on":true,"number":"555-0100","kind":"scheduled","shows":"Step 1 Setting to 555-0100"\}'
+wait_for_message "$setting" 20 || fail "the state did not say forwarding was being set: $(cat "$WORK/sub.log")"
+# The line of sub.log of the first state that matches.
+first_line() { grep -nE -m 1 "$1" "$WORK/sub.log" | cut -d: -f1; }
+at_cancelling=$(first_line "$cancelling")
+[ -n "$at_cancelling" ] || fail "the state did not say forwarding was being cancelled: $(cat "$WORK/sub.log")"
+at_cancelled=$(tail -n +"$at_cancelling" "$WORK/sub.log" | grep -nE -m 1 "$cancelled" | cut -d: -f1)
+[ -n "$at_cancelled" ] || fail "the state did not say \"O F F\" after the cancel: $(cat "$WORK/sub.log")"
+[ "$((at_cancelling + at_cancelled - 1))" -lt "$(first_line "$setting")" ] ||
+    fail "the state said forwarding was being set before it was cancelled: $(cat "$WORK/sub.log")"
 
-# Cancelling at the start said "O F F" already: only a state after the one
-# that said "O N" counts for Alt+F.
-set_at=$(grep -nE "$forwarded" "$WORK/sub.log" | tail -n 1 | cut -d: -f1)
-switched_off() {
-    tail -n +"$((set_at + 1))" "$WORK/sub.log" |
-        grep -qE '^korvel/state \{.*"forwarding":\{"on":false,"number":"","kind":"scheduled","shows":"O F F"\}'
-}
-tm send-keys -t e2e M-f
-wait_until 15 switched_off || fail "Alt+F did not switch forwarding off in the state: $(cat "$WORK/sub.log")"
-[ ! -s "$WORK/stderr" ] || fail "korvel wrote on standard error: $(cat "$WORK/stderr")"
+# SIGTERM ends korvel in the dialling, with forwarding on by the state: the
+# one line on standard error says it was left on.
+kill -TERM "$(korvel_pid)"
+wait_for '^EXIT=143' 15 || fail "SIGTERM did not end korvel while it dialled"
+[ "$(cat "$WORK/stderr")" = "Call forwarding was left on 555-0100" ] ||
+    fail "standard error is not the line that forwarding was left on: $(cat "$WORK/stderr")"
 echo "ok"

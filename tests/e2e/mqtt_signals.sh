@@ -13,7 +13,6 @@ start_sub
 write_korvel_conf </dev/null
 
 start_shell 80 25
-past_first_start
 for signal in TERM KILL; do
     : >"$WORK/sub.log"
     run_korvel -m "END_$signal" KORVEL_COM1=sim:$WORK/line.scn /G:M

@@ -31,7 +31,6 @@ reports() { ls "$WORK"/call.* 2>/dev/null | grep -v '\.tmp$' || true; }
 has_reports() { [ "$(reports | wc -l)" -ge "$1" ]; }
 
 start_shell 80 25
-past_first_start
 run_korvel PROBE_DIR=$WORK KORVEL_ON_CALL=$WORK/probe KORVEL_COM1=sim:$WORK/line.scn /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 

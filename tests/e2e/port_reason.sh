@@ -7,7 +7,6 @@ set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
 start_shell 100 25
-past_first_start
 
 device="$WORK/ttyUSB9"
 run_korvel KORVEL_COM1=$device /G:M

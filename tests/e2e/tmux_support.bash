@@ -12,9 +12,14 @@ export HOME="$WORK" XDG_STATE_HOME="$WORK/state"
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
 cleanup() {
-    if [ -s "$WORK/pid" ]; then kill -TERM "$(cat "$WORK/pid")" 2>/dev/null || true; fi
+    local pid= shell= p
+    if [ -s "$WORK/pid" ]; then pid=$(cat "$WORK/pid"); fi
+    if [ -n "$pid" ]; then kill -TERM "$pid" 2>/dev/null || true; fi
+    shell=$(tm display-message -p -t e2e '#{pane_pid}' 2>/dev/null || true)
     tm kill-server 2>/dev/null || true
-    sleep 0.2
+    # korvel and the window's shell write on their way out (the shell its
+    # history): both are gone before the scratch directory goes.
+    for p in $pid $shell; do wait_until 2 ended "$p" || true; done
     rm -rf "$WORK" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -83,14 +88,18 @@ korvel_pid() { cat "$WORK/pid"; }
 errors_go_to() { [ "$(readlink "/proc/$(korvel_pid)/fd/2")" = "$(readlink -f "$1")" ]; }
 # The process is gone: ended and collected, not left a zombie.
 gone() { [ ! -e "/proc/$1" ]; }
+# The process has ended: gone, or a zombie that nothing more comes from.
+ended() { gone "$1" || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
 
 # A left-button press and release at a text cell (row, column), as the
 # terminal reports them (SGR form).
 click() { tm send-keys -t e2e -l $'\e'"[<0;$2;$1M"; tm send-keys -t e2e -l $'\e'"[<0;$2;$1m"; }
 
-# The first start of a build shows the introduction and records the build
-# as seen; this makes that start and ends it, so that the next one goes
-# straight on, and clears the window.
+# The first start of a build at the main menu shows the introduction and
+# records the build as seen; this makes that start and ends it, so that the
+# next one goes straight on, and clears the window. A start with /G:M needs
+# none of it: monitoring begun so leaves the introduction for a start at
+# the menu, and the scripts that start so check that it is not held up.
 past_first_start() {
     run_korvel
     wait_for 'P R E S E N T I N G' 15 || fail "the first start did not show the introduction"

@@ -9,7 +9,6 @@ source "$(dirname "$0")/tmux_support.bash"
 
 printf 'cadence LL 2.0 4.0\n' >"$WORK/line.scn"
 start_shell 80 25
-past_first_start
 cat >"$WORK/korvel.conf" <<CONF
 [ports]
 COM1 = "sim:$WORK/line.scn"

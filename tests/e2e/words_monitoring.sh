@@ -7,9 +7,12 @@
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
+# A RING every 1.5 s, well within ringing-ends-after, so that a RING read a
+# little late does not end the call: RINGs as far apart as the setting's
+# 3 s ended one call in a few after its first RING.
 cat >"$WORK/line.scn" <<'LINE'
 modem COM1 no-ri
-cadence LL 1.0 2.0
+cadence LL 0.5 1.0
 at +6 call LL 2 from 5551234 "SMITH JOHN"
 LINE
 write_config <<'LINES'
@@ -26,7 +29,6 @@ ringing-ends-after = 3
 CONF
 
 start_shell 80 25
-past_first_start
 run_korvel /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 wait_for_text "$WORK/TOLVERN.LOG" '^Incoming Call LL 2 rings on .* from 5551234 \(SMITH JOHN\)' 30 ||
