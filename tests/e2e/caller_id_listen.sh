@@ -10,7 +10,7 @@ source "$(dirname "$0")/tmux_support.bash"
 # some seconds after its last RING, and has all it judges by then.
 python3 "$(dirname "$0")/pty_modem.py" "$WORK/device" "$WORK/heard" 1 &
 modem=$!
-trap 'kill "$modem" 2>/dev/null || true; cleanup' EXIT
+trap 'cleanup; kill "$modem" 2>/dev/null || true' EXIT
 wait_until 10 test -s "$WORK/device" || fail "the pty modem did not start"
 device=$(cat "$WORK/device")
 # The settings a first try of such a modem would have.

@@ -11,7 +11,7 @@ source "$(dirname "$0")/tmux_support.bash"
 
 python3 "$(dirname "$0")/pty_modem.py" "$WORK/device" "$WORK/heard" &
 modem=$!
-trap 'kill "$modem" 2>/dev/null || true; cleanup' EXIT
+trap 'cleanup; kill "$modem" 2>/dev/null || true' EXIT
 wait_until 10 test -s "$WORK/device" || fail "the pty modem did not start"
 device=$(cat "$WORK/device")
 

@@ -157,8 +157,7 @@ TEST_F(PtyTest, VanishedDeviceIsDeviceUnavailableAfterBoundedRetries) {
             env.set("KORVEL_COM1", device);
         }
         OpenModemPort(1);
-        ::close(master);  // the modem is unplugged
-        master = -1;
+        unplugModem();
         long long before = sim->now();
         auto realBefore = std::chrono::steady_clock::now();
         expectDeviceUnavailable(step, "after the far end closed");
@@ -224,8 +223,7 @@ TEST_F(PtyTest, LookingForThePortHoldsNothingOfIt) {
 TEST_F(PtyTest, TheLockIsReleasedBeforeTheBannerWaits) {
     OpenModemPort(1);
     ASSERT_TRUE(std::filesystem::exists(lockFile()));
-    ::close(master);  // the modem is unplugged
-    master = -1;
+    unplugModem();
     bool lockedDuringBanner = true;
     long long t = sim->now();
     sim->at(t + 3000000, [&] { lockedDuringBanner = std::filesystem::exists(lockFile()); });

@@ -3,12 +3,14 @@
 // master, and the UUCP locks go to a folder of the test's own.
 #pragma once
 
+#include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/linux/port_reason.h"
 #include "platform/linux/uucp_lock.h"
@@ -33,12 +35,27 @@ protected:
     void TearDown() override {
         SimTest::TearDown();
         if (master >= 0) ::close(master);
+        for (int fd : heldSlaves_) ::close(fd);
         setUucpLockDirectory("/var/lock");
         clearPortFailureReport();
     }
     std::string lockFile() const { return lockDir + "/" + uucpLockName(device); }
+    // The modem is unplugged: the master end closes. A descriptor of the
+    // slave is kept to the end of the test, so that the pty's number is not
+    // given to another program's terminal (another test's, run beside this
+    // one) while the program, looking for its port to come back, may open
+    // that path and greet what it finds there with AT.
+    void unplugModem() {
+        if (int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+            heldSlaves_.push_back(fd);
+        ::close(master);
+        master = -1;
+    }
 
     int master = -1;
     ScopedEnv env;  // KORVEL_COMn and whatever else a test sets
     std::string device, lockDir;
+
+private:
+    std::vector<int> heldSlaves_;
 };
