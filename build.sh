@@ -121,7 +121,12 @@ case "$what" in
     if [ "$what" = sanitize ]; then
       export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
     fi
-    ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" ;;
+    # The end-to-end tests spend their seconds waiting in real time on a
+    # terminal, so twice as many tests as cores run at once; under the
+    # sanitizers the programs themselves are heavier.
+    jobs=$(( $(nproc) * 2 ))
+    if [ "$what" = sanitize ]; then jobs=$(nproc); fi
+    ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@" ;;
   run)
     exec tools/demo "$build" "$@" ;;
   fuzz)
