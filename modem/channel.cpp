@@ -152,8 +152,8 @@ bool RingIndicator() {
     return (status & dos::MODEM_RI) != 0;
 }
 
-void QuietModemDelay(double seconds, double untilElapsed) {
-    dos::comQuietPause(TickDelayTicks(seconds), TickPastElapsed(untilElapsed));
+void QuietModemDelay(double seconds, double untilElapsed, unsigned watchFor) {
+    channelStep([&] { dos::comQuietPause(TickDelayTicks(seconds), TickPastElapsed(untilElapsed), watchFor); });
 }
 
 namespace {

@@ -61,12 +61,14 @@ void WaitRingChange(bool ringOn);
 // (monotonicTicks) each pass, until the change or until that reading
 // reaches untilTick: true for the change, with tickRead the last reading.
 bool WaitRingChange(bool ringOn, uint64_t untilTick, uint64_t& tickRead);
-// A loop's pause of TickDelay(seconds) while only the modem's words, a key
-// or the mouse can bring news: the loop's next pass comes at the tick it
-// would after such a pause, and the one after it, and so on, once one of
-// them has news or the elapsed clock is past untilElapsed; the machine need
-// not wake for the passes in between, which would find nothing.
-void QuietModemDelay(double seconds, double untilElapsed);
+// A loop's pause of TickDelay(seconds) while only the modem (its words, its
+// ring indicator: what watchFor names, dos::QUIET_FOR_*), a key or the
+// mouse can bring news: the loop's next pass comes at the tick it would
+// after such a pause, and the one after it, and so on, once one of them has
+// news or the elapsed clock is past untilElapsed; the machine need not wake
+// for the passes in between, which would find nothing. A read of the status
+// that fails on the way is tried again as any read of it is.
+void QuietModemDelay(double seconds, double untilElapsed, unsigned watchFor);
 void CloseModemPort();
 // Whether a modem on the port answers AT with OK within 2 s; the port is
 // opened for the look and let go again, so nothing of it is held after it.

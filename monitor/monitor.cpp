@@ -196,15 +196,19 @@ void monitorPass() {
     if (acted) reportMonitorStatus();
     dos::serviceAlive();
     tellLineState(true);
-    // With rings heard in words alone, an idle line has nothing to look at
-    // until the modem speaks, a key or the mouse comes or the periodic pass
-    // is due: the passes in between may be slept through. Not while a
+    // An idle line has nothing to look at until the ring indicator comes on
+    // or the modem speaks (when its words are read), a key or the mouse
+    // comes, or the periodic pass is due: the passes in between may be
+    // slept through where the device can tell of those. Not while a
     // three-way call steps on, or caller ID waits for its call, by the clock.
     const LineWords& w = lineWords;
-    bool quiet = line.ringSource == dos::RingSource::WORDS && !m.quitRequested &&
-                 threeWayForwarding.state == ThreeWayState::IDLE && !w.caller.any && w.rings.empty();
+    unsigned watch = 0;
+    if (line.ringSource != dos::RingSource::WORDS) watch |= dos::QUIET_FOR_RING;
+    if (wordsWanted) watch |= dos::QUIET_FOR_BYTES;
+    bool quiet =
+        !m.quitRequested && threeWayForwarding.state == ThreeWayState::IDLE && !w.caller.any && w.rings.empty();
     if (quiet)
-        QuietModemDelay(0.09, m.nextPeriodic);
+        QuietModemDelay(0.09, m.nextPeriodic, watch);
     else
         TickDelay(0.09);
 }

@@ -48,9 +48,10 @@ public:
     // dos::comQuietPause on the open port (nullptr: the channel is closed).
     // Pausing once is always right; only a backend that can sleep through
     // the pauses in which nothing happens does more.
-    virtual void quietPause(ComPort* port, long step, uint64_t untilTick) {
+    virtual void quietPause(ComPort* port, long step, uint64_t untilTick, unsigned watchFor) {
         (void)port;
         (void)untilTick;
+        (void)watchFor;
         waitUntilTick(monotonicTicks() + static_cast<uint64_t>(step));
     }
     // Input received but not yet decoded into keys is dropped with the buffer.

@@ -222,9 +222,9 @@ bool comWaitRing(bool ringOn, uint64_t untilTick, uint64_t* clockRead) {
     return ringOn;
 }
 
-void comQuietPause(long step, uint64_t untilTick) {
+void comQuietPause(long step, uint64_t untilTick, unsigned watchFor) {
     if (step <= 0) return;
-    platform().quietPause(channel.get(), step, untilTick);
+    platform().quietPause(channel.get(), step, untilTick, watchFor);
 }
 
 void comClose() {

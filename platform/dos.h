@@ -179,15 +179,21 @@ int comModemStatus();
 // monotonicTicks each pass, and looks at that reading for the limit: the
 // wait ends after it, as that loop would, and stores it there.
 bool comWaitRing(bool ringOn, uint64_t untilTick, uint64_t* clockRead = nullptr);
+// What a quiet pause watches the channel's modem for.
+enum QuietWatch : unsigned {
+    QUIET_FOR_BYTES = 1,  // a byte from the modem
+    QUIET_FOR_RING = 2,   // the ring indicator coming on
+};
 // A pause of `step` ticks, as waitTicks(step), that the real machine
 // lengthens while nothing happens: it goes on in further pauses of `step`
-// ticks for as long as no byte came from the channel's modem, no key and no
-// pointer event came, and the pause's end is before untilTick. It ends at
-// the end of the pause in which something came, or at the first pause's end
-// at or past untilTick, so a loop that polls for those after each pause
-// sees each at the tick it would have anyway, without waking in between.
-// Where the device cannot tell of its bytes, it pauses once.
-void comQuietPause(long step, uint64_t untilTick);
+// ticks for as long as no key and no pointer event came, nothing that
+// `watchFor` names happened on the channel's modem, and the pause's end is
+// before untilTick. It ends at the end of the pause in which something
+// came, or at the first pause's end at or past untilTick, so a loop that
+// polls for those after each pause sees each at the tick it would have
+// anyway, without waking in between. Where the device cannot tell of what
+// is watched, or the ring indicator is on already, it pauses once.
+void comQuietPause(long step, uint64_t untilTick, unsigned watchFor);
 void comClose();
 // Why COMn, there, could not be had when it was last opened (held by
 // another program, not readable, ...), in one line; "" when it simply was

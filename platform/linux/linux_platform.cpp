@@ -299,44 +299,55 @@ bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uin
     }
 }
 
-void LinuxPlatform::quietPause(ComPort* port, long step, uint64_t untilTick) {
+void LinuxPlatform::quietPause(ComPort* port, long step, uint64_t untilTick, unsigned watchFor) {
     const uint64_t start = monotonicTicks();
     const auto longest = static_cast<uint64_t>(LONGEST_BLOCK_SECONDS * dos::TICKS_PER_SECOND);
     uint64_t end = pauseEndAtOrPast(start, step, std::min(untilTick, start + longest));
-    ComPort::Watch watch = port ? port->watchInput() : ComPort::Watch{};
     callCommand_.reap();
     sayMqttNotice();
     refresh();
-    // Only a device that tells of its bytes lets the pauses be slept
-    // through; with input already there the first pause is the only one.
-    bool quiet = watch.known && !pumpInput() && machine().typeAhead.empty();
+    // With input already there the first pause is the only one.
+    bool quiet = port && watchFor != 0 && !pumpInput() && machine().typeAhead.empty();
     while (quiet && static_cast<uint64_t>(tickNow()) < end) {
+        // What tells of the device's news; only a device that tells of all
+        // that is watched lets the pauses be slept through.
+        const ComPort::Watch nothing{true, -1, -1};
+        ComPort::Watch bytes = watchFor & dos::QUIET_FOR_BYTES ? port->watchInput() : nothing;
+        ComPort::Watch ring = nothing;
+        if (watchFor & dos::QUIET_FOR_RING) {
+            if (port->modemStatus() & dos::MODEM_RI) break;
+            ring = port->watchRing(false);
+        }
+        if (!bytes.known || !ring.known || bytes.dueMicros == 0 || ring.dueMicros == 0) break;
         // Until the last pause's end, or what may bring news before it: a
-        // simulated line's next event, a lone Esc's time, the watchdog's ping.
+        // simulated line's next event, a lone Esc's time, the watchdog's
+        // ping, the next look at the status beside a driver's wait.
         double now = tickNow();
         double limit = static_cast<double>(end);
-        if (watch.dueMicros >= 0) limit = std::min(limit, now + watch.dueMicros / 1e6 * dos::TICKS_PER_SECOND);
+        for (long long due : {bytes.dueMicros, ring.dueMicros})
+            if (due > 0) limit = std::min(limit, now + static_cast<double>(due) / 1e6 * dos::TICKS_PER_SECOND);
+        if (ring.fd >= 0) limit = std::min(limit, now + DRIVER_WATCH_RECHECK_SECONDS * dos::TICKS_PER_SECOND);
         if (decoder_.pending())
             limit = std::min(limit, now + (decoder_.deadline() - monotonicNow()) * dos::TICKS_PER_SECOND);
         if (double due = service_.aliveDue(); due >= 0)
             limit = std::min(limit, now + (due - monotonicNow()) * dos::TICKS_PER_SECOND);
         if (limit > now) {
-            pollfd fds[2];
-            int count = 0, terminal = -1, device = -1;
+            pollfd fds[3];
+            int count = 0, terminal = -1, device = -1, driver = -1;
             if (!inputEnded_ && inputFd() >= 0) terminal = count, fds[count++] = {inputFd(), POLLIN, 0};
-            if (watch.fd >= 0) device = count, fds[count++] = {watch.fd, POLLIN, 0};
+            if (bytes.fd >= 0) device = count, fds[count++] = {bytes.fd, POLLIN, 0};
+            if (ring.fd >= 0) driver = count, fds[count++] = {ring.fd, POLLIN, 0};
             double seconds = std::min((limit - now) / dos::TICKS_PER_SECOND, LONGEST_BLOCK_SECONDS);
             TickPace::blockInPoll(fds, count, seconds + 1e-6);
             // A byte, or a device gone: the next read finds out which.
             if (device >= 0 && fds[device].revents) break;
+            // The driver told of a change: the status, read next, says which.
+            if (driver >= 0 && (fds[driver].revents & POLLIN)) port->ringWatchTaken();
             if (terminal >= 0 && fds[terminal].revents && pumpInput()) break;
         }
         if (expireInput()) break;
         refresh();  // a resized or continued terminal is drawn again
         if (double due = service_.aliveDue(); due >= 0 && due <= monotonicNow()) break;
-        if (static_cast<uint64_t>(tickNow()) >= end) break;
-        watch = port->watchInput();
-        if (!watch.known || watch.dueMicros == 0) break;
     }
     // To the end of the pause in which the news came.
     end = std::min(end, pauseEndPast(start, step, monotonicTicks()));

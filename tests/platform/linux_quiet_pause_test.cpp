@@ -13,7 +13,9 @@
 
 namespace {
 
-// A port whose input watch is a pipe, or the watches of a list in turn.
+// A port whose input watch is a pipe, or the watches of a list in turn; its
+// ring watch may be the same pipe, standing in for the driver's wait, and
+// the indicator comes on once that watch has been taken.
 class QuietPort : public ComPort {
 public:
     QuietPort() { EXPECT_EQ(::pipe(pipe_), 0); }
@@ -23,7 +25,13 @@ public:
     }
     void write(const std::string&) override {}
     std::string read() override { return ""; }
-    int modemStatus() override { return 0; }
+    int modemStatus() override { return ringOn ? dos::MODEM_RI : 0; }
+    Watch watchRing(bool) override { return ring; }
+    void ringWatchTaken() override {
+        char c;
+        EXPECT_EQ(::read(pipe_[0], &c, 1), 1);
+        ringOn = true;
+    }
     void close() override {}
     Watch watchInput() override {
         ++watches;
@@ -40,6 +48,8 @@ public:
     std::vector<Watch> turns;  // the watches given first, one each time
     Watch last;                // and then this one
     int watches = 0;
+    Watch ring;
+    bool ringOn = false;
 
 private:
     int pipe_[2];
@@ -85,13 +95,50 @@ TEST(LinuxQuietPause, EndsAtThePauseInWhichNewsCame) {
         }
         if (c.spoken) port.speak();
         uint64_t start = linux.monotonicTicks();
-        linux.quietPause(c.turns.empty() ? nullptr : &port, c.step, start + c.until);
+        linux.quietPause(c.turns.empty() ? nullptr : &port, c.step, start + c.until, dos::QUIET_FOR_BYTES);
         uint64_t now = linux.monotonicTicks();
         EXPECT_GE(now, start + c.atLeast);
         EXPECT_LE(now, start + c.atMost);
         if (c.watches >= 0) {
             EXPECT_EQ(port.watches, c.watches);
         }
+    }
+}
+
+// Watching for the ring indicator as well: a driver's wait that tells of
+// the change ends the pause it came in; an indicator already on, or a device
+// that cannot tell when it comes on (an 8250 UART, which reports only the
+// end of a ring), leaves one pause; one that never rings is slept through.
+TEST(LinuxQuietPause, WatchesTheRingIndicatorWhereTheDeviceTells) {
+    constexpr uint64_t NEVER = 1000;
+    constexpr int PIPE = -2;
+    struct Case {
+        const char* what;
+        ComPort::Watch ring;
+        bool ringOn, told;  // on before the pause; the driver has told of a change
+        uint64_t until, atLeast, atMost;
+    };
+    const Case cases[] = {
+        {"on already", {true, PIPE, -1}, true, false, NEVER, 1, 3},
+        {"the device cannot tell", {}, false, false, NEVER, 1, 3},
+        {"the driver tells of the change", {true, PIPE, -1}, false, true, NEVER, 1, 3},
+        {"a device that never rings, to the limit", {true, -1, -1}, false, false, 4, 4, 6},
+    };
+    LinuxPlatform linux;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuietPort port;
+        port.last = {true, -1, -1};  // no byte ever comes
+        port.ring = c.ring;
+        if (port.ring.fd == PIPE) port.ring.fd = port.fd();
+        port.ringOn = c.ringOn;
+        if (c.told) port.speak();
+        uint64_t start = linux.monotonicTicks();
+        linux.quietPause(&port, 1, start + c.until, dos::QUIET_FOR_RING | dos::QUIET_FOR_BYTES);
+        uint64_t now = linux.monotonicTicks();
+        EXPECT_GE(now, start + c.atLeast);
+        EXPECT_LE(now, start + c.atMost);
+        EXPECT_EQ(port.ringOn, c.ringOn || c.told);
     }
 }
 
