@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the real program costs while it waits, side by side in one run:
-#   idle      korvel /G:M monitoring an idle line
+#   idle      korvel /G:M monitoring an idle line (a sim: line tells when its
+#             next event is due, so the idle line sleeps between them)
 #   words     the same with rings heard in the modem's words alone
 #             (ring-source = "words" in its korvel.conf)
 #   ringing   korvel /G:M on a line that rings all through the run
