@@ -82,6 +82,7 @@ TEST(LinuxQuietPause, EndsAtThePauseInWhichNewsCame) {
         {"a closed channel: one pause", {}, false, 1, NEVER, 1, 3, -1},
     };
     LinuxPlatform linux;
+    linux.setHeadless(true);  // the test's standard input is no keyboard
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QuietPort port;
@@ -125,6 +126,7 @@ TEST(LinuxQuietPause, WatchesTheRingIndicatorWhereTheDeviceTells) {
         {"a device that never rings, to the limit", {true, -1, -1}, false, false, 4, 4, 6},
     };
     LinuxPlatform linux;
+    linux.setHeadless(true);  // the test's standard input is no keyboard
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QuietPort port;
