@@ -17,6 +17,7 @@ cleanup() {
     if [ -n "$pid" ]; then kill -TERM "$pid" 2>/dev/null || true; fi
     shell=$(tm display-message -p -t e2e '#{pane_pid}' 2>/dev/null || true)
     tm kill-server 2>/dev/null || true
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCKET"
     # korvel and the window's shell write on their way out (the shell its
     # history): both are gone before the scratch directory goes.
     for p in $pid $shell; do wait_until 2 ended "$p" || true; done
