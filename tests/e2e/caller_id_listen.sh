@@ -8,11 +8,7 @@ source "$(dirname "$0")/tmux_support.bash"
 
 # A call of one RING and its caller ID: the check waits for the call's end
 # some seconds after its last RING, and has all it judges by then.
-python3 "$(dirname "$0")/pty_modem.py" "$WORK/device" "$WORK/heard" 1 &
-modem=$!
-trap 'cleanup; kill "$modem" 2>/dev/null || true' EXIT
-wait_until 10 test -s "$WORK/device" || fail "the pty modem did not start"
-device=$(cat "$WORK/device")
+start_pty_modem 1
 # The settings a first try of such a modem would have.
 cat >"$WORK/korvel.conf" <<CONF
 [ports]

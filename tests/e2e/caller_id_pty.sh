@@ -9,11 +9,7 @@
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
-python3 "$(dirname "$0")/pty_modem.py" "$WORK/device" "$WORK/heard" &
-modem=$!
-trap 'cleanup; kill "$modem" 2>/dev/null || true' EXIT
-wait_until 10 test -s "$WORK/device" || fail "the pty modem did not start"
-device=$(cat "$WORK/device")
+start_pty_modem
 
 write_config <<'LINES'
 LOG ALL CALLS=-1 

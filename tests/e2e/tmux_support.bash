@@ -109,3 +109,15 @@ past_first_start() {
     tm send-keys -t e2e clear Enter
     wait_gone 'EXIT=143' 5 || fail "the screen was not cleared"
 }
+
+# Starts tests/e2e/pty_modem.py (RINGS: the RINGs of its call, three unless
+# given) and sets `device` to its terminal; what it is sent goes to
+# $WORK/heard. At the end the program goes first, then the modem, so that no
+# program still looking for its port meets the pty's number in another use.
+start_pty_modem() {
+    python3 "$(dirname "${BASH_SOURCE[0]}")/pty_modem.py" "$WORK/device" "$WORK/heard" "$@" &
+    PTY_MODEM=$!
+    trap 'cleanup; kill "$PTY_MODEM" 2>/dev/null || true' EXIT
+    wait_until 10 test -s "$WORK/device" || fail "the pty modem did not start"
+    device=$(cat "$WORK/device")
+}
