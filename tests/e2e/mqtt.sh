@@ -28,10 +28,7 @@ home-assistant = true
 caller-id = true
 CONF
 
-start_shell 80 25
-run_korvel KORVEL_COM1=sim:$WORK/line.scn /G:M "2>$WORK/stderr"
-wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
-errors_go_to "$WORK/stderr" || fail "standard error is not $WORK/stderr"
+start_monitoring
 wait_for_message '^korvel/status online$' 10 || fail "no status online: $(cat "$WORK/sub.log")"
 wait_for_message '^korvel/state \{"monitoring":true,' 5 || fail "no state: $(cat "$WORK/sub.log")"
 for entity in sensor/korvel/last_caller binary_sensor/korvel/ringing binary_sensor/korvel/call_forwarding; do

@@ -23,10 +23,7 @@ start_broker
 start_sub
 write_korvel_conf </dev/null
 
-start_shell 80 25
-run_korvel KORVEL_COM1=sim:$WORK/line.scn /G:M "2>$WORK/stderr"
-wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
-errors_go_to "$WORK/stderr" || fail "standard error is not $WORK/stderr"
+start_monitoring
 wait_for_message '^korvel/call \{.*"rings":1,' 15 || fail "the first call did not come: $(cat "$WORK/sub.log")"
 first=$(grep -m1 -oE '^korvel/call \{"time":"[^"]+"' "$WORK/sub.log" | cut -d'"' -f4)
 stop_sub

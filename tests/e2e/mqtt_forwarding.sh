@@ -26,10 +26,7 @@ start_broker
 start_sub
 write_korvel_conf </dev/null
 
-start_shell 80 25
-run_korvel KORVEL_COM1=sim:$WORK/line.scn /G:M "2>$WORK/stderr"
-wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
-errors_go_to "$WORK/stderr" || fail "standard error is not $WORK/stderr"
+start_monitoring
 state='^korvel/state \{.*"forwarding":'
 cancelling="$state"'\{"on":false,"number":"","kind":"scheduled","shows":"Cancelling any existing\.\.\."\}'
 cancelled="$state"'\{"on":false,"number":"","kind":"scheduled","shows":"O F F"\}'

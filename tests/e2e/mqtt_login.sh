@@ -22,10 +22,7 @@ username = "korvel"
 password-file = "$WORK/password"
 CONF
 
-start_shell 80 25
-run_korvel KORVEL_COM1=sim:$WORK/line.scn /G:M "2>$WORK/stderr"
-wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
-errors_go_to "$WORK/stderr" || fail "standard error is not $WORK/stderr"
+start_monitoring
 # Standard error is a file here, not the screen: the refusal is said at once.
 wait_for_text "$WORK/stderr" 'refused' 10 || fail "the refusal was not said: $(cat "$WORK/stderr")"
 line=$(cat "$WORK/stderr")

@@ -81,3 +81,12 @@ write_korvel_conf() {
 
 # Waits until sub.log holds a line matching the pattern (grep -E).
 wait_for_message() { wait_for_text "$WORK/sub.log" "$1" "$2"; }
+
+# A shell window, then korvel /G:M on the line of $WORK/line.scn with its
+# standard error going to $WORK/stderr, once monitoring shows.
+start_monitoring() {
+    start_shell 80 25
+    run_korvel KORVEL_COM1=sim:$WORK/line.scn /G:M "2>$WORK/stderr"
+    wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
+    errors_go_to "$WORK/stderr" || fail "standard error is not $WORK/stderr"
+}
