@@ -96,6 +96,8 @@ public:
     // the call command, if the machine has one, is started and left to run.
     virtual void reportCall(const dos::CallReport& call) = 0;
     virtual void reportRinging(bool ringing) = 0;
+    virtual void reportCaller(const dos::CallerReport& /*caller*/) {}
+    virtual void reportScreening(const dos::ScreeningReport& /*screening*/) {}
     virtual void reportLineState(const dos::LineState& state) = 0;
     // Whether anything hears the line's state; the program skips putting
     // it together when nothing does.

@@ -251,6 +251,10 @@ void reportCall(const CallReport& call) { platform().reportCall(call); }
 
 void reportRinging(bool ringing) { platform().reportRinging(ringing); }
 
+void reportCaller(const CallerReport& caller) { platform().reportCaller(caller); }
+
+void reportScreening(const ScreeningReport& screening) { platform().reportScreening(screening); }
+
 void reportLineState(const LineState& state) { platform().reportLineState(state); }
 
 bool lineStateWanted() { return platform().lineStateWanted(); }

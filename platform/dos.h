@@ -219,7 +219,8 @@ struct CallReport {
     std::string cadence;  // "LL", "SS", "SL"...; "" when it is not known
     int rings = 0;
     std::string time;  // the local date and time it was taken note of, "2026-12-26T09:15:02"
-    // What caller ID told of it; each "" when caller ID is off or none came.
+    // What caller ID told of it, UTF-8 as the exchange sent it, uncut, with
+    // no control byte; each "" when caller ID is off or none came.
     std::string number, name, privacy;
     bool callerIdOn = false;  // caller ID was asked of the modem for this call
 };
@@ -227,6 +228,26 @@ void reportCall(const CallReport& call);
 
 // The line rings: true at the first burst of a call, false when it has ended.
 void reportRinging(bool ringing);
+
+// The caller of the call now ringing, told once, as soon as caller ID has
+// told all of it (while the call may still ring). Each field is UTF-8 as the
+// exchange sent it, uncut, with no control byte; "" when it did not come.
+struct CallerReport {
+    std::string number, name, privacy;
+    bool operator==(const CallerReport&) const = default;
+};
+void reportCaller(const CallerReport& caller);
+
+// What call screening decided for the call now ringing, told once, before
+// anything is done on the line for it.
+struct ScreeningReport {
+    std::string verdict;  // "blocked", "allowed" or "none"
+    std::string entry;    // the list entry that matched, as the list writes it; "" for none
+    std::string text;     // that entry's text: a block reason or a listed name
+    bool logOnly = false; // only noted: nothing is done on the line
+    bool operator==(const ScreeningReport&) const = default;
+};
+void reportScreening(const ScreeningReport& screening);
 
 // One action of the status screen: whether it is on, and what its panel shows.
 struct ActionState {
