@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/linux/serial.h"
+#include "platform/linux/wake_signal.h"
 
 volatile sig_atomic_t terminalResized = 0;
 volatile sig_atomic_t terminalResumed = 0;
@@ -16,13 +17,15 @@ volatile sig_atomic_t terminalResumed = 0;
 namespace {
 // Every signal whose default action ends the process, but SIGPIPE, which is
 // ignored: a write to a closed pipe is then an error where it happens. The
-// real-time signals end it too; those from SIGRTMIN up are the program's to take.
+// real-time signals end it too; those from SIGRTMIN up are the program's to
+// take, but for the ring waiter's wake-up, which is its own.
 constexpr int ENDING[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,
                           SIGILL,  SIGABRT, SIGTRAP,   SIGUSR1, SIGUSR2, SIGALRM,   SIGXCPU,
                           SIGXFSZ, SIGPROF, SIGVTALRM, SIGSYS,  SIGPWR,  SIGSTKFLT, SIGIO};
 constexpr int OTHERS[] = {SIGWINCH, SIGTSTP, SIGCONT, SIGPIPE};
 
 bool endsTheProcess(int sig) {
+    if (sig == ringWakeSignal()) return false;
     if (sig >= SIGRTMIN && sig <= SIGRTMAX) return true;
     for (int s : ENDING)
         if (s == sig) return true;
@@ -33,6 +36,10 @@ EmergencyHooks hooks;
 bool installed = false;
 struct sigaction previous[NSIG];
 bool replaced[NSIG];
+struct sigaction ours[NSIG];  // what the layer put on each signal it replaced
+// A handler that SA_RESETHAND took back to the default when its signal came
+// is still the layer's to put back.
+volatile sig_atomic_t resetByDelivery[NSIG];
 volatile sig_atomic_t restored = 0;
 
 // The program's note and the platform's report, each prepared in advance.
@@ -63,6 +70,7 @@ void writeAll(int fd, const char* bytes, size_t length) {
 }
 
 void onSignal(int sig, siginfo_t* info, void* context) {
+    resetByDelivery[sig] = 1;
     if (!restored) {
         restored = 1;
         if (hooks.restore) hooks.restore();
@@ -121,8 +129,26 @@ void take(int sig, const struct sigaction& action) {
     sigaction(sig, nullptr, &previous[sig]);
     // A signal the caller chose to ignore (nohup, a background job) stays ignored.
     if (!(previous[sig].sa_flags & SA_SIGINFO) && previous[sig].sa_handler == SIG_IGN) return;
+    resetByDelivery[sig] = 0;
     sigaction(sig, &action, nullptr);
+    ours[sig] = action;
     replaced[sig] = true;
+}
+
+bool sameHandler(const struct sigaction& a, const struct sigaction& b) {
+    if ((a.sa_flags & SA_SIGINFO) != (b.sa_flags & SA_SIGINFO)) return false;
+    return (a.sa_flags & SA_SIGINFO) ? a.sa_sigaction == b.sa_sigaction : a.sa_handler == b.sa_handler;
+}
+
+// The earlier action goes back only over the layer's own: a handler that
+// another part of the program put on the signal since then stays.
+void putBack(int sig) {
+    if (!replaced[sig]) return;
+    replaced[sig] = false;
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    bool reset = !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL && resetByDelivery[sig];
+    if (sameHandler(now, ours[sig]) || reset) sigaction(sig, &previous[sig], nullptr);
 }
 }  // namespace
 
@@ -155,9 +181,8 @@ void installEmergencyHandlers(const EmergencyHooks& newHooks) {
 void removeEmergencyHandlers() {
     if (!installed) return;
     for (int sig = 1; sig < NSIG; ++sig)
-        if (endsTheProcess(sig) && replaced[sig]) sigaction(sig, &previous[sig], nullptr), replaced[sig] = false;
-    for (int sig : OTHERS)
-        if (replaced[sig]) sigaction(sig, &previous[sig], nullptr), replaced[sig] = false;
+        if (endsTheProcess(sig)) putBack(sig);
+    for (int sig : OTHERS) putBack(sig);
     installed = false;
     hooks = EmergencyHooks{};
 }

@@ -1,7 +1,8 @@
 // The signal layer. Every signal whose default action ends the process
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT, the faults, SIGUSR1, SIGALRM, SIGXCPU,
-// SIGXFSZ, the real-time ones, ...) puts the terminal back, writes the note
-// prepared for it, closes the COM port and writes the platform's report,
+// SIGXFSZ, the real-time ones but the ring waiter's wake-up, ...) puts the
+// terminal back, writes the note prepared for it, closes the COM port and
+// writes the platform's report,
 // then ends the process as the signal would have (or passes it on to an
 // earlier handler). SIGPIPE is ignored, so that a write to a closed pipe
 // fails where it is made. SIGTSTP from outside puts the terminal back before
@@ -19,7 +20,9 @@ struct EmergencyHooks {
 // Installs the handlers; once in a process, until they are removed (a
 // second call only takes the new hooks).
 void installEmergencyHandlers(const EmergencyHooks& hooks);
-// Puts back the handlers that were there before.
+// Puts back the handlers that were there before, on each signal that still
+// has the layer's own: one that another part of the program took since
+// keeps its new handler.
 void removeEmergencyHandlers();
 
 // What is written on standard error, after the terminal is put back,
