@@ -1,11 +1,14 @@
 #include "platform/linux/emergency.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/linux/serial.h"
@@ -23,6 +26,10 @@ constexpr int ENDING[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGSEGV, SIGBUS,
                           SIGILL,  SIGABRT, SIGTRAP,   SIGUSR1, SIGUSR2, SIGALRM,   SIGXCPU,
                           SIGXFSZ, SIGPROF, SIGVTALRM, SIGSYS,  SIGPWR,  SIGSTKFLT, SIGIO};
 constexpr int OTHERS[] = {SIGWINCH, SIGTSTP, SIGCONT, SIGPIPE};
+// The signals that ask a run to end: a service manager's stop, a terminal
+// hung up, an interrupt typed where the program has no screen of its own.
+constexpr int ASKING_TO_END[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int ASKING = sizeof ASKING_TO_END / sizeof ASKING_TO_END[0];
 
 bool endsTheProcess(int sig) {
     if (sig == ringWakeSignal()) return false;
@@ -41,6 +48,54 @@ struct sigaction ours[NSIG];  // what the layer put on each signal it replaced
 // is still the layer's to put back.
 volatile sig_atomic_t resetByDelivery[NSIG];
 volatile sig_atomic_t restored = 0;
+
+// The orderly end: the signal that asked for it, the pipe that the waits
+// watch for it, and one timer for each signal that can ask, which sends
+// that signal again should the way out not have ended the process in time.
+struct OrderlyEnd {
+    std::atomic<bool> on{false};
+    itimerspec grace{};
+    int pipe[2] = {-1, -1};
+    timer_t deadline[ASKING] = {};
+    bool timed[ASKING] = {};
+    std::atomic<int> asked{0};
+};
+OrderlyEnd orderly;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "read in a signal handler");
+
+int askingIndex(int sig) {
+    for (int i = 0; i < ASKING; ++i)
+        if (ASKING_TO_END[i] == sig) return i;
+    return -1;
+}
+
+// The first signal that asks for the end, while the end is made in order:
+// only noted, the waits woken, and the deadline set. Async-signal-safe.
+bool takeAsOrderlyEnd(int sig) {
+    int index = askingIndex(sig);
+    if (!orderly.on || index < 0 || orderly.asked.load() != 0) return false;
+    int savedErrno = errno;
+    orderly.asked.store(sig);
+    // SA_RESETHAND took the handler off: a second signal must find it.
+    sigaction(sig, &ours[sig], nullptr);
+    if (orderly.pipe[1] >= 0) {
+        ssize_t n = ::write(orderly.pipe[1], "e", 1);
+        (void)n;
+    }
+    if (orderly.timed[index]) timer_settime(orderly.deadline[index], 0, &orderly.grace, nullptr);
+    errno = savedErrno;
+    return true;
+}
+
+void stopEndingInOrder() {
+    if (!orderly.on) return;
+    orderly.on = false;
+    for (int i = 0; i < ASKING; ++i)
+        if (orderly.timed[i]) timer_delete(orderly.deadline[i]), orderly.timed[i] = false;
+    for (int& fd : orderly.pipe)
+        if (fd >= 0) ::close(fd), fd = -1;
+}
 
 // The program's note and the platform's report, each prepared in advance.
 struct PreparedText {
@@ -70,6 +125,7 @@ void writeAll(int fd, const char* bytes, size_t length) {
 }
 
 void onSignal(int sig, siginfo_t* info, void* context) {
+    if (takeAsOrderlyEnd(sig)) return;
     resetByDelivery[sig] = 1;
     if (!restored) {
         restored = 1;
@@ -180,6 +236,7 @@ void installEmergencyHandlers(const EmergencyHooks& newHooks) {
 
 void removeEmergencyHandlers() {
     if (!installed) return;
+    stopEndingInOrder();
     for (int sig = 1; sig < NSIG; ++sig)
         if (endsTheProcess(sig)) putBack(sig);
     for (int sig : OTHERS) putBack(sig);
@@ -190,3 +247,36 @@ void removeEmergencyHandlers() {
 void setEmergencyNote(const std::string& text) { prepare(note, text); }
 
 void setEmergencyReport(const std::string& text) { prepare(report, text); }
+
+void endInOrderOnSignal(double graceSeconds) {
+    if (orderly.on) return;
+    auto whole = static_cast<time_t>(graceSeconds);
+    orderly.grace = {};
+    orderly.grace.it_value = {whole, static_cast<long>((graceSeconds - static_cast<double>(whole)) * 1e9)};
+    if (orderly.grace.it_value.tv_sec == 0 && orderly.grace.it_value.tv_nsec <= 0) orderly.grace.it_value.tv_nsec = 1;
+    if (::pipe2(orderly.pipe, O_CLOEXEC | O_NONBLOCK) != 0) orderly.pipe[0] = orderly.pipe[1] = -1;
+    for (int i = 0; i < ASKING; ++i) {
+        sigevent again{};
+        again.sigev_notify = SIGEV_SIGNAL;
+        again.sigev_signo = ASKING_TO_END[i];
+        orderly.timed[i] = timer_create(CLOCK_MONOTONIC, &again, &orderly.deadline[i]) == 0;
+    }
+    orderly.asked.store(0);
+    orderly.on = true;
+}
+
+int endRequested() { return orderly.asked.load(); }
+
+int endRequestFd() { return orderly.on ? orderly.pipe[0] : -1; }
+
+void endAsSignalled() {
+    int sig = orderly.asked.load();
+    if (sig == 0) return;
+    std::fflush(nullptr);
+    signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+}

@@ -33,6 +33,26 @@ void setEmergencyNote(const std::string& text);
 // written after the COM port is closed, as the normal end writes them.
 void setEmergencyReport(const std::string& text);
 
+// From now on, until the handlers are removed, the first signal that asks
+// the run to end (SIGTERM, SIGHUP, SIGINT) is only noted and makes
+// endRequestFd() readable, so that the program's waits see it and the run
+// ends by its usual way out, with its usual report; a second such signal,
+// or a way out that has not ended the process `graceSeconds` after the
+// first, ends it at once as above. Before, such a signal ends it at once.
+void endInOrderOnSignal(double graceSeconds);
+// Longer than the way out takes: the broker's moment for its last messages
+// and the closing of the port.
+constexpr double ORDERLY_END_GRACE_SECONDS = 5;
+// The signal that asked the run to end, 0 while none has.
+int endRequested();
+// Readable once a signal has asked the run to end; -1 while the end is not
+// made in order.
+int endRequestFd();
+// Once the way out has done its work: ends the process as the signal that
+// asked for the end would have (the exit status tells of it). Returns only
+// when no signal asked.
+void endAsSignalled();
+
 // Set by SIGWINCH; the terminal looks at its size again at the next flush.
 extern volatile sig_atomic_t terminalResized;
 // Set by SIGCONT; the terminal takes the screen back and redraws it at the next flush.

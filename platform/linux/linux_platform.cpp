@@ -50,11 +50,19 @@ constexpr double IDLE_WITHOUT_INPUT_SECONDS = 1;
 // on, and such a change is seen late instead of never.
 constexpr double DRIVER_WATCH_RECHECK_SECONDS = 0.5;
 
-void sleepSeconds(double seconds) {
-    if (seconds <= 0) return;
-    timespec t{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
-    while (nanosleep(&t, &t) != 0) {
-    }
+// A block in poll() on the descriptors and, until the way out has begun, on
+// the pipe that a signal asking the run to end makes readable: at most
+// `seconds`, or with no limit below 0.
+int blockInPoll(pollfd* fds, int count, double seconds, bool watchEnd) {
+    pollfd all[4];
+    int n = 0;
+    for (; n < count && n < 3; ++n) all[n] = fds[n];
+    int end = watchEnd ? endRequestFd() : -1;
+    if (end >= 0) all[n++] = {end, POLLIN, 0};
+    int got =
+        seconds < 0 ? ::ppoll(all, static_cast<nfds_t>(n), nullptr, nullptr) : TickPace::blockInPoll(all, n, seconds);
+    for (int i = 0; i < count && i < 3; ++i) fds[i].revents = all[i].revents;
+    return got;
 }
 
 // The glyphs are UTF-8; without a UTF-8 character type the terminal library
@@ -66,7 +74,9 @@ void chooseCharacterType() {
 
 }  // namespace
 
-LinuxPlatform::LinuxPlatform() : pace_([this] { return tickNow(); }) {
+LinuxPlatform::LinuxPlatform()
+    : pace_([this] { return tickNow(); },
+            [this](pollfd* fds, int count, double seconds) { return blockInPoll(fds, count, seconds, !endTaken_); }) {
     files_ = std::make_unique<DosFiles>(".", nullptr, [](time_t t) {
         std::tm tm{};
         localtime_r(&t, &tm);
@@ -98,7 +108,16 @@ double LinuxPlatform::monotonicNow() const {
     return toSeconds(now) - toSeconds(start_);
 }
 
+void LinuxPlatform::endIfAsked() {
+    if (endTaken_ || endRequested() == 0) return;
+    endTaken_ = true;
+    // Unwinds to the program's way out, which says what it has to say;
+    // the shutdown then writes the report and ends as the signal would.
+    throw ProgramExit{128 + endRequested()};
+}
+
 void LinuxPlatform::pollWait() {
+    endIfAsked();
     TickPace::Step step = pace_.step();
     if (step == TickPace::Step::GO_ON) return;
     callCommand_.reap();
@@ -148,6 +167,9 @@ void LinuxPlatform::errorWrite(const std::string& text) {
 }
 
 void LinuxPlatform::beginDisplay() {
+    // The program's run begins: from here its waits see a signal that asks
+    // the run to end, and end it by the program's way out.
+    endInOrderOnSignal(ORDERLY_END_GRACE_SECONDS);
     std::fflush(stdout);
     // A simulated line that cannot run is said before the screen covers
     // the message; the program would otherwise wait at a missing port.
@@ -237,6 +259,7 @@ void LinuxPlatform::apply(const InputEvent& event) {
 void LinuxPlatform::waitForInput() { idleUntil(dos::NO_DEADLINE); }
 
 void LinuxPlatform::idleUntil(uint64_t tick) {
+    endIfAsked();
     callCommand_.reap();
     sayMqttNotice();
     refresh();
@@ -258,19 +281,18 @@ void LinuxPlatform::idleUntil(uint64_t tick) {
     // With the input at its end nothing can come but the time.
     if (!watched && seconds < 0) seconds = IDLE_WITHOUT_INPUT_SECONDS;
     // Past the boundary by a microsecond, so that the tick has surely come.
-    if (seconds < 0)
-        ::ppoll(&p, 1, nullptr, nullptr);
-    else
-        TickPace::blockInPoll(&p, watched, std::min(seconds, LONGEST_BLOCK_SECONDS) + 1e-6);
+    blockInPoll(&p, watched, seconds < 0 ? -1 : std::min(seconds, LONGEST_BLOCK_SECONDS) + 1e-6, !endTaken_);
     if (watched && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) inputEnded_ = true;
     pumpInput();
     pace_.restart();
+    endIfAsked();
 }
 
 bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) {
     callCommand_.reap();
     refresh();
     for (;;) {
+        endIfAsked();
         // Whatever the program polls next is answered at once.
         pace_.restart();
         bool changed = ((port.modemStatus() & dos::MODEM_RI) != 0) != ringOn;
@@ -290,7 +312,7 @@ bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uin
         int count = 0, terminal = -1, device = -1;
         if (!inputEnded_ && inputFd() >= 0) terminal = count, fds[count++] = {inputFd(), POLLIN, 0};
         if (watch.fd >= 0) device = count, fds[count++] = {watch.fd, POLLIN, 0};
-        TickPace::blockInPoll(fds, count, std::max(0.0, seconds) + 1e-6);
+        blockInPoll(fds, count, std::max(0.0, seconds) + 1e-6, !endTaken_);
         if (device >= 0 && (fds[device].revents & POLLIN)) port.ringWatchTaken();
         if (terminal >= 0 && fds[terminal].revents)
             pumpInput();
@@ -300,6 +322,7 @@ bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uin
 }
 
 void LinuxPlatform::quietPause(ComPort* port, long step, uint64_t untilTick, unsigned watchFor) {
+    endIfAsked();
     const uint64_t start = monotonicTicks();
     const auto longest = static_cast<uint64_t>(LONGEST_BLOCK_SECONDS * dos::TICKS_PER_SECOND);
     uint64_t end = pauseEndAtOrPast(start, step, std::min(untilTick, start + longest));
@@ -338,7 +361,8 @@ void LinuxPlatform::quietPause(ComPort* port, long step, uint64_t untilTick, uns
             if (bytes.fd >= 0) device = count, fds[count++] = {bytes.fd, POLLIN, 0};
             if (ring.fd >= 0) driver = count, fds[count++] = {ring.fd, POLLIN, 0};
             double seconds = std::min((limit - now) / dos::TICKS_PER_SECOND, LONGEST_BLOCK_SECONDS);
-            TickPace::blockInPoll(fds, count, seconds + 1e-6);
+            blockInPoll(fds, count, seconds + 1e-6, !endTaken_);
+            endIfAsked();
             // A byte, or a device gone: the next read finds out which.
             if (device >= 0 && fds[device].revents) break;
             // The driver told of a change: the status, read next, says which.
@@ -373,7 +397,11 @@ void LinuxPlatform::tone(int frequencyHz, double ticks) {
     refresh();
     double seconds = ticks / dos::TICKS_PER_SECOND;
     if (!headless_) speaker().play(frequencyHz, seconds);
-    sleepSeconds(seconds);  // the tone returns when it has sounded, heard or not
+    // The tone returns when it has sounded, heard or not.
+    for (double end = monotonicNow() + seconds, left = seconds; left > 0; left = end - monotonicNow()) {
+        endIfAsked();
+        blockInPoll(nullptr, 0, left, !endTaken_);
+    }
 }
 
 void LinuxPlatform::bell() {
@@ -396,13 +424,16 @@ uint64_t LinuxPlatform::monotonicTicks() { return static_cast<uint64_t>(tickNow(
 double LinuxPlatform::tickNow() const { return (startSecondsOfDay_ + monotonicNow()) * dos::TICKS_PER_SECOND; }
 
 void LinuxPlatform::waitUntilTick(uint64_t tick) {
+    endIfAsked();
     callCommand_.reap();
     sayMqttNotice();
     refresh();
     // One block to the boundary. It watches the terminal, so what is typed
     // meanwhile is taken as it comes, and then the wait goes on.
-    while (static_cast<uint64_t>(tickNow()) < tick)
+    while (static_cast<uint64_t>(tickNow()) < tick) {
+        endIfAsked();
         if (pace_.waitUntil(static_cast<long long>(tick), inputEnded_ ? -1 : inputFd(), serialReplyFd)) pumpInput();
+    }
     expireInput();
 }
 
@@ -524,6 +555,10 @@ void LinuxPlatform::screenNotice(dos::NoticeLevel level, const std::string& line
 const dos::MachineSettings& LinuxPlatform::machineSettings() { return korvelConf().machine; }
 
 void LinuxPlatform::shutdown() {
+    // The way out is under way: no wait of its own ends it again, and what
+    // the program had for a signal's way out it has said by now.
+    endTaken_ = true;
+    setEmergencyNote("");
     service_.stopping();
     files_->closeAll();
     endDisplay();
@@ -541,4 +576,7 @@ void LinuxPlatform::shutdown() {
         report += mqtt_->endReport();
     }
     if (!report.empty()) errorWrite(report);
+    setEmergencyReport("");
+    // A run that a signal asked to end ends as that signal would have.
+    endAsSignalled();
 }

@@ -72,6 +72,9 @@ public:
     void serviceAlive() override { service_.alive(monotonicNow()); }
 
 private:
+    // A signal has asked the run to end: once, the program's way out is
+    // taken from the wait the program is in (a ProgramExit).
+    void endIfAsked();
     void refresh();
     double monotonicNow() const;
     double tickNow() const;  // the monotonic tick count, with the fraction of the tick gone by
@@ -101,6 +104,7 @@ private:
     Terminal terminal_;
     KeyDecoder decoder_;
     bool inputEnded_ = false;
+    bool endTaken_ = false;  // the way out asked for by a signal has begun, or the shutdown
     std::unique_ptr<LinuxSpeaker> speaker_;
     CallCommand callCommand_{configuredCallCommand(), callCommandSetBy()};
     std::shared_ptr<WordsLog> wordsLog_;  // while korvel.conf names one

@@ -162,6 +162,63 @@ TEST(Emergency, InstalledOnceAndTheEarlierHandlersPutBack) {
     EXPECT_EQ(WTERMSIG(status), SIGQUIT);
 }
 
+// The end made in order: the first signal that asks for it is only noted
+// and wakes the waits; the process then ends as that signal would have,
+// when the way out is done, at a second signal, or when the way out has
+// taken longer than its grace.
+TEST(Emergency, ASignalThatAsksTheRunToEndIsNotedThenEndsTheProcessAsItWould) {
+    enum class Then { WAY_OUT_DONE, SECOND_SIGNAL, WAY_OUT_HANGS };
+    const struct {
+        const char* what;
+        int sig;
+        Then then;
+        std::string written;  // after the line that the end was asked for
+        int endsBy;
+    } cases[] = {
+        {"SIGTERM, then the way out", SIGTERM, Then::WAY_OUT_DONE, "", SIGTERM},
+        {"SIGHUP, then SIGTERM", SIGHUP, Then::SECOND_SIGNAL, "terminal put back\nforwarding left on\n", SIGTERM},
+        {"SIGINT, then a way out that hangs", SIGINT, Then::WAY_OUT_HANGS, "terminal put back\nforwarding left on\n",
+         SIGINT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Child child([&] {
+            installEmergencyHandlers({restoreHook, leaveHook});
+            setEmergencyNote("forwarding left on\n");
+            endInOrderOnSignal(0.01);
+            if (endRequested() != 0) say("asked before any signal\n");
+            ::raise(c.sig);
+            pollfd p{endRequestFd(), POLLIN, 0};
+            if (endRequested() == c.sig && ::poll(&p, 1, 0) == 1) say("asked\n");
+            switch (c.then) {
+            case Then::WAY_OUT_DONE: endAsSignalled(); break;
+            case Then::SECOND_SIGNAL: ::raise(SIGTERM); break;
+            case Then::WAY_OUT_HANGS:
+                for (;;) ::pause();
+            }
+            say("still running\n");
+        });
+        EXPECT_EQ(child.read(), "asked\n" + c.written);
+        int status = child.wait();
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), c.endsBy);
+    }
+}
+
+TEST(Emergency, ASignalEndsTheProcessAtOnceUntilTheEndIsMadeInOrder) {
+    Child child([] {
+        installEmergencyHandlers({restoreHook, nullptr});
+        if (endRequestFd() >= 0) say("a pipe before the end is made in order\n");
+        endAsSignalled();  // nothing asked: it returns
+        ::raise(SIGTERM);
+        say("still running\n");
+    });
+    EXPECT_EQ(child.read(), "terminal put back\n");
+    int status = child.wait();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
 void laterHandler(int) {}
 
 // A handler that another part of the program put on a signal after the
