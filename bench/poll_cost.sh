@@ -12,6 +12,11 @@
 #   loop      bench/baseline/tick_loop.cpp: blocks in poll() on its terminal
 #             to each clock tick, then reads the modem-status lines
 #   blocked   bench/baseline/blocked.cpp: blocked in poll() with no timeout
+# and after the rounds, on its own:
+#   intro     korvel /INTRO from its start to its last page, while its
+#             windows roll (timed on the fine counter): the wake-ups of each
+#             second, their average and the busiest second's, beside the
+#             loop's in the same seconds
 # The same processes are measured over three rounds of SECONDS each. For
 # each round and each process it prints the CPU time as a share of one core
 # and in microseconds a second, its ratio to the loop's, and the wake-ups a
@@ -117,3 +122,33 @@ awk '$1 == "words" { w[++nw] = $4 } $1 == "blocked" { b[++nb] = $4 }
      END { for (i = 1; i <= nw; i++)
              printf "  round %d: words %8.2f  blocked %8.2f  %s\n", i, w[i], b[i],
                     (b[i] > 0 ? sprintf("%.2f x blocked", w[i] / b[i]) : "blocked spent nothing measurable") }' "$results"
+
+# ---- intro: the introduction while it animates ------------------------------
+# Its own window and directory; a first start has been made, so /INTRO is
+# what shows it. Sampled once a second until its last page is up.
+intro_until_last_page() {
+  start intro "$korvel /INTRO"
+  shows intro 'P R E S E N T I N G'
+  local intro_pid loop_pid seconds=0 busiest=0 total=0 last now loop0 per
+  intro_pid=$(pid intro)
+  loop_pid=${pids[loop]}
+  last=$(switches "$intro_pid")
+  loop0=$(switches "$loop_pid")
+  local each=()
+  while ! tm capture-pane -p -t bench:intro | grep -q 'Press any key to Continue'; do
+    sleep 1
+    now=$(switches "$intro_pid")
+    per=$((now - last))
+    last=$now
+    each+=("$per")
+    total=$((total + per))
+    seconds=$((seconds + 1))
+    [ "$per" -gt "$busiest" ] && busiest=$per
+    if [ "$seconds" -ge 120 ]; then echo "poll_cost.sh: the introduction never came to its last page" >&2; exit 1; fi
+  done
+  echo "intro, from its start to its last page ($seconds s), wake-ups in each second:"
+  echo "  ${each[*]}"
+  awk -v total="$total" -v s="$seconds" -v busiest="$busiest" -v loop="$(($(switches "$loop_pid") - loop0))" \
+    'BEGIN { printf "  intro     %6.2f wake-ups/s on average, %d in its busiest second; the loop %6.2f\n", total / s, busiest, loop / s }'
+}
+intro_until_last_page

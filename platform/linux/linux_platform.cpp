@@ -396,8 +396,12 @@ LinuxSpeaker& LinuxPlatform::speaker() {
 void LinuxPlatform::tone(int frequencyHz, double ticks) {
     refresh();
     double seconds = ticks / dos::TICKS_PER_SECOND;
-    if (!headless_) speaker().play(frequencyHz, seconds);
-    // The tone returns when it has sounded, heard or not.
+    bool sounding = !headless_ && speaker().play(frequencyHz, seconds);
+    // The tone returns when it has sounded, heard or not; one that no
+    // device sounds and that is shorter than a frame is timed as the fine
+    // counter's pauses are, ahead of the clock.
+    if (!sounding && pace_.takeAhead(seconds)) return;
+    seconds += pace_.settle();
     for (double end = monotonicNow() + seconds, left = seconds; left > 0; left = end - monotonicNow()) {
         endIfAsked();
         blockInPoll(nullptr, 0, left, !endTaken_);
@@ -439,7 +443,7 @@ void LinuxPlatform::waitUntilTick(uint64_t tick) {
 
 double LinuxPlatform::fineSeconds() {
     pace_.fineTiming();
-    return monotonicNow();
+    return monotonicNow() + pace_.fineAhead();
 }
 
 dos::DosDate LinuxPlatform::getDate() {
