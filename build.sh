@@ -101,10 +101,10 @@ build=build
 flags=()
 targets=()
 if [ "$what" = sanitize ]; then
-  build=build-sanitize
+  build="build-sanitize"
   flags=(-DKORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 elif [ "$what" = fuzz ]; then
-  build=build-fuzz
+  build="build-fuzz"
   flags=(-DKORVEL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
          -DCMAKE_CXX_COMPILER="$fuzz_cxx")
   targets=(--target korvel_fuzz)
