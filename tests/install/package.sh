@@ -74,6 +74,7 @@ for program in korvel korvel-sim; do
 done
 
 # The files: those of an install under /usr, readable by all, owned by root.
+# shellcheck source=installed-files.bash
 source "$source_dir/tests/install/installed-files.bash"
 expected=$(installed_files "$source_dir" | sed -e 's|^|usr/|' -e 's|^usr/etc/|etc/|')
 listing=$(dpkg-deb -c "$deb")

@@ -52,6 +52,7 @@ done
 
 # The files, against what the source says should be there.
 doc=share/doc/korvel
+# shellcheck source=installed-files.bash
 source "$source_dir/tests/install/installed-files.bash"
 expected=$(installed_files "$source_dir")
 installed=$(cd "$prefix" && find . -path ./home -prune -o ! -type d -printf '%P\n')
@@ -75,8 +76,9 @@ grep -qx "Environment=KORVEL_CONF=$prefix/etc/korvel/%i.conf" "$units/korvel@.se
 
 # The settings file: read as it is, every setting is at its default, and
 # none is an unknown key; every setting korvel has is there, commented out
-# at its default (the MQTT client's default names the machine, so only its
-# line is looked for).
+# at its default (one shown only as an example, "# key = ...", as the MQTT
+# client's is, has a default that depends on the machine: only its line is
+# looked for).
 conf=$prefix/etc/korvel/korvel.conf
 report=$(cd "$prefix" && env -i PATH=/usr/bin:/bin HOME="$prefix/home" KORVEL_CONF="$conf" \
     "$prefix/bin/korvel" --settings 2>"$prefix/settings.err") || fail "korvel --settings on $conf: $(cat "$prefix/settings.err")"
@@ -90,7 +92,7 @@ missing=$(awk -v conf="$conf" '
   /^\[/ { section = $0; next }
   /^#[^ ]/ { key = substr($1, 2); value = $0; sub(/^[^=]*= /, "", value); sub(/ +#.*$/, "", value)
             found[section, key] = value }
-  /^# client-id = / { found[section, "client-id"] = want[section, "client-id"] }
+  /^# [A-Za-z0-9_-]+ = / { found[section, $2] = want[section, $2] }
   END { for (i = 1; i <= n; i++) { split(order[i], p, SUBSEP)
           if (!((p[1], p[2]) in found)) print p[1] " " p[2] ": not in the file"
           else if (found[p[1], p[2]] != want[p[1], p[2]]) print p[1] " " p[2] ": " found[p[1], p[2]] ", the default " want[p[1], p[2]] } }
