@@ -23,6 +23,7 @@ holds() {
 }
 # holds_bytes TARGET BYTES (a printf format)
 holds_bytes() {
+    # shellcheck disable=SC2059 # the bytes are given as a printf format
     printf "$2" >"$out/want"
     holds "$1" "$out/want"
 }
@@ -42,7 +43,7 @@ holds config_read "$out/files/TOLVERN.CFG"
 holds config_read "$out/config/TOLVERN.CFG"
 # a configuration test's one-line edit of the defaults file
 edit=$(grep -l $'^comprt= 4 \r$' "$out/config_read"/* | head -1 || true)
-[ -n "$edit" ] && [ "$(grep -c $'\r$' "$edit")" = 66 ] || fail "config_read has no edit of the defaults file"
+{ [ -n "$edit" ] && [ "$(grep -c $'\r$' "$edit")" = 66 ]; } || fail "config_read has no edit of the defaults file"
 holds_bytes command_tail '/R:2SS4LL3SL0SS1XX'          # a start-up test's tail
 holds_bytes command_tail '/AA:SS /S:4'                 # a scenario's args line
 holds_bytes key_decoder '\0\033[A\033[B\033[D\033[C'  # arrows, all at once
