@@ -21,9 +21,10 @@ done
 command -v valgrind >/dev/null || { echo "rerun.sh: valgrind is missing: ./build.sh build installs it" >&2; exit 1; }
 
 # Every row of the doc's table: its name, in the order of the doc.
+# shellcheck disable=SC2016 # the backquotes are the doc's
 figures=$(sed -n 's/^| `\([a-z0-9-]*\)` |.*/\1/p' "$doc")
 wanted=("$@")
-[ ${#wanted[@]} -eq 0 ] && read -r -a wanted <<<"$(echo $figures)"
+[ ${#wanted[@]} -eq 0 ] && mapfile -t wanted <<<"$figures"
 for f in "${wanted[@]}"; do
   grep -qx -- "$f" <<<"$figures" || { echo "rerun.sh: docs/benchmarks.md has no figure \"$f\"" >&2; exit 2; }
 done
@@ -69,7 +70,7 @@ fi
 
 # ---- the dry run of a week: the fastest of three ----------------------------
 fastest() {
-  local best= t
+  local best='' t
   for _ in 1 2 3; do
     t=$( { TIMEFORMAT=%R; time "$build/korvel-sim" --week "$@" >/dev/null; } 2>&1)
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi

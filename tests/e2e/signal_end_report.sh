@@ -54,7 +54,7 @@ done
 # On the terminal, the screen gives the terminal back first.
 : >"$WORK/notify.log"
 start_shell 80 25
-run_korvel NOTIFY_SOCKET=$WORK/notify KORVEL_COM1=sim:$WORK/line.scn /G:M "2>$WORK/stderr"
+run_korvel "NOTIFY_SOCKET=$WORK/notify" "KORVEL_COM1=sim:$WORK/line.scn" /G:M "2>$WORK/stderr"
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 wait_for_text "$WORK/notify.log" '^STATUS=' 15 || fail "on the terminal: no first pass: $(cat "$WORK/stderr")"
 kill -TERM "$(korvel_pid)"
