@@ -55,20 +55,20 @@ std::string listName(ScreeningListKind kind, const std::string& file) {
     return std::string(listKindText(kind)) + " " + printableText(file);
 }
 
+const std::string& listFile(const dos::ScreeningSettings& settings, ScreeningListKind kind) {
+    return kind == ScreeningListKind::BLOCK ? settings.blockList : settings.allowList;
+}
+
 std::string linesText(const std::vector<int>& lines) {
     std::string text = lines.size() == 1 ? "line " : "lines ";
     for (size_t i = 0; i < lines.size(); ++i) text += (i ? ", " : "") + std::to_string(lines[i]);
     return text;
 }
 
-enum class Replaced { DONE, CHANGED_MEANWHILE };
-
-// Puts `text` in place of the list's file, which `before` read, in one
-// step; raises the file services' error. When the file is no longer what
-// was read, nothing is replaced.
-Replaced replaceList(const std::string& file, const std::string& text, const ListFileText& before) {
-    // A list reached through a link is replaced where the link leads, and the link stays.
-    std::string target = dos::trueName(file);
+// Writes `text` beside the list and puts it in the list's place when the
+// file is still what `before` read; false, with nothing replaced, when it
+// is not. Raises a file service's error, with the new file taken away.
+bool replaceList(const std::string& target, const std::string& text, const ListFileText& before) {
     std::string temp;
     int handle = -1;
     retryDeviceIo([&] { handle = dos::fileCreateUnique(target, temp); });
@@ -81,7 +81,7 @@ Replaced replaceList(const std::string& file, const std::string& text, const Lis
         bool present = dos::fileIdentity(target, now);
         if (present != (before.state == ListFileText::READ) || (present && !(now == before.identity))) {
             dos::fileDelete(temp);
-            return Replaced::CHANGED_MEANWHILE;
+            return false;
         }
         retryDeviceIo([&] { dos::fileReplace(temp, target); });
     } catch (const RuntimeError&) {
@@ -92,7 +92,7 @@ Replaced replaceList(const std::string& file, const std::string& text, const Lis
         }
         throw;
     }
-    return Replaced::DONE;
+    return true;
 }
 
 ListEdit refusedNumber(const std::string& number) {
@@ -102,7 +102,7 @@ ListEdit refusedNumber(const std::string& number) {
              "for a prefix"}};
 }
 
-// The entry a number stands for, as a list would read it.
+// The entry a list line stands for.
 bool entryFor(const std::string& line, const std::string& country, ListEntry& entry) {
     ListLine read = readListLine(line, country);
     if (read.kind != ListLine::ENTRY) return false;
@@ -114,6 +114,16 @@ long entryWithKey(const ScreeningList& list, PatternKind kind, const std::string
     for (size_t i = 0; i < list.entries.size(); ++i)
         if (list.entries[i].kind == kind && list.entries[i].key == key) return static_cast<long>(i);
     return -1;
+}
+
+// What a change that could not be made says.
+std::string failure(const ListFileChange& change, ScreeningListKind kind, const std::string& file, const char* what) {
+    std::string list = "the " + listName(kind, file);
+    switch (change.outcome) {
+    case ListFileChange::REFUSED: return list + " cannot be changed: " + change.why;
+    case ListFileChange::FAILED: return list + " cannot be written: " + change.why;
+    default: return list + " was changed by another program each time it was about to be written; " + what;
+    }
 }
 }  // namespace
 
@@ -134,20 +144,21 @@ std::string withLineAdded(const std::string& text, const std::string& line) {
 
 std::string withoutEntries(const std::string& text, PatternKind kind, const std::string& key,
                            const std::string& country, std::vector<int>& removed) {
+    static const std::string BYTE_ORDER_MARK = "\xEF\xBB\xBF";
     std::string out;
     size_t at = 0;
+    if (text.compare(0, 3, BYTE_ORDER_MARK) == 0) {
+        out = BYTE_ORDER_MARK;
+        at = 3;
+    }
     for (int number = 1; at < text.size(); ++number) {
         size_t end = text.find('\n', at);
         size_t next = end == std::string::npos ? text.size() : end + 1;
-        std::string line = text.substr(at, (end == std::string::npos ? text.size() : end) - at);
-        if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-        ListLine read = readListLine(line, country);
-        if (read.kind == ListLine::ENTRY && read.entry.kind == kind && read.entry.key == key) {
+        ListLine read = readListLine(text.substr(at, (end == std::string::npos ? text.size() : end) - at), country);
+        if (read.kind == ListLine::ENTRY && read.entry.kind == kind && read.entry.key == key)
             removed.push_back(number);
-            if (number == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) out += "\xEF\xBB\xBF";
-        } else {
+        else
             out.append(text, at, next - at);
-        }
         at = next;
     }
     return out;
@@ -160,58 +171,60 @@ std::string todayText() {
     return text;
 }
 
+ListFileChange changeListFile(const std::string& file, const ListChanger& change) {
+    ListFileChange result;
+    result.outcome = ListFileChange::CONTENDED;
+    for (int attempt = 0; attempt < EDIT_ATTEMPTS; ++attempt) {
+        ListFileText read = readListFile(file);
+        if (read.state == ListFileText::REFUSED) return {ListFileChange::REFUSED, read.why, ""};
+        ListChange changed = change(read.text);
+        if (!changed.write) return {ListFileChange::UNCHANGED, "", ""};
+        try {
+            if (!replaceList(dos::trueName(file), changed.text, read)) continue;
+        } catch (const RuntimeError& e) {
+            return {ListFileChange::FAILED, fileErrorText(e.number), ""};
+        }
+        return {ListFileChange::CHANGED, "", changed.text};
+    }
+    return result;
+}
+
 ListEdit listNumber(const dos::ScreeningSettings& settings, ScreeningListKind kind, const std::string& number,
                     const std::string& text) {
     ListEntry wanted;
     std::string line = entryLine(number, text, todayText());
     if (!plausibleNumber(number) || !entryFor(line, settings.country, wanted)) return refusedNumber(number);
-    const std::string& file = kind == ScreeningListKind::BLOCK ? settings.blockList : settings.allowList;
+    const std::string& file = listFile(settings, kind);
     ListEdit edit;
-    for (int attempt = 0; attempt < EDIT_ATTEMPTS; ++attempt) {
-        ListFileText read = readListFile(file);
-        if (read.state == ListFileText::REFUSED) {
-            edit.said.push_back("the " + listName(kind, file) + " cannot be changed: " + read.why);
-            return edit;
-        }
-        ScreeningList list = readScreeningList(read.text, file, settings.country);
+    ListFileChange change = changeListFile(file, [&](const std::string& old) {
+        ScreeningList list = readScreeningList(old, file, settings.country);
         if (long found = entryWithKey(list, wanted.kind, wanted.key); found >= 0) {
             const ListEntry& entry = list.entries[static_cast<size_t>(found)];
-            edit.done = true;
-            edit.said.push_back(printableText(wanted.pattern) + " is on the " + listName(kind, file) +
-                                " already (line " + std::to_string(entry.line) + ": " +
-                                printableText(entry.pattern) + ")");
-            return edit;
+            edit.said = {printableText(wanted.pattern) + " is on the " + listName(kind, file) + " already (line " +
+                         std::to_string(entry.line) + ": " + printableText(entry.pattern) + ")"};
+            return ListChange{};
         }
-        std::string changed = withLineAdded(read.text, line);
-        try {
-            if (replaceList(file, changed, read) == Replaced::CHANGED_MEANWHILE) continue;
-        } catch (const RuntimeError& e) {
-            edit.said.push_back("the " + listName(kind, file) + " cannot be written: " + fileErrorText(e.number));
-            return edit;
-        }
-        ScreeningList now = readScreeningList(changed, file, settings.country);
+        return ListChange{true, withLineAdded(old, line)};
+    });
+    if (change.outcome == ListFileChange::UNCHANGED) {
         edit.done = true;
-        edit.said.push_back("added to the " + listName(kind, file) + " (line " +
-                            std::to_string(now.entries.empty() ? 0 : now.entries.back().line) +
-                            "): " + printableText(line));
-        break;
-    }
-    if (!edit.done) {
-        edit.said.push_back("the " + listName(kind, file) + " was changed by another program each time; nothing was added");
         return edit;
     }
+    if (change.outcome != ListFileChange::CHANGED) return {false, {failure(change, kind, file, "nothing was added")}};
+    ScreeningList now = readScreeningList(change.text, file, settings.country);
+    edit.done = true;
+    edit.said = {"added to the " + listName(kind, file) + " (line " +
+                 std::to_string(now.entries.empty() ? 0 : now.entries.back().line) + "): " + printableText(line)};
     // A number on both lists is allowed, which is worth a word.
-    if (wanted.kind == PatternKind::NUMBER) {
-        ScreeningListKind otherKind = kind == ScreeningListKind::BLOCK ? ScreeningListKind::ALLOW : ScreeningListKind::BLOCK;
-        const std::string& otherFile = kind == ScreeningListKind::BLOCK ? settings.allowList : settings.blockList;
-        ScreeningList other = readScreeningList(readListFile(otherFile).text, otherFile, settings.country);
-        dos::CallerReport caller;
-        caller.number = wanted.pattern;
-        if (long found = matchingEntry(other, caller); found >= 0)
-            edit.said.push_back("the " + listName(otherKind, otherFile) + " has it too (line " +
-                                std::to_string(other.entries[static_cast<size_t>(found)].line) +
-                                "), and the allow list wins");
-    }
+    ScreeningListKind otherKind = kind == ScreeningListKind::BLOCK ? ScreeningListKind::ALLOW : ScreeningListKind::BLOCK;
+    const std::string& otherFile = listFile(settings, otherKind);
+    ScreeningList other = readScreeningList(readListFile(otherFile).text, otherFile, settings.country);
+    dos::CallerReport caller;
+    caller.number = wanted.pattern;
+    if (long found = wanted.kind == PatternKind::NUMBER ? matchingEntry(other, caller) : -1; found >= 0)
+        edit.said.push_back("the " + listName(otherKind, otherFile) + " has it too (line " +
+                            std::to_string(other.entries[static_cast<size_t>(found)].line) +
+                            "), and the allow list wins");
     return edit;
 }
 
@@ -223,35 +236,19 @@ ListEdit unlistNumber(const dos::ScreeningSettings& settings, const std::string&
     edit.done = true;
     bool removedAny = false;
     for (ScreeningListKind kind : {ScreeningListKind::BLOCK, ScreeningListKind::ALLOW}) {
-        const std::string& file = kind == ScreeningListKind::BLOCK ? settings.blockList : settings.allowList;
-        bool settled = false;
-        for (int attempt = 0; attempt < EDIT_ATTEMPTS && !settled; ++attempt) {
-            ListFileText read = readListFile(file);
-            settled = true;
-            if (read.state == ListFileText::ABSENT) break;
-            if (read.state == ListFileText::REFUSED) {
-                edit.done = false;
-                edit.said.push_back("the " + listName(kind, file) + " cannot be changed: " + read.why);
-                break;
-            }
-            std::vector<int> removed;
-            std::string changed = withoutEntries(read.text, wanted.kind, wanted.key, settings.country, removed);
-            if (removed.empty()) break;
-            try {
-                settled = replaceList(file, changed, read) == Replaced::DONE;
-            } catch (const RuntimeError& e) {
-                edit.done = false;
-                edit.said.push_back("the " + listName(kind, file) + " cannot be written: " + fileErrorText(e.number));
-                break;
-            }
-            if (!settled) continue;
+        const std::string& file = listFile(settings, kind);
+        std::vector<int> removed;
+        ListFileChange change = changeListFile(file, [&](const std::string& old) {
+            removed.clear();
+            std::string text = withoutEntries(old, wanted.kind, wanted.key, settings.country, removed);
+            return ListChange{!removed.empty(), text};
+        });
+        if (change.outcome == ListFileChange::CHANGED) {
             removedAny = true;
             edit.said.push_back("taken off the " + listName(kind, file) + ": " + linesText(removed));
-        }
-        if (!settled) {
+        } else if (change.outcome != ListFileChange::UNCHANGED) {
             edit.done = false;
-            edit.said.push_back("the " + listName(kind, file) +
-                                " was changed by another program each time; nothing was taken off it");
+            edit.said.push_back(failure(change, kind, file, "nothing was taken off it"));
         }
     }
     if (!removedAny && edit.done) edit.said.push_back(printableText(wanted.pattern) + " was on neither list");

@@ -7,6 +7,7 @@
 // again.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,32 @@ std::string withoutEntries(const std::string& text, PatternKind kind, const std:
 
 // "2027-01-03": today, as an added entry's comment gives it.
 std::string todayText();
+
+// What a change makes of a list's text, given the text as it is now ("" for
+// a file that is not there yet): the text to write, or nothing.
+struct ListChange {
+    bool write = false;
+    std::string text;
+};
+using ListChanger = std::function<ListChange(const std::string& text)>;
+
+struct ListFileChange {
+    enum Outcome {
+        CHANGED,    // the file now holds the changed text
+        UNCHANGED,  // the change wanted nothing written
+        REFUSED,    // the file is not one to change (a directory, a pipe, too large): `why`
+        FAILED,     // a file service failed: `why`
+        CONTENDED,  // another writer changed the file every time it was about to be replaced
+    } outcome = UNCHANGED;
+    std::string why;
+    std::string text;  // CHANGED: the text written
+};
+// Changes a list's file in one step: its text is read, `change` says what
+// it becomes, and the new text replaces the file only when the file is
+// still as it was read; otherwise it is read and changed again, a few times.
+// Only a regular file is changed, or a name not yet taken; a list reached
+// through a symbolic link is changed where the link leads.
+ListFileChange changeListFile(const std::string& file, const ListChanger& change);
 
 // Adds `number` to the list with `text` (a block reason, a caller's name;
 // "" for none) and today's date. A number that is not plausible
