@@ -257,9 +257,12 @@ ListEdit unlistNumber(const dos::ScreeningSettings& settings, const std::string&
 
 ListEdit blockLastCaller(const dos::ScreeningSettings& settings, const std::string& number) {
     if (number.empty()) return {false, {"the last call brought no number: nothing was added"}};
-    // An exchange may set its numbers out otherwise: their digits are the number.
+    // An exchange may set its numbers out otherwise ("555.123.4567"): a
+    // number of a number's characters alone is its digits.
     std::string listed = number;
-    if (!plausibleNumber(listed)) {
+    bool numberCharacters = true;
+    for (char c : number) numberCharacters = numberCharacters && isNumberCharacter(c);
+    if (!plausibleNumber(listed) && numberCharacters) {
         listed.clear();
         for (char c : number)
             if (isDigit(c) || (c == '+' && listed.empty())) listed += c;
