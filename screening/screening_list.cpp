@@ -165,8 +165,13 @@ ListLine readListLine(const std::string& raw, const std::string& country) {
     std::string line = raw;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > LONGEST_LIST_LINE) return bad("the line is longer than 1024 bytes");
-    for (unsigned char c : line)
-        if ((c < 0x20 && c != '\t') || c == 0x7F) return bad("the line holds a control character");
+    // C0 and DEL, and C1 as UTF-8 writes it: no text of a list may carry a command to a terminal.
+    for (size_t i = 0; i < line.size(); ++i) {
+        auto c = static_cast<unsigned char>(line[i]);
+        bool c1 = c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) <= 0x9F &&
+                  static_cast<unsigned char>(line[i + 1]) >= 0x80;
+        if ((c < 0x20 && c != '\t') || c == 0x7F || c1) return bad("the line holds a control character");
+    }
     size_t from = 0;
     while (from < line.size() && isBlank(line[from])) ++from;
     if (from == line.size() || line[from] == '#') return {};

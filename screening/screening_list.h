@@ -66,7 +66,8 @@ struct ScreeningList {
 
 // The list a text gives. `file` names it in the warnings. Lines past
 // LONGEST_LIST_LINE bytes, and lines with a control character other than a
-// tab, are warned of and left out like any line that is no entry.
+// tab (C0, DEL, or C1 in UTF-8), are warned of and left out like any line
+// that is no entry.
 ScreeningList readScreeningList(const std::string& text, const std::string& file, const std::string& country);
 
 // The words as a list writes them: "private", "out-of-area", "anonymous", "no-caller-id".

@@ -88,6 +88,7 @@ TEST(ListLines, EveryKindOfBadLineSaysWhatIsWrong) {
              {"5551234 \"reason\" more", "after the quoted text \"\"reason\"\" comes more than a comment"},
              {"5551234 bell\a", "the line holds a control character"},
              {"5551234 \x1b[31mred", "the line holds a control character"},
+             {"5551234 \xc2\x9b" "31mred", "the line holds a control character"},
              {std::string("5551234 \0", 9), "the line holds a control character"},
              {"5551234 " + std::string(1100, 'x'), "the line is longer than 1024 bytes"},
          }) {
