@@ -182,7 +182,9 @@ ListFileChange changeListFile(const std::string& file, const ListChanger& change
         try {
             if (!replaceList(dos::trueName(file), changed.text, read)) continue;
         } catch (const RuntimeError& e) {
-            return {ListFileChange::FAILED, fileErrorText(e.number), ""};
+            // A file that cannot be created is missing its directory.
+            int number = e.number == ERR_FILE_NOT_FOUND ? ERR_PATH_NOT_FOUND : e.number;
+            return {ListFileChange::FAILED, fileErrorText(number), ""};
         }
         return {ListFileChange::CHANGED, "", changed.text};
     }

@@ -40,7 +40,7 @@ std::string fileErrorText(int errorNumber) {
     case ERR_FILE_NOT_FOUND: return "there is no such file";
     case ERR_PERMISSION_DENIED: return "permission denied";
     case ERR_PATH_FILE_ACCESS: return "it cannot be reached (path/file access error)";
-    case ERR_PATH_NOT_FOUND: return "its directory does not exist, or lies outside the disk";
+    case ERR_PATH_NOT_FOUND: return "its directory does not exist";
     case ERR_DISK_FULL: return "the disk is full";
     case ERR_DEVICE_IO: return "an input/output error";
     case ERR_BAD_FILE_NAME: return "a bad file name";

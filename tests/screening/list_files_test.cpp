@@ -116,7 +116,7 @@ TEST_F(ListFiles, AFileThatCannotBeReadKeepsTheLastGoodListAndSaysSoOnce) {
                   fs::remove(path(name));
                   fs::create_symlink("/etc/hostname", path(name));
               },
-              "its directory does not exist, or lies outside the disk"},
+              "its directory does not exist"},
              {"one that cannot be opened",
               [&] {
                   writeFile(name, "5559999\n5558888\n");
