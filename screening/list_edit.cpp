@@ -144,13 +144,8 @@ std::string withLineAdded(const std::string& text, const std::string& line) {
 
 std::string withoutEntries(const std::string& text, PatternKind kind, const std::string& key,
                            const std::string& country, std::vector<int>& removed) {
-    static const std::string BYTE_ORDER_MARK = "\xEF\xBB\xBF";
     std::string out;
     size_t at = 0;
-    if (text.compare(0, 3, BYTE_ORDER_MARK) == 0) {
-        out = BYTE_ORDER_MARK;
-        at = 3;
-    }
     for (int number = 1; at < text.size(); ++number) {
         size_t end = text.find('\n', at);
         size_t next = end == std::string::npos ? text.size() : end + 1;

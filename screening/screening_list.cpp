@@ -56,8 +56,6 @@ bool entryText(const std::string& rest, std::string& text, std::string& problem)
     std::string body = rest;
     if (size_t at = commentAt(body); at != std::string::npos) body.erase(at);
     body = trimmed(body);
-    for (char& c : body)
-        if (c == '\t') c = ' ';
     // An opening quote that is never closed is only a character of the text.
     if (size_t close = body.find('"', 1); body.size() >= 2 && body.front() == '"' && close != std::string::npos) {
         if (close + 1 != body.size()) {
@@ -164,6 +162,9 @@ const char* callerWordText(CallerWord word) { return CALLER_WORD_TEXTS[static_ca
 ListLine readListLine(const std::string& raw, const std::string& country) {
     std::string line = raw;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A byte-order mark is no part of a line: at the file's start, or where
+    // files were put one after another.
+    if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     if (line.size() > LONGEST_LIST_LINE) return bad("the line is longer than 1024 bytes");
     // C0 and DEL, and C1 as UTF-8 writes it: no text of a list may carry a command to a terminal.
     for (size_t i = 0; i < line.size(); ++i) {
@@ -172,6 +173,8 @@ ListLine readListLine(const std::string& raw, const std::string& country) {
                   static_cast<unsigned char>(line[i + 1]) >= 0x80;
         if ((c < 0x20 && c != '\t') || c == 0x7F || c1) return bad("the line holds a control character");
     }
+    // A tab sets things apart as a blank does, and is shown as one.
+    std::replace(line.begin(), line.end(), '\t', ' ');
     size_t from = 0;
     while (from < line.size() && isBlank(line[from])) ++from;
     if (from == line.size() || line[from] == '#') return {};
@@ -185,8 +188,6 @@ ScreeningList readScreeningList(const std::string& text, const std::string& file
     list.country = country;
     std::vector<size_t> prefixLengths, nameLengths;
     size_t at = 0;
-    // A byte-order mark is no part of the first line.
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
     for (int number = 1; at < text.size(); ++number) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();

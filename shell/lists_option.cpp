@@ -26,8 +26,8 @@ std::string meaning(const ListEntry& entry) {
     case PatternKind::NAME: return "a name holding \"" + printableText(entry.key) + "\"";
     case PatternKind::WORD:
         if (entry.key == "no-caller-id") return "a call with no caller ID";
-        if (entry.key == "out-of-area") return "a number out of area";
-        return "a " + entry.key + " number";
+        if (entry.key == "out-of-area") return "a number missing as out of area";
+        return "a number withheld as " + entry.key;
     }
     return "";
 }

@@ -81,7 +81,7 @@ TEST_F(ListsCommands, TheListsArePrintedAsReadWithEachWarning) {
               (Lines{"screening: mode \"block-listed\", country \"1\"", "block list blocked.txt: 6 entries",
                      "  line 2: +1 (555) 123-4567  (the number 5551234567)  car warranty",
                      "  line 3: 1900*  (the numbers beginning 900)", "  line 4: \"SPAM\"  (a name holding \"spam\")",
-                     "  line 5: private  (a private number)", "  line 6: no-caller-id  (a call with no caller ID)",
+                     "  line 5: private  (a number withheld as private)", "  line 6: no-caller-id  (a call with no caller ID)",
                      "  line 8: 5550000  (the number 5550000)  \xe2\x80\x93 ? odd",
                      "  warning: blocked.txt:7: \"hello\" is none of a number, a prefix ending in \"*\", a name in "
                      "double quotes, private, out-of-area, anonymous and no-caller-id; the line is left out",
