@@ -57,7 +57,7 @@ TEST(ListLines, EachKindOfPatternWithItsText) {
              {"5551234 \"a # in the text\"  # and a comment", "number 5551234 [5551234] a # in the text"},
              {"5551234 \"unclosed", "number 5551234 [5551234] \"unclosed"},
              {"5551234\r", "number 5551234 [5551234]"},
-             {"\xEF\xBB\xBF5551234 where two lists were put together", "number 5551234 [5551234] where two lists were put together"},
+             {"\xEF\xBB\xBF" "5551234 where two lists were put together", "number 5551234 [5551234] where two lists were put together"},
              {"", "nothing"},
              {"   \t ", "nothing"},
              {"# a comment", "nothing"},
