@@ -26,8 +26,7 @@ std::string listText() {
         if (i % 10 < 8) {
             unsigned n = 2000000000u + static_cast<unsigned>(i) * 7919u % 799999999u;
             std::string digits = std::to_string(n);
-            text += i % 2 ? "+1 (" + digits.substr(0, 3) + ") " + digits.substr(3, 3) + "-" + digits.substr(6)
-                          : digits;
+            text += i % 2 ? "+1 (" + digits.substr(0, 3) + ") " + digits.substr(3, 3) + "-" + digits.substr(6) : digits;
             text += " reason " + std::to_string(i) + "\n";
         } else if (i % 10 == 8) {
             text += "1" + std::to_string(200 + next() % 700) + std::to_string(next() % 10000).substr(0, next() % 5) +

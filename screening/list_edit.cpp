@@ -41,8 +41,7 @@ std::string patternOf(const std::string& number) {
 // begins with what a number or a prefix is made of, or holds a "#".
 std::string quotedIfNeeded(const std::string& text) {
     if (text.empty()) return text;
-    if (isNumberCharacter(text[0]) || text[0] == '*' || text.find('#') != std::string::npos)
-        return "\"" + text + "\"";
+    if (isNumberCharacter(text[0]) || text[0] == '*' || text.find('#') != std::string::npos) return "\"" + text + "\"";
     return text;
 }
 
@@ -213,7 +212,8 @@ ListEdit listNumber(const dos::ScreeningSettings& settings, ScreeningListKind ki
     edit.said = {"added to the " + listName(kind, file) + " (line " +
                  std::to_string(now.entries.empty() ? 0 : now.entries.back().line) + "): " + printableText(line)};
     // A number on both lists is allowed, which is worth a word.
-    ScreeningListKind otherKind = kind == ScreeningListKind::BLOCK ? ScreeningListKind::ALLOW : ScreeningListKind::BLOCK;
+    ScreeningListKind otherKind =
+        kind == ScreeningListKind::BLOCK ? ScreeningListKind::ALLOW : ScreeningListKind::BLOCK;
     const std::string& otherFile = listFile(settings, otherKind);
     ScreeningList other = readScreeningList(readListFile(otherFile).text, otherFile, settings.country);
     dos::CallerReport caller;

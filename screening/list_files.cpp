@@ -64,7 +64,8 @@ ListFileText readListFile(const std::string& name) {
         return r;
     };
     if (identity.attributes & dos::ATTR_DIRECTORY) return refusedHere("it is a directory");
-    if (identity.attributes & dos::ATTR_SYSTEM) return refusedHere("it is not a plain file (a pipe, a device or a socket)");
+    if (identity.attributes & dos::ATTR_SYSTEM)
+        return refusedHere("it is not a plain file (a pipe, a device or a socket)");
     if (identity.size > LARGEST_LIST_FILE) return refusedHere("it is larger than 16 MiB");
     int handle = -1;
     try {
@@ -140,8 +141,8 @@ std::vector<std::string> refreshListFile(ListFile& file, const std::string& coun
     file.state = ListFile::REFUSED;
     if (file.troubleSaid) return {};
     file.troubleSaid = true;
-    return {what + " cannot be read (" + read.why + "): " +
-            (file.listRead ? "the list read before stays in force" : "no caller is on it")};
+    return {what + " cannot be read (" + read.why +
+            "): " + (file.listRead ? "the list read before stays in force" : "no caller is on it")};
 }
 
 std::vector<std::string> refreshScreeningLists(ScreeningLists& lists) {

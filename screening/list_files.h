@@ -20,9 +20,9 @@ constexpr size_t MOST_LIST_ENTRIES = 1000000;
 // What a look at a list's file found.
 struct ListFileText {
     enum State { ABSENT, READ, REFUSED } state = ABSENT;
-    std::string text;             // READ: the whole file
-    dos::FileIdentity identity;   // READ, and REFUSED where the file could be looked at
-    std::string why;              // REFUSED: why, in words ("it is a directory")
+    std::string text;            // READ: the whole file
+    dos::FileIdentity identity;  // READ, and REFUSED where the file could be looked at
+    std::string why;             // REFUSED: why, in words ("it is a directory")
 };
 // Reads the list file `name`. It is looked at before it is opened, and only
 // a regular file of at most LARGEST_LIST_FILE bytes is opened at all, so a

@@ -39,8 +39,8 @@ struct ListEntry {
 // One line of a list, read.
 struct ListLine {
     enum Kind { NOTHING, ENTRY, BAD } kind = NOTHING;  // NOTHING: blank or a comment
-    ListEntry entry;                                  // ENTRY
-    std::string problem;                              // BAD: what is wrong with it, printable
+    ListEntry entry;                                   // ENTRY
+    std::string problem;                               // BAD: what is wrong with it, printable
 };
 // Reads a line without its end (a CR before it is taken off). `country` is
 // the country calling code numbers are compared for ("" for none).

@@ -44,15 +44,17 @@ void listReport(ListsOutcome& outcome, ListFile& file, const std::string& countr
         heading += ": " + std::to_string(count) + (count == 1 ? " entry" : " entries");
     outcome.out.push_back(heading);
     for (const ListEntry& entry : file.list.entries) {
-        std::string line = "  line " + std::to_string(entry.line) + ": " + printableText(entry.pattern) + "  (" +
-                           meaning(entry) + ")";
+        std::string line =
+            "  line " + std::to_string(entry.line) + ": " + printableText(entry.pattern) + "  (" + meaning(entry) + ")";
         if (!entry.text.empty()) line += "  " + printableText(entry.text);
         outcome.out.push_back(line);
     }
     for (const std::string& s : said) {
         // The warnings of bad lines name their file already; absence and refusal are said in the heading.
-        if (file.state == ListFile::READ) outcome.out.push_back("  warning: " + s);
-        else if (file.state == ListFile::REFUSED) outcome.out.push_back("  " + s);
+        if (file.state == ListFile::READ)
+            outcome.out.push_back("  warning: " + s);
+        else if (file.state == ListFile::REFUSED)
+            outcome.out.push_back("  " + s);
     }
     if (file.state == ListFile::REFUSED) outcome.code = 1;
 }
@@ -74,7 +76,9 @@ bool parseListsWords(const std::string& option, const std::vector<std::string>& 
     }
     if (words.empty()) {
         error = option + " wants a NUMBER" +
-                (option == BLOCK_OPTION ? " [REASON]" : option == ALLOW_OPTION ? " [NAME]" : "");
+                (option == BLOCK_OPTION   ? " [REASON]"
+                 : option == ALLOW_OPTION ? " [NAME]"
+                                          : "");
         return false;
     }
     if (option == UNLIST_OPTION && words.size() > 1) {
@@ -97,9 +101,9 @@ ListsOutcome runListsCommand(const ListsCommand& command) {
     ListsOutcome outcome;
     if (command.option == LISTS_OPTION) {
         ScreeningLists lists = screeningListsFor(settings);
-        outcome.out.push_back(std::string("screening: mode \"") + modeText(settings.mode) + "\", country " +
-                              (settings.country.empty() ? "none (numbers compared digit by digit)"
-                                                        : "\"" + settings.country + "\""));
+        outcome.out.push_back(
+            std::string("screening: mode \"") + modeText(settings.mode) + "\", country " +
+            (settings.country.empty() ? "none (numbers compared digit by digit)" : "\"" + settings.country + "\""));
         listReport(outcome, lists.block, settings.country);
         listReport(outcome, lists.allow, settings.country);
         return outcome;

@@ -175,7 +175,8 @@ std::vector<SettingEntry> buildEntries() {
         "screening", "block-list", "the block list's file (blocked.txt beside korvel.conf when not set)",
         [](KorvelConf& c) -> std::string& { return c.machine.screening.blockList; }, notEmpty));
     all.push_back(text(
-        "screening", "allow-list", "the allow list's file, names for numbers (allowed.txt beside korvel.conf when not set)",
+        "screening", "allow-list",
+        "the allow list's file, names for numbers (allowed.txt beside korvel.conf when not set)",
         [](KorvelConf& c) -> std::string& { return c.machine.screening.allowList; }, notEmpty));
     all.push_back(text(
         "screening", "country", "the country calling code numbers are compared in (\"1\", \"44\"), or \"\" for none",

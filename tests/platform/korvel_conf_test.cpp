@@ -145,12 +145,23 @@ TEST(KorvelConf, TheScreeningListsLieBesideTheFileInForce) {
              {"", "/etc/korvel/korvel.conf", {}, "/etc/korvel/blocked.txt", "/etc/korvel/allowed.txt", false, false},
              {"", "korvel.conf", {}, "blocked.txt", "allowed.txt", false, false},
              {"", "conf/korvel.conf", {}, "conf/blocked.txt", "conf/allowed.txt", false, false},
-             {"[screening]\nblock-list = \"spam.txt\"\n", "/etc/korvel/korvel.conf", {}, "spam.txt",
-              "/etc/korvel/allowed.txt", true, false},
-             {"[screening]\nallow-list = \"/home/ann/phonebook\"\n", "", {}, "blocked.txt", "/home/ann/phonebook",
-              false, true},
+             {"[screening]\nblock-list = \"spam.txt\"\n",
+              "/etc/korvel/korvel.conf",
+              {},
+              "spam.txt",
+              "/etc/korvel/allowed.txt",
+              true,
+              false},
+             {"[screening]\nallow-list = \"/home/ann/phonebook\"\n",
+              "",
+              {},
+              "blocked.txt",
+              "/home/ann/phonebook",
+              false,
+              true},
          }) {
-        LoadedConf loaded = c.file.empty() ? readKorvelConf(c.text, "", nullptr) : readKorvelConf(c.text, c.file, nullptr);
+        LoadedConf loaded =
+            c.file.empty() ? readKorvelConf(c.text, "", nullptr) : readKorvelConf(c.text, c.file, nullptr);
         const dos::ScreeningSettings& s = loaded.conf.machine.screening;
         EXPECT_EQ(s.blockList, c.blockList) << c.file << c.text;
         EXPECT_EQ(s.allowList, c.allowList) << c.file << c.text;

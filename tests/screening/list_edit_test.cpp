@@ -97,7 +97,9 @@ TEST_F(ListEdits, AHostileTextIsMadeFitForTheLine) {
              {"red \x1b[31mRED\x1b[0m plain", "red RED plain"},
              {"title \x1b]0;owned\x07 after", "title after"},
              {"bell\a tab\t nul", "bell tab nul"},
-             {"c1 \xC2\x9B" "31m csi", "c1 csi"},
+             {"c1 \xC2\x9B"
+              "31m csi",
+              "c1 csi"},
              {"bad utf-8 \xFF\xC0\xAF end", "bad utf-8 end"},
              {"quote \"breaks\" out", "quote 'breaks' out"},
              {"# looks like a comment", "# looks like a comment"},
@@ -123,8 +125,8 @@ TEST_F(ListEdits, AHostileTextIsMadeFitForTheLine) {
 }
 
 TEST_F(ListEdits, ANumberThatIsNotPlausibleIsRefusedAndNothingWritten) {
-    for (const std::string number : {"", "last", "(555) 123-4567", "555.1234", "555*1234", "12345678901234567890123456789012345",
-                                     "555\n1234", "555\x1b[31m", "+", "*"}) {
+    for (const std::string number : {"", "last", "(555) 123-4567", "555.1234", "555*1234",
+                                     "12345678901234567890123456789012345", "555\n1234", "555\x1b[31m", "+", "*"}) {
         for (const ListEdit& edit : {block(number, "x"), allow(number), unlistNumber(settings, number)}) {
             EXPECT_FALSE(edit.done) << number;
             ASSERT_EQ(edit.said.size(), 1u) << number;

@@ -59,8 +59,9 @@ TEST_F(ListFiles, AMissingListIsEmptyAndSaidOnceOnlyWhenNamed) {
 TEST_F(ListFiles, AChangedFileIsReadAgainAndAnUnchangedOneIsNot) {
     writeFile("blocked.txt", "5551111\nhello\n");
     ListFile file = blockList("blocked.txt", false);
-    Said warning{"blocked.txt:2: \"hello\" is none of a number, a prefix ending in \"*\", a name in double quotes, "
-                 "private, out-of-area, anonymous and no-caller-id; the line is left out"};
+    Said warning{
+        "blocked.txt:2: \"hello\" is none of a number, a prefix ending in \"*\", a name in double quotes, "
+        "private, out-of-area, anonymous and no-caller-id; the line is left out"};
     EXPECT_EQ(refresh(file), warning);
     EXPECT_EQ(refresh(file), Said{});  // the same file: not read again, so its warning is not said again
     // Another size.
@@ -108,9 +109,7 @@ TEST_F(ListFiles, AFileThatCannotBeReadKeepsTheLastGoodListAndSaysSoOnce) {
                   fs::create_symlink("fifo", path(name));
               },
               "it is not a plain file (a pipe, a device or a socket)"},
-             {"1 GiB",
-              [&] { fs::resize_file(path(name), 1ULL << 30); },
-              "it is larger than 16 MiB"},
+             {"1 GiB", [&] { fs::resize_file(path(name), 1ULL << 30); }, "it is larger than 16 MiB"},
              {"a link that leads off the disk",
               [&] {
                   fs::remove(path(name));

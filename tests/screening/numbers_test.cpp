@@ -69,9 +69,9 @@ TEST(PlausibleNumber, DigitsPlusStarBlanksAndDashesUpTo32) {
     for (const char* number : {"5551234", "+1 555 123 4567", "555-1234", "1900*", "+4470*", "  5551234  ",
                                "12345678901234567890123456789012"})
         EXPECT_TRUE(plausibleNumber(number)) << number;
-    for (const char* number : {"", "+", "*", "+*", " - ", "(555) 123-4567", "555.123.4567", "555*1234", "1900**",
-                               "55+5", "-+555", "555x", "last", "5551234\n", "555\x1b[31m",
-                               "123456789012345678901234567890123"})
+    for (const char* number :
+         {"", "+", "*", "+*", " - ", "(555) 123-4567", "555.123.4567", "555*1234", "1900**", "55+5", "-+555", "555x",
+          "last", "5551234\n", "555\x1b[31m", "123456789012345678901234567890123"})
         EXPECT_FALSE(plausibleNumber(number)) << number;
 }
 

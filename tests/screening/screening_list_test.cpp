@@ -42,7 +42,8 @@ TEST(ListLines, EachKindOfPatternWithItsText) {
              {"1900* premium rate", "prefix 900 [1900*] premium rate"},
              {"+1900*", "prefix 900 [+1900*]"},
              {"\"V123456789\"", "name v123456789 [\"V123456789\"]"},
-             {"\"Spam Likely\" the exchange's own warning", "name spam likely [\"Spam Likely\"] the exchange's own warning"},
+             {"\"Spam Likely\" the exchange's own warning",
+              "name spam likely [\"Spam Likely\"] the exchange's own warning"},
              {"\"#1 PIZZA\" # a # inside quotes is the name's", "name #1 pizza [\"#1 PIZZA\"]"},
              {"private withheld numbers", "word private [private] withheld numbers"},
              {"Out-Of-Area", "word out-of-area [Out-Of-Area]"},
@@ -57,7 +58,9 @@ TEST(ListLines, EachKindOfPatternWithItsText) {
              {"5551234 \"a # in the text\"  # and a comment", "number 5551234 [5551234] a # in the text"},
              {"5551234 \"unclosed", "number 5551234 [5551234] \"unclosed"},
              {"5551234\r", "number 5551234 [5551234]"},
-             {"\xEF\xBB\xBF" "5551234 where two lists were put together", "number 5551234 [5551234] where two lists were put together"},
+             {"\xEF\xBB\xBF"
+              "5551234 where two lists were put together",
+              "number 5551234 [5551234] where two lists were put together"},
              {"", "nothing"},
              {"   \t ", "nothing"},
              {"# a comment", "nothing"},
@@ -71,8 +74,9 @@ TEST(ListLines, EveryKindOfBadLineSaysWhatIsWrong) {
         std::string line, problem;
     };
     for (const Case& c : std::vector<Case>{
-             {"hello", "\"hello\" is none of a number, a prefix ending in \"*\", a name in double quotes, private, "
-                       "out-of-area, anonymous and no-caller-id"},
+             {"hello",
+              "\"hello\" is none of a number, a prefix ending in \"*\", a name in double quotes, private, "
+              "out-of-area, anonymous and no-caller-id"},
              {"privat", "\"privat\" is none of"},
              {"()-", "\"()-\" holds no digit"},
              {"+ spam", "\"+\" holds no digit"},
@@ -89,7 +93,9 @@ TEST(ListLines, EveryKindOfBadLineSaysWhatIsWrong) {
              {"5551234 \"reason\" more", "after the quoted text \"\"reason\"\" comes more than a comment"},
              {"5551234 bell\a", "the line holds a control character"},
              {"5551234 \x1b[31mred", "the line holds a control character"},
-             {"5551234 \xc2\x9b" "31mred", "the line holds a control character"},
+             {"5551234 \xc2\x9b"
+              "31mred",
+              "the line holds a control character"},
              {std::string("5551234 \0", 9), "the line holds a control character"},
              {"5551234 " + std::string(1100, 'x'), "the line is longer than 1024 bytes"},
          }) {
@@ -129,8 +135,8 @@ TEST(ScreeningLists, BadLinesAreWarnedOfAndTheRestIsRead) {
     std::vector<std::string> entries;
     for (const ListEntry& e : list.entries) entries.push_back(std::to_string(e.line) + " " + brief(e));
     EXPECT_EQ(entries, (std::vector<std::string>{"3 number 5551234567 [+1 555 123 4567] telemarketer",
-                                                 "5 prefix 900 [1900*] premium",
-                                                 "7 name spam likely [\"Spam Likely\"]", "10 word private [private]",
+                                                 "5 prefix 900 [1900*] premium", "7 name spam likely [\"Spam Likely\"]",
+                                                 "10 word private [private]",
                                                  "12 number 5550000 [5550000] the last, with no line end"}));
     std::vector<std::string> places;
     for (const std::string& w : list.warnings) {

@@ -49,13 +49,13 @@ TEST(Matching, EverySpellingInTheListMeetsEverySpellingInTheCallerId) {
 
 TEST(Matching, PrefixesNamesAndWords) {
     ScreeningList list = readScreeningList(
-        "+1900* premium\n"          // 1
-        "1 900 555* longer prefix\n" // 2
-        "\"SPAM\"\n"                 // 3
-        "\"V1234\"\n"                // 4
-        "private withheld\n"         // 5
-        "out-of-area\n"              // 6
-        "no-caller-id\n",            // 7
+        "+1900* premium\n"            // 1
+        "1 900 555* longer prefix\n"  // 2
+        "\"SPAM\"\n"                  // 3
+        "\"V1234\"\n"                 // 4
+        "private withheld\n"          // 5
+        "out-of-area\n"               // 6
+        "no-caller-id\n",             // 7
         "blocked.txt", "1");
     struct Case {
         dos::CallerReport who;

@@ -73,15 +73,17 @@ TEST_F(ListsCommands, TheListsArePrintedAsReadWithEachWarning) {
                                 "block list blocked.txt: not there, so no caller is on it",
                                 "allow list friends.txt: not there, so no caller is on it"}));
     EXPECT_EQ(shown.code, 0);
-    writeFile("blocked.txt", "# spam\n+1 (555) 123-4567 car warranty\n1900*\n\"SPAM\"\nprivate\nno-caller-id\nhello\n"
-                             "5550000 \xe2\x80\x93 \xff odd\n");
+    writeFile("blocked.txt",
+              "# spam\n+1 (555) 123-4567 car warranty\n1900*\n\"SPAM\"\nprivate\nno-caller-id\nhello\n"
+              "5550000 \xe2\x80\x93 \xff odd\n");
     std::filesystem::create_directory(path("friends.txt"));
     shown = run("--lists", {});
     EXPECT_EQ(shown.out,
               (Lines{"screening: mode \"block-listed\", country \"1\"", "block list blocked.txt: 6 entries",
                      "  line 2: +1 (555) 123-4567  (the number 5551234567)  car warranty",
                      "  line 3: 1900*  (the numbers beginning 900)", "  line 4: \"SPAM\"  (a name holding \"spam\")",
-                     "  line 5: private  (a number withheld as private)", "  line 6: no-caller-id  (a call with no caller ID)",
+                     "  line 5: private  (a number withheld as private)",
+                     "  line 6: no-caller-id  (a call with no caller ID)",
                      "  line 8: 5550000  (the number 5550000)  \xe2\x80\x93 ? odd",
                      "  warning: blocked.txt:7: \"hello\" is none of a number, a prefix ending in \"*\", a name in "
                      "double quotes, private, out-of-area, anonymous and no-caller-id; the line is left out",
@@ -92,13 +94,15 @@ TEST_F(ListsCommands, TheListsArePrintedAsReadWithEachWarning) {
 
 TEST_F(ListsCommands, TheEditsSayWhatTheyDid) {
     ListsOutcome done = run("--block", {"555-0142", "telemarketer"});
-    EXPECT_EQ(done.out, Lines{"added to the block list blocked.txt (line 1): 555-0142 telemarketer  # added 2027-01-03"});
+    EXPECT_EQ(done.out,
+              Lines{"added to the block list blocked.txt (line 1): 555-0142 telemarketer  # added 2027-01-03"});
     EXPECT_EQ(done.code, 0);
     done = run("--allow", {"5550142", "Aunt", "May"});
     EXPECT_EQ(done.out, (Lines{"added to the allow list friends.txt (line 1): 5550142 Aunt May  # added 2027-01-03",
                                "the block list blocked.txt has it too (line 1), and the allow list wins"}));
     done = run("--unlist", {"1 555 0142"});
-    EXPECT_EQ(done.out, (Lines{"taken off the block list blocked.txt: line 1", "taken off the allow list friends.txt: line 1"}));
+    EXPECT_EQ(done.out,
+              (Lines{"taken off the block list blocked.txt: line 1", "taken off the allow list friends.txt: line 1"}));
     EXPECT_EQ(readFile("blocked.txt"), "");
     std::filesystem::remove(path("friends.txt"));
     std::filesystem::create_directory(path("friends.txt"));
