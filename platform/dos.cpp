@@ -170,6 +170,9 @@ void fileReplace(const std::string& from, const std::string& to) { platform().fi
 void fileDelete(const std::string& name) { platform().files().remove(name); }
 std::string trueName(const std::string& name) { return platform().files().trueName(name); }
 bool sameFile(const std::string& a, const std::string& b) { return platform().files().sameFile(a, b); }
+bool fileIdentity(const std::string& name, FileIdentity& identity) {
+    return platform().files().identity(name, identity);
+}
 std::string ownPath() { return platform().ownPath(); }
 
 int getFileAttributes(const std::string& path) {

@@ -144,6 +144,22 @@ std::string trueName(const std::string& name);
 // Whether two names lead to one existing file: by any spelling, symbolic
 // link or hard link (the file itself, not its name, is compared).
 bool sameFile(const std::string& a, const std::string& b);
+// What tells one state of a file from another: the file itself (its device
+// and inode), its size to the byte and its last write to the nanosecond, and
+// its attributes as findFirst gives them (a directory, or ATTR_SYSTEM for a
+// device, a pipe or a socket). A file written again, or replaced by another
+// under its name, has another identity.
+struct FileIdentity {
+    int attributes = 0;
+    uint64_t size = 0;
+    int64_t modifiedNanoseconds = 0;
+    uint64_t device = 0, inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file a name stands for, symbolic links followed,
+// without opening it, so that a pipe or a device is never waited on: false
+// when nothing is there by that name; any other failure raises its error.
+bool fileIdentity(const std::string& name, FileIdentity& identity);
 int getFileAttributes(const std::string& path);                  // function 4300h; -1 on error
 int setFileAttributes(const std::string& path, int attributes);  // function 4301h; -1 on error
 std::string ownPath();                                           // the running program's full path, "" when unknown
@@ -337,12 +353,33 @@ struct FileSettings {
     std::string callLogDirectory;               // where the call log is written; "" for the current directory
 };
 
+// What call screening does with a caller on the lists: nothing (off); hang
+// up on a caller on the block list; hang up on everyone not on the allow
+// list; or only say what it would have done.
+enum class ScreeningMode { OFF, BLOCK_LISTED, ALLOW_LISTED_ONLY, LOG_ONLY };
+// How a screened-out call is ended: by taking the line and putting it back,
+// or by answering with the modem's answer tone first.
+enum class ScreeningAction { HANG_UP, ANSWER_TONE };
+
+struct ScreeningSettings {
+    ScreeningMode mode = ScreeningMode::OFF;
+    // The lists' files. A machine with a settings file puts them beside it
+    // unless its settings name them.
+    std::string blockList = "blocked.txt";
+    std::string allowList = "allowed.txt";
+    // The settings name the list themselves, so that its absence is worth saying.
+    bool blockListNamed = false, allowListNamed = false;
+    std::string country;  // the country calling code ("1", "44"); "" compares numbers digit by digit
+    ScreeningAction action = ScreeningAction::HANG_UP;
+};
+
 struct ServiceSettings {
     bool headless = false;  // monitoring with no terminal: the screen is kept in memory only
 };
 
 struct MachineSettings {
     LineSettings line;
+    ScreeningSettings screening;
     FileSettings files;
     ServiceSettings service;
 };

@@ -18,6 +18,8 @@ constexpr const char* USAGE =
     "       korvel --ports [--probe]\n"
     "       korvel --listen [SECONDS]\n"
     "       korvel --settings\n"
+    "       korvel --block NUMBER [REASON] | --allow NUMBER [NAME]\n"
+    "       korvel --unlist NUMBER | --lists\n"
     "\n"
     "Ringwarden keeps watch on one telephone line through a Hayes-compatible\n"
     "modem: it tells the distinctive-ring cadences LL, SS and SL apart, logs\n"
@@ -39,7 +41,7 @@ constexpr const char* USAGE =
     "                    conferenced to today's forwarding number for 1-9 minutes\n"
     "  /BEEP             wake-up calls sound the alarm here instead of dialling\n"
     "\n"
-    "Options (--ports and --listen only as the first argument):\n"
+    "Options (all but --help, --version and --headless only as the first argument):\n"
     "  -h, --help        print this text and exit\n"
     "  --version         print the name and version and exit\n"
     "  --ports [--probe]\n"
@@ -55,6 +57,14 @@ constexpr const char* USAGE =
     "                    which settings suit it; exit 0 when a call was heard\n"
     "  --settings        print every setting of korvel.conf with its value and\n"
     "                    where it came from, as TOML that reads back as the file\n"
+    "  --block NUMBER [REASON]\n"
+    "                    add NUMBER (a prefix when it ends in *) to the block\n"
+    "                    list, with REASON and the date; safe while korvel runs\n"
+    "  --allow NUMBER [NAME]\n"
+    "                    add NUMBER to the allow list, NAME naming the caller\n"
+    "  --unlist NUMBER   take NUMBER off both lists\n"
+    "  --lists           print both screening lists as they are read, with what\n"
+    "                    each entry matches and each line that is left out\n"
     "  --headless        monitor as a service, with no terminal at all (implies\n"
     "                    /G:M): nothing is drawn and no key is read; what the\n"
     "                    screen would say that matters goes to standard error;\n"
@@ -67,11 +77,13 @@ constexpr const char* USAGE =
     "  1                 a run-time error (the \"Error #\" line is on standard error),\n"
     "                    a terminal that cannot be used, or a korvel.conf that\n"
     "                    cannot be used; --ports: the configured port is not\n"
-    "                    usable; --listen: no call\n"
+    "                    usable; --listen: no call; a list option: a list that\n"
+    "                    cannot be read or changed\n"
     "  2                 an argument beginning with - that is no option, --ports\n"
     "                    with a word other than --probe, --listen with anything\n"
-    "                    but a number of seconds (1-3600), or --settings with\n"
-    "                    any word after it\n"
+    "                    but a number of seconds (1-3600), --settings or --lists\n"
+    "                    with any word after it, or a list option without a\n"
+    "                    number it takes (at most 32 of digits, +, *, blanks, -)\n"
     "  11-13, 21-23      the /S: abort on 1-3 normal or U.K. double rings\n"
     "  11-33             the /R: abort: 10 x cadence (LL 1, SS 2, SL 3) + rings\n"
     "  251-253           the /AA: abort on an LL, SS or SL call\n"
@@ -98,7 +110,11 @@ constexpr const char* USAGE =
     "  TOLVERN.CFG       the configuration, or the /C: file\n"
     "  TOLVERN.LOG       the call log, or the name the configuration gives\n"
     "  korvel.conf       the Linux settings: ports, call command, modem words,\n"
-    "                    service, MQTT (also in ~/.config/korvel, /etc/korvel)\n"
+    "                    screening, service, MQTT (also in ~/.config/korvel,\n"
+    "                    /etc/korvel)\n"
+    "  blocked.txt, allowed.txt\n"
+    "                    the screening lists, beside korvel.conf (or in\n"
+    "                    ~/.config/korvel when there is none)\n"
     "\n"
     "Manual pages: korvel(1), korvel-sim(1), tolvern.cfg(5), korvel.conf(5),\n"
     "installed in share/man (\"man korvel\"); in a build tree,\n"
@@ -125,10 +141,11 @@ ProgramArguments readProgramArguments(const std::vector<std::string>& arguments)
         // a word to ignore.
         if (!argument.empty() && argument[0] == '-') {
             if (read.problem.empty())
-                read.problem =
-                    argument == "--ports" || argument == "--probe" || argument == "--listen" || argument == "--settings"
-                        ? "\"" + argument + "\" is taken only as the first argument"
-                        : "unknown option \"" + argument + "\"";
+                read.problem = argument == "--ports" || argument == "--probe" || argument == "--listen" ||
+                                       argument == "--settings" || argument == "--block" || argument == "--allow" ||
+                                       argument == "--unlist" || argument == "--lists"
+                                   ? "\"" + argument + "\" is taken only as the first argument"
+                                   : "unknown option \"" + argument + "\"";
             continue;
         }
         read.tail += (read.tail.empty() ? "" : " ") + argument;

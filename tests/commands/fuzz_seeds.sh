@@ -32,6 +32,9 @@ holds scenario_parse "$source_dir/docs/demo-line.scn"
 holds config_read "$source_dir/docs/example.cfg"
 holds settings_file "$source_dir/docs/korvel.conf"
 holds_bytes settings_file '[line]\nring-source = "word"\n'   # a case of the settings file's tests
+{ printf '\001'; cat "$source_dir/examples/blocked.txt"; } >"$out/list"
+holds screening_list "$out/list"                            # an example list, for country 1
+holds_bytes screening_list '\002555-1234x'                  # a line of the list reader's tests, for country 44
 holds config_round_trip "$source_dir/tests/scenario/week/weekdays.cfg"
 # the configurations scenarios write, with the line ends the runner gives
 # them: a `file` block, and a `config` block as korvel-sim expands it

@@ -22,7 +22,7 @@ fi
 if nm -C "$sim" | grep -E ' (LinuxPlatform::|Terminal::|openLinuxComPort)'; then fail "korvel-sim holds code of the real backend"; fi
 
 # A path that climbs out of a folder would find a header beside the layer rules.
-if grep -rnE '#include "\.\./' "$src"/{shell,config,monitor,modem,ui,clock,platform,line,base,scenario,tools,tests}; then
+if grep -rnE '#include "\.\./' "$src"/{shell,setup,config,monitor,screening,modem,ui,clock,text,platform,line,base,scenario,tools,tests}; then
   fail "an include climbs out of its folder; name headers from the project root"
 fi
 [ "$status" = 0 ] && echo "korvel and korvel-sim link only their own layers"

@@ -86,6 +86,7 @@ add_test(NAME layers.records
           $<TARGET_FILE:korvel_ui> uiRecord
           $<TARGET_FILE:korvel_config> configRecord
           $<TARGET_FILE:korvel_modem> -
+          $<TARGET_FILE:korvel_screening> -
           $<TARGET_FILE:korvel_monitor> monitorRecord
           $<TARGET_FILE:korvel_setup> -
           $<TARGET_FILE:korvel_shell> shellRecord
