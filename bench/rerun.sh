@@ -80,6 +80,14 @@ fastest() {
 wants dry-run && now[dry-run]=$(fastest "$here/../docs/example.cfg")
 wants dry-run-weekdays && now[dry-run-weekdays]=$(fastest "$here/../tests/scenario/week/weekdays.cfg" --from 2000-01-03)
 
+# ---- a screening check against 100,000 entries: korvel_bench, medians of three
+if wants screening; then
+  "$build/korvel_bench" --benchmark_filter='Screening' --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true >"$work/screening.txt" 2>/dev/null
+  now[screening]=$(awk '$1 ~ /_median$/ { sub(/_median$/, "", $1); v = v (v ? ", " : "") $1 " " $2 " " $3 } END { print v }' \
+    "$work/screening.txt")
+fi
+
 # ---- the real program's waits: bench/poll_cost.sh ---------------------------
 if wants idle words words-cpu ringing menu configure loop intro; then
   "$here/poll_cost.sh" "$build/korvel" 60 3 >"$work/poll_cost.txt"
