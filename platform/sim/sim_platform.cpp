@@ -275,7 +275,9 @@ void SimPlatform::waitUntilTick(uint64_t tick) {
 // whose tick check comes at or after the limit, pass in one step; that pass
 // is then made as the loop would make it. A pass is one poll for the read
 // of the status, and one more for the read of the clock where it has one.
-bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) {
+// With received, the pass's read of the status takes the modem's bytes
+// too, which come only by an event (or are there already).
+bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead, std::string* received) {
     const long long clockLag = clockRead ? POLL_MICROS : 0;  // from the status read to the clock read
     const long long pass = POLL_MICROS + clockLag;
     // Passes until the first whose moment `offset` into it is at or after t.
@@ -285,10 +287,10 @@ bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint6
     };
     auto ringDiffers = [&] { return ((port.modemStatus() & dos::MODEM_RI) != 0) != ringOn; };
     for (;;) {
-        // Changed already, or a port that fails: the very next read tells.
+        // Changed already, bytes waiting, or a port that fails: the very next read tells.
         bool told = true;
         try {
-            told = ringDiffers();
+            told = ringDiffers() || (received && port.watchInput().dueMicros == 0);
         } catch (const RuntimeError&) {
         }
         // A tick past the run's end never comes: the end is the limit.
@@ -298,12 +300,14 @@ bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint6
         if (told) passes = 1;
         advanceTo(now_ + (passes - 1) * pass + POLL_MICROS);
         bool changed = ringDiffers();
+        std::string got = received ? port.read() : "";
         if (clockRead) {
             advanceTo(now_ + clockLag);
             *clockRead = ticksAt(now_);
         }
+        if (received) *received += got;
         if (changed) return true;
-        if (ticksAt(now_) >= untilTick) return false;
+        if (ticksAt(now_) >= untilTick || !got.empty()) return false;
     }
 }
 

@@ -104,7 +104,8 @@ public:
     // Nothing to do: the polls around it cost their millisecond each, and
     // the scenarios' transcripts are timed by them.
     void idleUntil(uint64_t) override {}
-    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) override;
+    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead,
+                  std::string* received = nullptr) override;
     bool mouseAvailable() override { return config_.mouse; }
     void tone(int frequencyHz, double ticks) override;
     void bell() override;
