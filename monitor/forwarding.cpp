@@ -73,7 +73,7 @@ void startForwarding() {
 void setForwarding(int panel, bool on) {
     const double da = settings.delayAdjust;
     const int pulse = pulseFactor(settings.dialType);
-    FlushModemInput();
+    FlushModemInput(wordsOfWaits());
     TickDelay(da + 0.5);
     SendModemLine(pulse ? "ATDP1173" : "ATDT73#");
     TickDelay(da + 0.5);
@@ -102,7 +102,7 @@ void setForwarding(int panel, bool on) {
     setPanelLine(panel, 3, "");
     // Once forwarding is set, "O N" stands one column left of the centre.
     setPanelLine(panel, 4, "O N ");
-    FlushModemInput();
+    FlushModemInput(wordsOfWaits());
 }
 
 void scheduledForwardingPass() {
