@@ -214,7 +214,10 @@ void threeWayHangUp() {
 
 void warnIfForwardingLeftOn() {
     if (!exchangeForwarding.on) return;
-    // The line goes below the shell screen, never into the program's own.
+    // The line goes below the shell screen, never into the program's own,
+    // and to the journal with its level where that is the error output.
     dos::endDisplay();
-    dos::errorWrite(forwardingLeftOnLine());
+    std::string line = forwardingLeftOnLine();
+    line.pop_back();  // its line end, which a signal's way out needs
+    dos::noteAtEnd(dos::NoticeLevel::WARNING, line);
 }

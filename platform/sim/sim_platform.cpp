@@ -217,9 +217,15 @@ bool SimPlatform::keepProgramArchiveBit(bool set) {
     return true;
 }
 
-void SimPlatform::noteAtEnd(dos::NoticeLevel, const std::string& line) {
+// Kept out of the transcript, since the real machine says it only at the
+// end; one noted once the program's screen has gone is said then (ERR), as
+// the real machine says it below the shell's screen.
+void SimPlatform::noteAtEnd(dos::NoticeLevel level, const std::string& line) {
     auto& notes = service_.notesAtEnd;
-    if (std::find(notes.begin(), notes.end(), line) == notes.end()) notes.push_back(line);
+    if (std::find(notes.begin(), notes.end(), line) != notes.end()) return;
+    notes.push_back(line);
+    service_.noteLevels.push_back(level);
+    if (displayEnded_) errorWrite(line + "\n");
 }
 
 void SimPlatform::serviceStatus(const std::string& line) {
