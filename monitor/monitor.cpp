@@ -135,9 +135,9 @@ void enterMonitoring() {
     }
 }
 
-// A ring indicator that stays on is no call: said once, on the screen's
-// free last row, where no screen shows and in the service's status; no
-// ring is timed until it has gone off (monitorPass).
+// A ring indicator that stays on is no ring: said once, on the screen's
+// free last row, on the error output where no screen shows, and in the
+// service's status; no ring is timed until it has gone off (monitorPass).
 void ringIndicatorStaysOn() {
     monitorState.ringStuck = true;
     std::string text = "The ring indicator of COM" + std::to_string(settings.comPort) +
@@ -162,7 +162,7 @@ void takeCall(bool fromWords) {
     // Its bursts are over: whatever acts on it now, the line rings no more.
     dos::reportRinging(false);
     if (call.ringStuck) ringIndicatorStaysOn();
-    // Its only burst was none: no call rang.
+    // A first burst that stayed on was no ring: no call rang.
     if (call.burstCount == 0) return;
     // The caller ID that came before its first ring, between its rings or
     // soon after the last, when caller ID is on: the call has held what
