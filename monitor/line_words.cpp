@@ -23,8 +23,9 @@ bool ringsFromWords() { return line().ringSource != dos::RingSource::INDICATOR; 
 namespace {
 // Caller ID goes to the caller waiting for a call, ring words into
 // lineWords.rings. When caller ID begins, the clock is read for the time it
-// came; with `stamp` false (the words a wait of the ring indicator took,
-// which reads no clock for them) at the next read of the words instead.
+// came; with `stamp` false (words a wait of the ring indicator took while a
+// call rang, which are that call's whatever their time) it is read at the
+// next read of the words instead, as if they had come with it.
 void takeEvents(const std::vector<ModemEvent>& events, bool stamp) {
     LineWords& w = lineWords;
     for (const ModemEvent& e : events) {
