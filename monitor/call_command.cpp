@@ -1,7 +1,6 @@
 #include "monitor/call_command.h"
 
 #include "clock/clock.h"
-#include "modem/caller_display.h"
 #include "monitor/cadence.h"
 #include "monitor/call.h"
 #include "monitor/caller_text.h"
@@ -28,9 +27,10 @@ dos::CallReport callReport(CallKind kind, int cadence, int rings, const std::str
 }
 
 void addCaller(dos::CallReport& report, const CallerId& caller) {
-    report.number = callerTextForTerminal(caller.number, CALLER_NUMBER_CELLS);
-    report.name = callerTextForTerminal(caller.name, CALLER_NAME_CELLS);
-    report.privacy = callerPrivacyWord(caller);
+    dos::CallerReport told = callerReport(caller);
+    report.number = told.number;
+    report.name = told.name;
+    report.privacy = told.privacy;
     report.callerIdOn = true;
 }
 

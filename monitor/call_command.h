@@ -17,7 +17,8 @@ dos::CallReport callReport(CallKind kind, int cadence, int rings, const std::str
 // Tells the machine of the call (its call command, its message broker),
 // named as its log line names it and stamped with the time now.
 // The caller's number, name and why the number is missing, as text for the
-// machine (UTF-8, no control byte): data from outside, never seen by a shell.
+// machine (as it came: UTF-8, uncut, no control byte): data from outside,
+// never seen by a shell.
 void addCaller(dos::CallReport& report, const CallerId& caller);
 // The time it was stamped with comes back, for the screen's last call.
 std::string announceCall(const Call& call);

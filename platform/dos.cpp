@@ -225,6 +225,15 @@ bool comWaitRing(bool ringOn, uint64_t untilTick, uint64_t* clockRead) {
     return ringOn;
 }
 
+RingWaitEnd comWaitRingOrBytes(bool ringOn, uint64_t untilTick, uint64_t* clockRead, std::string& received) {
+    if (!channel) return comWaitRing(ringOn, untilTick, clockRead) ? RingWaitEnd::CHANGED : RingWaitEnd::LIMIT;
+    size_t before = received.size();
+    if (platform().waitRing(*channel, ringOn, untilTick, clockRead, &received)) return RingWaitEnd::CHANGED;
+    // The limit is looked at as the wait looked at it, with no poll of its own.
+    uint64_t tick = clockRead ? *clockRead : platform().monotonicTicks();
+    return tick >= untilTick || received.size() == before ? RingWaitEnd::LIMIT : RingWaitEnd::BYTES;
+}
+
 void comQuietPause(long step, uint64_t untilTick, unsigned watchFor) {
     if (step <= 0) return;
     platform().quietPause(channel.get(), step, untilTick, watchFor);

@@ -195,6 +195,16 @@ int comModemStatus();
 // monotonicTicks each pass, and looks at that reading for the limit: the
 // wait ends after it, as that loop would, and stores it there.
 bool comWaitRing(bool ringOn, uint64_t untilTick, uint64_t* clockRead = nullptr);
+// What ended a wait of the ring indicator that takes the modem's bytes too.
+enum class RingWaitEnd { CHANGED, LIMIT, BYTES };
+// comWaitRing for a loop that also takes what the modem has sent at each
+// read of the status, as the UART's status tells that a byte is there (no
+// poll of its own): the wait also ends after the pass in which bytes came,
+// with them added to `received` (as comRead gives them). CHANGED and LIMIT
+// are comWaitRing's change and limit, with the bytes of their last pass;
+// BYTES is a pass that brought only bytes, after which the loop goes on
+// where it was: a wait begun then ends where this one would have.
+RingWaitEnd comWaitRingOrBytes(bool ringOn, uint64_t untilTick, uint64_t* clockRead, std::string& received);
 // What a quiet pause watches the channel's modem for.
 enum QuietWatch : unsigned {
     QUIET_FOR_BYTES = 1,  // a byte from the modem

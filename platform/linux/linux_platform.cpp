@@ -288,7 +288,8 @@ void LinuxPlatform::idleUntil(uint64_t tick) {
     endIfAsked();
 }
 
-bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) {
+bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead,
+                             std::string* received) {
     callCommand_.reap();
     refresh();
     for (;;) {
@@ -296,22 +297,29 @@ bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uin
         // Whatever the program polls next is answered at once.
         pace_.restart();
         bool changed = ((port.modemStatus() & dos::MODEM_RI) != 0) != ringOn;
+        // The modem's bytes are taken with the status, as the loop's read of it would find them.
+        std::string got = received ? port.read() : "";
         // The clock is read after the status, as the tick the change came in.
         double now = tickNow();
         if (clockRead) *clockRead = static_cast<uint64_t>(now);
+        if (received) *received += got;
         if (changed) return true;
-        if (static_cast<uint64_t>(now) >= untilTick) return false;
+        if (static_cast<uint64_t>(now) >= untilTick || !got.empty()) return false;
         ComPort::Watch watch = port.watchRing(ringOn);
+        ComPort::Watch input = received ? port.watchInput() : ComPort::Watch{true, -1, -1};
         // Where the device cannot tell, the status is read at each tick.
-        double limit = watch.known ? static_cast<double>(untilTick) : std::floor(now) + 1;
+        double limit = watch.known && input.known ? static_cast<double>(untilTick) : std::floor(now) + 1;
         double seconds = (std::min(limit, static_cast<double>(untilTick)) - now) / dos::TICKS_PER_SECOND;
-        if (watch.known && watch.dueMicros >= 0) seconds = std::min(seconds, watch.dueMicros / 1e6);
+        for (const ComPort::Watch& w : {watch, input})
+            if (w.known && w.dueMicros >= 0) seconds = std::min(seconds, w.dueMicros / 1e6);
         if (watch.fd >= 0) seconds = std::min(seconds, DRIVER_WATCH_RECHECK_SECONDS);
         seconds = std::min(seconds, LONGEST_BLOCK_SECONDS);
-        pollfd fds[2];
+        pollfd fds[3];
         int count = 0, terminal = -1, device = -1;
         if (!inputEnded_ && inputFd() >= 0) terminal = count, fds[count++] = {inputFd(), POLLIN, 0};
         if (watch.fd >= 0) device = count, fds[count++] = {watch.fd, POLLIN, 0};
+        // A byte, or a device gone: the next pass's read finds out which.
+        if (input.fd >= 0) fds[count++] = {input.fd, POLLIN, 0};
         blockInPoll(fds, count, std::max(0.0, seconds) + 1e-6, !endTaken_);
         if (device >= 0 && (fds[device].revents & POLLIN)) port.ringWatchTaken();
         if (terminal >= 0 && fds[terminal].revents)

@@ -37,7 +37,8 @@ public:
     void pollWait() override;
     void waitForInput() override;
     void idleUntil(uint64_t tick) override;
-    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) override;
+    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead,
+                  std::string* received = nullptr) override;
     void quietPause(ComPort* port, long step, uint64_t untilTick, unsigned watchFor) override;
     void flushInput() override;
     bool mouseAvailable() override;

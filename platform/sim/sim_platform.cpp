@@ -217,9 +217,15 @@ bool SimPlatform::keepProgramArchiveBit(bool set) {
     return true;
 }
 
-void SimPlatform::noteAtEnd(dos::NoticeLevel, const std::string& line) {
+// Kept out of the transcript, since the real machine says it only at the
+// end; one noted once the program's screen has gone is said then (ERR), as
+// the real machine says it below the shell's screen.
+void SimPlatform::noteAtEnd(dos::NoticeLevel level, const std::string& line) {
     auto& notes = service_.notesAtEnd;
-    if (std::find(notes.begin(), notes.end(), line) == notes.end()) notes.push_back(line);
+    if (std::find(notes.begin(), notes.end(), line) != notes.end()) return;
+    notes.push_back(line);
+    service_.noteLevels.push_back(level);
+    if (displayEnded_) errorWrite(line + "\n");
 }
 
 void SimPlatform::serviceStatus(const std::string& line) {
@@ -275,7 +281,9 @@ void SimPlatform::waitUntilTick(uint64_t tick) {
 // whose tick check comes at or after the limit, pass in one step; that pass
 // is then made as the loop would make it. A pass is one poll for the read
 // of the status, and one more for the read of the clock where it has one.
-bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) {
+// With received, the pass's read of the status takes the modem's bytes
+// too, which come only by an event (or are there already).
+bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead, std::string* received) {
     const long long clockLag = clockRead ? POLL_MICROS : 0;  // from the status read to the clock read
     const long long pass = POLL_MICROS + clockLag;
     // Passes until the first whose moment `offset` into it is at or after t.
@@ -285,10 +293,10 @@ bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint6
     };
     auto ringDiffers = [&] { return ((port.modemStatus() & dos::MODEM_RI) != 0) != ringOn; };
     for (;;) {
-        // Changed already, or a port that fails: the very next read tells.
+        // Changed already, bytes waiting, or a port that fails: the very next read tells.
         bool told = true;
         try {
-            told = ringDiffers();
+            told = ringDiffers() || (received && port.watchInput().dueMicros == 0);
         } catch (const RuntimeError&) {
         }
         // A tick past the run's end never comes: the end is the limit.
@@ -298,12 +306,14 @@ bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint6
         if (told) passes = 1;
         advanceTo(now_ + (passes - 1) * pass + POLL_MICROS);
         bool changed = ringDiffers();
+        std::string got = received ? port.read() : "";
         if (clockRead) {
             advanceTo(now_ + clockLag);
             *clockRead = ticksAt(now_);
         }
+        if (received) *received += got;
         if (changed) return true;
-        if (ticksAt(now_) >= untilTick) return false;
+        if (ticksAt(now_) >= untilTick || !got.empty()) return false;
     }
 }
 

@@ -74,9 +74,10 @@ public:
     const std::string& signalExitNote() const { return signalExitNote_; }
     // What the program told the machine's keeper, kept out of the transcript.
     struct ServiceRecord {
-        std::vector<std::string> notesAtEnd;     // each once
-        std::vector<std::string> screenNotices;  // each time
-        std::vector<std::string> statuses;       // each change
+        std::vector<std::string> notesAtEnd;       // each once
+        std::vector<dos::NoticeLevel> noteLevels;  // the level of each of notesAtEnd
+        std::vector<std::string> screenNotices;    // each time
+        std::vector<std::string> statuses;         // each change
         int readyCount = 0;
         long long lastAlive = -1;  // virtual time of the last sign of life, -1 for none
     };
@@ -93,6 +94,9 @@ public:
     // ---- PlatformBackend ------------------------------------------------------
     void consoleWrite(const std::string& text, int attribute) override;
     void errorWrite(const std::string& text) override;
+    void beginDisplay() override { displayEnded_ = false; }
+    // The shell's screen is back: a note from now on is said at once (ERR).
+    void endDisplay() override { displayEnded_ = true; }
     void pollWait() override {
         // Most polls have no event to run and no end of the run to meet.
         if (now_ + POLL_MICROS < nextDue_)
@@ -104,7 +108,8 @@ public:
     // Nothing to do: the polls around it cost their millisecond each, and
     // the scenarios' transcripts are timed by them.
     void idleUntil(uint64_t) override {}
-    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) override;
+    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead,
+                  std::string* received = nullptr) override;
     bool mouseAvailable() override { return config_.mouse; }
     void tone(int frequencyHz, double ticks) override;
     void bell() override;
@@ -160,4 +165,5 @@ private:
     std::function<std::unique_ptr<ComPort>(int)> comFactory_;
     ServiceRecord service_;
     std::string signalExitNote_;  // no signal ends a simulated run; kept for tests
+    bool displayEnded_ = false;   // the program's screen was shown and put away again
 };
