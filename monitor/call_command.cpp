@@ -3,6 +3,7 @@
 #include "clock/clock.h"
 #include "monitor/cadence.h"
 #include "monitor/call.h"
+#include "monitor/call_screening.h"
 #include "monitor/caller_text.h"
 #include "monitor/calllog.h"
 
@@ -39,6 +40,7 @@ std::string announceCall(const Call& call) {
     CallKind kind = kindOfCall(call, logged);
     dos::CallReport report = callReport(kind, call.cadence, call.burstCount, IsoDateTime());
     if (dos::machineSettings().line.callerId) addCaller(report, call.caller);
+    if (screeningOn()) addScreening(report, call);
     dos::reportCall(report);
     return report.time;
 }

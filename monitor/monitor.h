@@ -22,5 +22,6 @@ Call measureCall(bool fromWords = false);
 
 // The command codes the monitor acts on: its keys.
 constexpr int CMD_ABORT = keys::ALT_A, CMD_ABH = keys::ALT_H, CMD_FORWARD = keys::ALT_F, CMD_WAKE = keys::ALT_W,
-              CMD_NOTIFY = keys::ALT_N, CMD_PRIVATE = keys::ALT_P, CMD_QUIT = keys::ALT_Q, CMD_QUIT_M = keys::ALT_M;
+              CMD_NOTIFY = keys::ALT_N, CMD_PRIVATE = keys::ALT_P, CMD_QUIT = keys::ALT_Q, CMD_QUIT_M = keys::ALT_M,
+              CMD_BLOCK = keys::ALT_B;
 void monitorCommand(int code);

@@ -249,6 +249,17 @@ struct CallReport {
     // no control byte; each "" when caller ID is off or none came.
     std::string number, name, privacy;
     bool callerIdOn = false;  // caller ID was asked of the modem for this call
+    // What call screening decided, when it is on: "blocked", "allowed" or
+    // "none"; "" with screening off, and then the rest is empty too. In
+    // log-only mode it is what the lists would have done.
+    std::string screening;
+    bool screeningLogOnly = false;
+    // The list entry that decided: its list ("block", "allow"), its pattern
+    // as the list writes it, its text (a block reason, a listed name) and
+    // its line; each empty (0) when no entry did.
+    std::string screeningList, screeningEntry, screeningText;
+    int screeningLine = 0;
+    std::string listedName;  // the allow list's name for the caller; "" for none
 };
 void reportCall(const CallReport& call);
 
@@ -295,6 +306,8 @@ struct LineState {
     bool monitoring = false;
     ForwardingState forwarding;
     ActionState notify, answerBeepHangup, wakeUp;
+    bool screening = false;  // call screening acts on the calls
+    int blockedToday = 0;    // with screening on: the calls it blocked today
     bool operator==(const LineState&) const = default;
 };
 void reportLineState(const LineState& state);
@@ -304,8 +317,9 @@ bool lineStateWanted();
 
 // The call command's environment for a call: KORVEL_CALL_KIND,
 // KORVEL_CALL_CADENCE, KORVEL_CALL_RINGS and KORVEL_CALL_TIME, in that order,
-// then KORVEL_CALL_NUMBER, KORVEL_CALL_NAME and KORVEL_CALL_PRIVACY, each
-// only when caller ID gave it.
+// then KORVEL_CALL_NUMBER, KORVEL_CALL_NAME and KORVEL_CALL_PRIVACY with
+// caller ID on, and KORVEL_CALL_SCREENING and KORVEL_CALL_LISTED_NAME with
+// call screening on.
 using CallVariables = std::vector<std::pair<std::string, std::string>>;
 CallVariables callVariables(const CallReport& call);
 
