@@ -16,11 +16,17 @@ const dos::ScreeningSettings& screeningSettings() { return dos::machineSettings(
 
 int normalAttribute() { return colourAttr(settings.foregroundColor, settings.backgroundColor); }
 
-// What there is to say of the lists: on the screen's free last row, and
-// once for the error output (at once where no screen shows).
+std::string capitalised(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+// What there is to say of the lists: on the screen's free last row (the
+// latest of it), and once for the error output (at once where no screen
+// shows).
 void sayOfLists(const std::vector<std::string>& said) {
     for (const std::string& line : said) {
-        centreText(25, 1, 80, callerTextForScreen(line, 80), normalAttribute());
+        centreText(25, 1, 80, callerTextForScreen(capitalised(line), 78), normalAttribute());
         dos::noteAtEnd(dos::NoticeLevel::WARNING, "korvel: " + line);
     }
 }
@@ -53,11 +59,6 @@ void showCommandResult(const std::string& text) {
     shown.resize(WIDTH, ' ');
     printAt(ROW, COL, shown, normalAttribute());
 }
-
-std::string capitalised(std::string text) {
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    return text;
-}
 }  // namespace
 
 bool screeningOn() {
@@ -67,7 +68,7 @@ bool screeningOn() {
 void startScreening() {
     if (screeningSettings().mode == dos::ScreeningMode::OFF) return;
     if (!dos::machineSettings().line.callerId) {
-        sayOfLists({"call screening is set but caller ID is off ([line] caller-id): no call is screened"});
+        sayOfLists({"call screening is set, but caller ID is off: no call is screened"});
         return;
     }
     lookAtLists();
