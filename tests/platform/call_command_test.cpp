@@ -4,7 +4,7 @@
 // the start returned at once, that nothing was waited for, and that the
 // ended command is collected. Nothing sleeps: every wait is on a FIFO or on
 // the child's end.
-#include "platform/linux/call_command.h"
+#include "platform/call_command/call_command.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -133,7 +133,7 @@ TEST_F(CallCommandTest, StartsAtOnceWithTheCallInItsEnvironmentAndIsCollectedAft
     command.reap();
     EXPECT_TRUE(command.running().empty());
     EXPECT_TRUE(collected(pid));
-    EXPECT_EQ(command.failureReport(), "") << "a command that fails (exit 3) is no failure to start";
+    EXPECT_EQ(command.endReport(), "") << "a command that fails (exit 3) is no failure to start";
 }
 
 TEST_F(CallCommandTest, GetsNoTerminalNoDescriptorOfTheProgramItsOwnSessionAndDefaultSignals) {
@@ -212,10 +212,10 @@ TEST(CallCommand, ACommandThatCannotBeStartedChangesNothingAndIsReportedOnce) {
         CallCommand command(name);
         command.run(CALL);
         EXPECT_TRUE(command.running().empty()) << name;
-        EXPECT_EQ(command.failureReport(), std::string("korvel: the call command ") + name +
+        EXPECT_EQ(command.endReport(), std::string("korvel: the call command ") + name +
                                                " (KORVEL_ON_CALL) could not be started: " + reason + "\n");
         command.run(CALL);
-        EXPECT_NE(command.failureReport().find(" for 2 calls: "), std::string::npos) << command.failureReport();
+        EXPECT_NE(command.endReport().find(" for 2 calls: "), std::string::npos) << command.endReport();
     }
 }
 
@@ -223,7 +223,7 @@ TEST(CallCommand, WithoutACommandNothingRuns) {
     CallCommand command;
     command.run(CALL);
     EXPECT_TRUE(command.running().empty());
-    EXPECT_EQ(command.failureReport(), "");
+    EXPECT_EQ(command.endReport(), "");
 }
 
 TEST(CallCommand, TheCommandIsKorvelOnCallWhenSetAndNotEmpty) {

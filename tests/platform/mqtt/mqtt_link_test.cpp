@@ -1,5 +1,5 @@
 // The link against a real broker on loopback.
-#include "platform/linux/mqtt_link.h"
+#include "platform/mqtt/mqtt_link.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
