@@ -53,7 +53,8 @@ std::string MqttLink::where() const { return options_.host + ":" + std::to_strin
 
 void MqttLink::enqueue(const MqttMessages& messages) {
     if (messages.empty()) return;
-    queue_.push(messages);
+    bool keepsUp = connected_ && unacknowledged_.size() < IN_FLIGHT_LIMIT;
+    queue_.push(messages, keepsUp ? MqttQueue::Retained::EVERY : MqttQueue::Retained::LATEST);
     // Only news wakes the thread: the same state told again is none.
     uint64_t one = 1;
     if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
@@ -197,6 +198,14 @@ bool MqttLink::waitInFlight(size_t count, double seconds) {
     std::unique_lock lock(m_);
     return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
                              [&] { return unacknowledged_.size() >= count; });
+}
+
+double MqttLink::waitAsleep(double seconds) {
+    std::unique_lock lock(m_);
+    bool asleep = changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+        return sleepingFor_ >= 0 && connected_ && queue_.empty() && unacknowledged_.empty();
+    });
+    return asleep ? sleepingFor_ : -1;
 }
 
 // ---- the network thread ---------------------------------------------------------------
@@ -371,7 +380,18 @@ void MqttLink::session() {
         int timeout = static_cast<int>(std::ceil(std::clamp(wait, 0.0, 3600.0) * 1000));
         pollfd fds[2] = {{sock, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0},
                          {wakeFd_, POLLIN, 0}};
-        if (::poll(fds, 2, timeout) < 0 && errno != EINTR) return;
+        {
+            std::lock_guard lock(m_);
+            sleepingFor_ = timeout / 1000.0;
+            changed_.notify_all();
+        }
+        int polled = ::poll(fds, 2, timeout);
+        int pollError = errno;
+        {
+            std::lock_guard lock(m_);
+            sleepingFor_ = -1;
+        }
+        if (polled < 0 && pollError != EINTR) return;
         if (fds[1].revents & POLLIN) {
             uint64_t count;
             (void)!::read(wakeFd_, &count, sizeof count);

@@ -96,6 +96,10 @@ public:
     std::string waitForNotice(double seconds);
     bool waitConnected(double seconds);
     bool waitInFlight(size_t count, double seconds);
+    // And the wait for the thread to sleep connected with nothing to send:
+    // how long that sleep lasts at most, in seconds; -1 when it did not
+    // come to sleep so within `seconds`.
+    double waitAsleep(double seconds);
     // Also for the tests: the pause between attempts cut short once.
     void retryNow();
 
@@ -136,6 +140,7 @@ private:
     double finishDeadline_ = 0;  // monotonic seconds
     bool stopped_ = false;       // the thread has ended
     double pause_ = 1;
+    double sleepingFor_ = -1;  // the thread's wait on its connection, while it waits
 };
 
 // The link korvel.conf's [mqtt] asks for, started; nullptr when it names no

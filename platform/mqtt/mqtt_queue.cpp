@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-void MqttQueue::push(const MqttMessage& message) {
+void MqttQueue::push(const MqttMessage& message, Retained keep) {
     Entry entry{next_++, message};
     if (message.retain) {
-        std::erase_if(standing_, [&](const Entry& e) { return e.message.topic == message.topic; });
+        if (keep == Retained::LATEST)
+            std::erase_if(standing_, [&](const Entry& e) { return e.message.topic == message.topic; });
         standing_.push_back(std::move(entry));
         return;
     }
@@ -16,8 +17,8 @@ void MqttQueue::push(const MqttMessage& message) {
     events_.push_back(std::move(entry));
 }
 
-void MqttQueue::push(const MqttMessages& messages) {
-    for (const MqttMessage& m : messages) push(m);
+void MqttQueue::push(const MqttMessages& messages, Retained keep) {
+    for (const MqttMessage& m : messages) push(m, keep);
 }
 
 void MqttQueue::connected(const MqttMessages& greeting) {
@@ -36,12 +37,10 @@ MqttMessage MqttQueue::take() {
         first_.pop_front();
         return first;
     }
-    // The standing messages are few: the oldest of them against the oldest call.
-    auto oldest = std::min_element(standing_.begin(), standing_.end(),
-                                   [](const Entry& a, const Entry& b) { return a.order < b.order; });
-    if (oldest != standing_.end() && (events_.empty() || oldest->order < events_.front().order)) {
-        MqttMessage next = std::move(oldest->message);
-        standing_.erase(oldest);
+    // The oldest retained message against the oldest call.
+    if (!standing_.empty() && (events_.empty() || standing_.front().order < events_.front().order)) {
+        MqttMessage next = std::move(standing_.front().message);
+        standing_.erase(standing_.begin());
         return next;
     }
     MqttMessage next = std::move(events_.front().message);
