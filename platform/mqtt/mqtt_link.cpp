@@ -355,11 +355,12 @@ void MqttLink::session() {
     bool disconnecting = false;
     double lastIn = monotonicSeconds(), lastOut = lastIn;
     for (;;) {
-        bool finishing, done = false;
+        bool finishing, replyDue, done = false;
         {
             std::lock_guard lock(m_);
             if (connected_ && !disconnecting) handOver();
             finishing = finishing_;
+            replyDue = !connected_ || !unacknowledged_.empty() || finishing;
             if (finishing && !disconnecting) {
                 bool delivered = queue_.empty() && unacknowledged_.empty();
                 // A connection still waiting for the broker's acceptance is
@@ -378,8 +379,14 @@ void MqttLink::session() {
         const double keepAliveDue = std::min(lastIn, lastOut) + options_.keepalive;
         double wait = finishing ? 0.05 : keepAliveDue - monotonicSeconds();
         int timeout = static_cast<int>(std::ceil(std::clamp(wait, 0.0, 3600.0) * 1000));
-        pollfd fds[2] = {{sock, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0},
-                         {wakeFd_, POLLIN, 0}};
+        // The broker's input is watched while an answer is due (its
+        // acceptance, a receipt); otherwise all it can send is the answer to
+        // the last sign of life, read when the next is due, so that an idle
+        // line wakes the thread once a keep-alive interval. A connection
+        // reset wakes it in any case.
+        short events = static_cast<short>((replyDue || disconnecting ? POLLIN : 0) |
+                                          (mosquitto_want_write(mosq_) ? POLLOUT : 0));
+        pollfd fds[2] = {{sock, events, 0}, {wakeFd_, POLLIN, 0}};
         {
             std::lock_guard lock(m_);
             sleepingFor_ = timeout / 1000.0;
@@ -406,9 +413,12 @@ void MqttLink::session() {
             lastOut = monotonicSeconds();
         }
         if (rc == MOSQ_ERR_SUCCESS && monotonicSeconds() >= keepAliveDue) {
-            // The library finds its keep-alive due too: its own marks of the
+            // What came meanwhile first: the answer to the last sign of life,
+            // without which the library would take the broker for gone. Then
+            // the library finds its keep-alive due too: its own marks of the
             // last packets are never later than these.
-            rc = mosquitto_loop_misc(mosq_);
+            rc = mosquitto_loop_read(mosq_, 1);
+            if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq_);
             lastIn = lastOut = monotonicSeconds();
             if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(mosq_)) rc = mosquitto_loop_write(mosq_, 1);
         }
