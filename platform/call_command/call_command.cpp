@@ -132,8 +132,8 @@ std::string CallCommand::endReport() const {
         report += "korvel: " + named() + " was not started for " + calls(notStarted_) + ": " +
                   std::to_string(RUNNING_LIMIT) + " of its runs had not ended\n";
     if (!running_.empty()) {
-        report += "korvel: " + named() + " still runs for " + calls(static_cast<int>(running_.size())) +
-                  ", left running:";
+        report +=
+            "korvel: " + named() + " still runs for " + calls(static_cast<int>(running_.size())) + ", left running:";
         for (size_t i = 0; i < running_.size(); ++i)
             report += std::string(i == 0 ? " " : ", ") + "process " + std::to_string(running_[i].pid) +
                       (running_[i].callTime.empty() ? "" : " (the call of " + running_[i].callTime + ")");

@@ -111,8 +111,9 @@ std::string QueuedOutlet::endReport() const {
     std::string report = shared_->problem.empty() ? "" : shared_->problem + "\n";
     auto events = [](size_t n) { return std::to_string(n) + (n == 1 ? " event" : " events"); };
     if (shared_->dropped > 0)
-        report += "korvel: " + name + ": " + events(shared_->dropped) + " dropped while it could not keep up (at most " +
-                  std::to_string(shared_->options.capacity) + " wait)\n";
+        report += "korvel: " + name + ": " + events(shared_->dropped) +
+                  " dropped while it could not keep up (at most " + std::to_string(shared_->options.capacity) +
+                  " wait)\n";
     if (awaited_ && !shared_->queue.empty())
         report += "korvel: " + name + ": " + events(shared_->queue.size()) + " not delivered before the end\n";
     return report;

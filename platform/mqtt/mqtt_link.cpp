@@ -384,8 +384,8 @@ void MqttLink::session() {
         // the last sign of life, read when the next is due, so that an idle
         // line wakes the thread once a keep-alive interval. A connection
         // reset wakes it in any case.
-        short events = static_cast<short>((replyDue || disconnecting ? POLLIN : 0) |
-                                          (mosquitto_want_write(mosq_) ? POLLOUT : 0));
+        short events =
+            static_cast<short>((replyDue || disconnecting ? POLLIN : 0) | (mosquitto_want_write(mosq_) ? POLLOUT : 0));
         pollfd fds[2] = {{sock, events, 0}, {wakeFd_, POLLIN, 0}};
         {
             std::lock_guard lock(m_);

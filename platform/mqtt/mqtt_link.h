@@ -113,8 +113,8 @@ private:
     void run();
     bool setUp();
     void session();
-    void handOver();                         // m_ held
-    void enqueue(const MqttMessages& messages);  // m_ held
+    void handOver();                                      // m_ held
+    void enqueue(const MqttMessages& messages);           // m_ held
     void noteProblem(const std::string& what);            // m_ held
     void noteFailure(int rc, const std::string& reason);  // m_ held
     std::string where() const;

@@ -45,8 +45,8 @@ private:
         MqttMessage message;
     };
     std::deque<MqttMessage> first_;  // the greeting, and what was put back
-    std::deque<Entry> events_;     // the calls, oldest first
-    std::deque<Entry> standing_;  // the retained messages, oldest first
+    std::deque<Entry> events_;       // the calls, oldest first
+    std::deque<Entry> standing_;     // the retained messages, oldest first
     uint64_t next_ = 0;
     size_t callsDropped_ = 0;
 };

@@ -213,7 +213,7 @@ TEST(CallCommand, ACommandThatCannotBeStartedChangesNothingAndIsReportedOnce) {
         command.run(CALL);
         EXPECT_TRUE(command.running().empty()) << name;
         EXPECT_EQ(command.endReport(), std::string("korvel: the call command ") + name +
-                                               " (KORVEL_ON_CALL) could not be started: " + reason + "\n");
+                                           " (KORVEL_ON_CALL) could not be started: " + reason + "\n");
         command.run(CALL);
         EXPECT_NE(command.endReport().find(" for 2 calls: "), std::string::npos) << command.endReport();
     }

@@ -45,10 +45,10 @@ TEST(Feed, EveryOutletGetsEveryEventInOrderStampedByTheClock) {
     call.rings = 3;
     feed.call(call);
     feed.lineState(dos::LineState{});
-    EXPECT_EQ(whats(log), (std::vector<std::string>{
-                              "first ringing", "second ringing", "first caller", "second caller", "first screening",
-                              "second screening", "first ringing", "second ringing", "first call", "second call",
-                              "first state", "second state"}));
+    EXPECT_EQ(whats(log),
+              (std::vector<std::string>{"first ringing", "second ringing", "first caller", "second caller",
+                                        "first screening", "second screening", "first ringing", "second ringing",
+                                        "first call", "second call", "first state", "second state"}));
     // One reading of the clock for each event, the same time for every outlet.
     EXPECT_EQ(clock.readings, 6);
     for (size_t i = 0; i < log.size(); ++i) {

@@ -129,8 +129,9 @@ TEST_F(MqttLinkTest, ABrokerNeverReachedKeepsTheNewestCallsAndTheEndSaysHowManyW
     link->finish(0);
     EXPECT_EQ(link->dropped(), 200u);
     std::string report = link->endReport();
-    EXPECT_NE(report.find("korvel: MQTT: 200 calls dropped while the broker could not be reached (at most 1000 wait)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find("korvel: MQTT: 200 calls dropped while the broker could not be reached (at most 1000 wait)\n"),
+        std::string::npos)
         << report;
     EXPECT_NE(report.find("never reached"), std::string::npos) << report;
 }

@@ -31,8 +31,8 @@ TEST(MqttQueue, OnlyTheLatestOfEachRetainedTopicWaitsWhereItCame) {
     queue.push(callMessage(2));
     queue.push(retained("state", "s3"));
     EXPECT_EQ(queue.size(), 5u);
-    EXPECT_EQ(drain(queue), (std::vector<std::string>{"status online", "call call 1", "ringing OFF", "call call 2",
-                                                      "state s3"}));
+    EXPECT_EQ(drain(queue),
+              (std::vector<std::string>{"status online", "call call 1", "ringing OFF", "call call 2", "state s3"}));
 }
 
 // While the broker keeps up, each waits its moment in order; once it
