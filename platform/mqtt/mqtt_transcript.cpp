@@ -29,8 +29,16 @@ void MqttTranscript::beginFinish() {
 void MqttTranscript::publish(const MqttMessages& messages) {
     if (!transcript_) return;
     for (const MqttMessage& m : messages) {
-        std::string payload = Transcript::escape(m.payload);
-        for (size_t at; (at = payload.find("<22>")) != std::string::npos;) payload.replace(at, 4, "\"");
+        const std::string escaped = Transcript::escape(m.payload);
+        std::string payload;
+        for (size_t i = 0; i < escaped.size();) {
+            if (escaped.compare(i, 4, "<22>") == 0) {
+                payload += '"';
+                i += 4;
+            } else {
+                payload += escaped[i++];
+            }
+        }
         transcript_->line("MQTT", m.topic + " " + payload);
     }
 }
