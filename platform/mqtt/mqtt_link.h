@@ -11,7 +11,7 @@
 // however slow the broker; everything else waits in the link's own queue,
 // under its rules. The thread sleeps until a message is due or the
 // keep-alive's sign of life is: an idle line costs it one wake-up a
-// keep-alive interval, and one more for the broker's answer.
+// keep-alive interval.
 #pragma once
 
 #include <condition_variable>
