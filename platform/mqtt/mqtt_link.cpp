@@ -382,10 +382,10 @@ void MqttLink::session() {
         // The broker's input is watched while an answer is due (its
         // acceptance, a receipt); otherwise all it can send is the answer to
         // the last sign of life, read when the next is due, so that an idle
-        // line wakes the thread once a keep-alive interval. A connection
-        // reset wakes it in any case.
-        short events =
-            static_cast<short>((replyDue || disconnecting ? POLLIN : 0) | (mosquitto_want_write(mosq_) ? POLLOUT : 0));
+        // line wakes the thread once a keep-alive interval. The broker
+        // closing the connection, or a reset, wakes it in any case.
+        short events = static_cast<short>((replyDue || disconnecting ? POLLIN : POLLRDHUP) |
+                                          (mosquitto_want_write(mosq_) ? POLLOUT : 0));
         pollfd fds[2] = {{sock, events, 0}, {wakeFd_, POLLIN, 0}};
         {
             std::lock_guard lock(m_);
@@ -404,7 +404,7 @@ void MqttLink::session() {
             (void)!::read(wakeFd_, &count, sizeof count);
         }
         int rc = MOSQ_ERR_SUCCESS;
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        if (fds[0].revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) {
             rc = mosquitto_loop_read(mosq_, 1);
             lastIn = monotonicSeconds();
         }
