@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/linux/call_command.h"
+#include "platform/call_command/call_command.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/settings/settings_registry.h"
 
