@@ -175,6 +175,20 @@ bool readPasswordFile(const std::string& path, std::string& password, std::strin
     return true;
 }
 
+std::string fileForLibraryTrouble(const std::string& path, size_t limit) {
+    HostFileTrouble trouble;
+    struct stat st {};
+    int fd = openHostFile(path, O_RDONLY, LinkRule::FOLLOW, trouble, 0, &st);
+    if (fd < 0) return trouble.text();
+    ::close(fd);
+    if (st.st_size >= 0 && static_cast<unsigned long long>(st.st_size) > limit) {
+        trouble.kind = HostFileTrouble::TOO_LARGE;
+        trouble.limit = limit;
+        return trouble.text();
+    }
+    return "";
+}
+
 std::string untrustedBecause(const struct stat& st, const std::string& shown) {
     return ownerAndWriters(st, "it", shown, false);
 }

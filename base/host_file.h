@@ -65,6 +65,13 @@ bool readHostFile(const std::string& path, size_t limit, LinkRule links, std::st
 constexpr size_t PASSWORD_FILE_LIMIT = 4096;
 bool readPasswordFile(const std::string& path, std::string& password, std::string& why);
 
+// Why a file cannot be handed to a library that opens it by its name
+// itself, "" when it can: it must be a regular file (looked at, and opened
+// to be looked at again, without waiting) of at most `limit` bytes.
+std::string fileForLibraryTrouble(const std::string& path, size_t limit);
+// A file of CA certificates: a bundle of every public CA is a few hundred KiB.
+constexpr size_t CA_FILE_LIMIT = 4u << 20;
+
 // Why a file that can make korvel act may not be trusted; "" when it may.
 // It must belong to the user korvel runs as or to root, and no one but its
 // owner may write it: anyone else who could would choose what korvel does.

@@ -25,6 +25,7 @@ struct PortFailure {
     long holder = 0;         // HELD: the process named in the lock file, 0 when not known
     std::string lockFile;    // HELD: that lock file
     std::string holderName;  // HELD: the holder's command name, when it can be read
+    std::string lockTrouble;  // HELD: why what stands under the lock's name is no lock; "" for a lock
     std::string group;       // PERMISSION_DENIED: the group the device belongs to
 };
 
