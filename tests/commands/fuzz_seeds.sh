@@ -31,6 +31,8 @@ holds scenario_parse "$source_dir/docs/demo-line.scn"
 holds config_read "$source_dir/docs/example.cfg"
 holds settings_file "$source_dir/docs/korvel.conf"
 holds_bytes settings_file '[line]\nring-source = "word"\n'   # a case of the settings file's tests
+python3 -c 'import sys; sys.stdout.write("[" + ".".join(["a"] * 50000) + "]\n")' >"$out/many-parts"
+holds settings_file "$out/many-parts"                        # a header of 50,000 parts
 holds config_round_trip "$source_dir/tests/scenario/week/weekdays.cfg"
 # the configurations scenarios write, with the line ends the runner gives
 # them: a `file` block, and a `config` block as korvel-sim expands it
