@@ -186,8 +186,8 @@ LineCheckCommands commonLineCheckCommands() {
     return c;
 }
 
-LineCheckOutcome runLineCheck(LineCheckPort& port, const LineCheckCommands& commands, int seconds,
-                              int ringingEndsAfter, const std::function<void(const std::string&)>& print) {
+LineCheckOutcome runLineCheck(LineCheckPort& port, const LineCheckCommands& commands, int seconds, int ringingEndsAfter,
+                              const std::function<void(const std::string&)>& print) {
     Check check{port, print};
     check.start = port.now();
     check.pause(SETTLE);
@@ -212,8 +212,7 @@ LineCheckOutcome runLineCheck(LineCheckPort& port, const LineCheckCommands& comm
         check.take(ignored);
         double now = port.now();
         if (check.inCall && now - check.lastRing >= ringingEndsAfter) {
-            check.say("the call has ended (" + std::to_string(ringingEndsAfter) +
-                      " s without a ring)");
+            check.say("the call has ended (" + std::to_string(ringingEndsAfter) + " s without a ring)");
             break;
         }
         if (now >= deadline) {

@@ -52,7 +52,7 @@ struct LineCheckOutcome {
 // goes to `print` (without its end). A call has ended once no ring has come
 // for `ringingEndsAfter` seconds, as monitoring takes it (the machine's
 // setting). The port is left open.
-LineCheckOutcome runLineCheck(LineCheckPort& port, const LineCheckCommands& commands, int seconds,
-                              int ringingEndsAfter, const std::function<void(const std::string&)>& print);
+LineCheckOutcome runLineCheck(LineCheckPort& port, const LineCheckCommands& commands, int seconds, int ringingEndsAfter,
+                              const std::function<void(const std::string&)>& print);
 // 0 when a call was heard, 1 when none.
 int lineCheckExitCode(const LineCheckOutcome& outcome);

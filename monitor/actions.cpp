@@ -153,8 +153,8 @@ void notifyWindow() {
     Notification& n = notification;
     if (!settings.notify) return;
     const DayEntry& day = today(settings.notifySchedule);
-    if (inWindow(day, monitorState.nowMinute) && hasNumberToDial(day) && diallableNotifyMessage(settings.notifyMessage) &&
-        n.enabled) {
+    if (inWindow(day, monitorState.nowMinute) && hasNumberToDial(day) &&
+        diallableNotifyMessage(settings.notifyMessage) && n.enabled) {
         n.armed = true;
         setPanelLine(statusPanels.notify, 4, "O N");
     } else {

@@ -48,8 +48,8 @@ long lockOwner(const std::string& path, std::string* trouble = nullptr) {
     if (!readHostFile(path, LOCK_FILE_LIMIT, LinkRule::REFUSE, text, why) && why.kind != HostFileTrouble::TOO_LARGE) {
         if (why.kind != HostFileTrouble::NOT_REGULAR && why.kind != HostFileTrouble::LINK) return -1;
         if (trouble)
-            *trouble = "the lock file " + path + " is " + fileTypeName(why.kind == HostFileTrouble::LINK ? S_IFLNK : why.type) +
-                       ", not a lock";
+            *trouble = "the lock file " + path + " is " +
+                       fileTypeName(why.kind == HostFileTrouble::LINK ? S_IFLNK : why.type) + ", not a lock";
         return NOT_A_LOCK;
     }
     const char* buf = text.data();

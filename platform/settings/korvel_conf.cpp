@@ -174,10 +174,11 @@ void refuseUntrustedFiles(const LoadedConf& loaded, Environment environment) {
         if (file.empty()) continue;
         std::string why = untrustedPathBecause(file);
         if (why.empty()) continue;
-        std::string shown = e->name() + " \"" + printable(value) + "\"" + (file != value ? " (" + printable(file) + ")" : "");
-        throw ConfProblem{"korvel: " + printable(loaded.origin(section, key).text()) + ": " + shown +
-                              " is refused: " + why,
-                          0, 0, "refused: " + why};
+        std::string shown =
+            e->name() + " \"" + printable(value) + "\"" + (file != value ? " (" + printable(file) + ")" : "");
+        throw ConfProblem{
+            "korvel: " + printable(loaded.origin(section, key).text()) + ": " + shown + " is refused: " + why, 0, 0,
+            "refused: " + why};
     }
 }
 

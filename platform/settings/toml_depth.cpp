@@ -95,9 +95,9 @@ private:
                 string();
             } else {
                 size_t before = at_;
-                while (!done() && !blank(peek()) && peek() != '.' && peek() != '=' && peek() != ']' &&
-                       peek() != '#' && peek() != '\n' && peek() != '"' && peek() != '\'' && peek() != ',' &&
-                       peek() != '{' && peek() != '}' && peek() != '[')
+                while (!done() && !blank(peek()) && peek() != '.' && peek() != '=' && peek() != ']' && peek() != '#' &&
+                       peek() != '\n' && peek() != '"' && peek() != '\'' && peek() != ',' && peek() != '{' &&
+                       peek() != '}' && peek() != '[')
                     advance();
                 if (at_ == before && peek() != '.') return;
             }

@@ -31,9 +31,8 @@ protected:
                            [this] { return secondsNow(); },
                            [this](double s) { sim->advanceBy(std::llround(s * 1e6)); }};
         Run run;
-        run.outcome =
-            runLineCheck(port, commands, seconds, ringingEndsAfter,
-                         [&run](const std::string& line) { run.printed += line + "\n"; });
+        run.outcome = runLineCheck(port, commands, seconds, ringingEndsAfter,
+                                   [&run](const std::string& line) { run.printed += line + "\n"; });
         com->close();
         return run;
     }
@@ -142,8 +141,8 @@ TEST_F(LineCheckTest, TheCallEndsAfterTheSecondsTheSettingsGive) {
         {40, "[  30.0 s] time is up\n"},
     };
     for (auto [seconds, last] : cases) {
-        Run run = check("cadence LL 2.0 4.0\nat +5 call LL 1\n", lineCheckCommandsFor("", "AT+VDR=1,0"), 30, false,
-                        seconds);
+        Run run =
+            check("cadence LL 2.0 4.0\nat +5 call LL 1\n", lineCheckCommandsFor("", "AT+VDR=1,0"), 30, false, seconds);
         std::string printed = run.printed;
         EXPECT_EQ(printed.substr(printed.rfind('[')), last) << printed;
         EXPECT_TRUE(run.outcome.callHeard);

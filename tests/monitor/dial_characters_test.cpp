@@ -73,8 +73,10 @@ const DialPath PATHS[] = {
      },
      "at +60 call LL 1\n", "/G:M", [](const std::string& n) { return "ATDT72#" + n; }, "ATDT72#", 13},
     {"three-way forwarding",
-     [](const std::string& number) { settings.forwardSchedule.day[2] = {0, 1439, number}; }, "at +60 call LL 5\n",
-     "/G:M /3W:3", [](const std::string& n) { return "ATX3DT@!," + n + ",!;"; }, "ATX3D", 13},
+     [](const std::string& number) {
+         settings.forwardSchedule.day[2] = {0, 1439, number};
+     },
+     "at +60 call LL 5\n", "/G:M /3W:3", [](const std::string& n) { return "ATX3DT@!," + n + ",!;"; }, "ATX3D", 13},
     {"notify",
      [](const std::string& number) {
          settings.notify = YES;
@@ -92,9 +94,22 @@ const DialPath PATHS[] = {
 
 TEST_F(DialCharacters, ANumberDialsOnlyWithTheCharactersItsEditorTakes) {
     const std::pair<std::string, bool> numbers[] = {
-        {"555-0100", true},     {"555 0100-12", true},  {"0123456789", true}, {"555-0100;ATZ", false},
-        {"555;ATZ;H", false},   {"555\xff" "0100", false}, {"555\xfe", false},   {"\x9b" "555", false},
-        {"555,0100", false},    {"555W0100", false},     {"5A5", false},       {"555@", false},
+        {"555-0100", true},
+        {"555 0100-12", true},
+        {"0123456789", true},
+        {"555-0100;ATZ", false},
+        {"555;ATZ;H", false},
+        {"555\xff"
+         "0100",
+         false},
+        {"555\xfe", false},
+        {"\x9b"
+         "555",
+         false},
+        {"555,0100", false},
+        {"555W0100", false},
+        {"5A5", false},
+        {"555@", false},
     };
     for (const DialPath& path : PATHS) {
         for (const auto& [number, dialled] : numbers) {
@@ -114,8 +129,8 @@ TEST_F(DialCharacters, ANumberDialsOnlyWithTheCharactersItsEditorTakes) {
 
 TEST_F(DialCharacters, TheNotifyMessageDialsOnlyWithTheCharactersItsEditorTakes) {
     const std::pair<std::string, bool> messages[] = {
-        {",,42#", true}, {"0123456789,-*#!W@", true}, {"w,,9", true},   {"", true},
-        {",,42;ATZ", false}, {",,\xff", false},        {"\x9b", false}, {",,A", false},
+        {",,42#", true},     {"0123456789,-*#!W@", true}, {"w,,9", true},  {"", true},
+        {",,42;ATZ", false}, {",,\xff", false},           {"\x9b", false}, {",,A", false},
     };
     for (const auto& [message, dialled] : messages) {
         SCOPED_TRACE(Transcript::escape(message));

@@ -276,8 +276,7 @@ TEST_F(KorvelConfLookup, ASettingsFileThatIsNotTheUsersOwnIsRefused) {
     } cases[] = {
         {0644, 0, ""},
         {0600, 0, ""},
-        {0664, 0,
-         "korvel: korvel.conf: refused: it is writable by its group (mode 0664): chmod go-w korvel.conf"},
+        {0664, 0, "korvel: korvel.conf: refused: it is writable by its group (mode 0664): chmod go-w korvel.conf"},
         {0646, 0, "korvel: korvel.conf: refused: it is writable by others (mode 0646): chmod go-w korvel.conf"},
         {0666, 0,
          "korvel: korvel.conf: refused: it is writable by its group and others (mode 0666): chmod go-w korvel.conf"},
@@ -329,8 +328,7 @@ TEST_F(KorvelConfLookup, AFileTheSettingsNameThatCanMakeKorvelActIsTheUsersOwn) 
         {"[call-command]\ncommand = \"" + program.string() + "\"\n", [] {}, ""},
         {"[call-command]\ncommand = \"on-call\"\n", [] {}, ""},
         {"[call-command]\ncommand = \"not-anywhere\"\n", [] {}, ""},
-        {"[call-command]\ncommand = \"" + program.string() + "\"\n",
-         [&] { ::chmod(program.c_str(), 0775); },
+        {"[call-command]\ncommand = \"" + program.string() + "\"\n", [&] { ::chmod(program.c_str(), 0775); },
          place + "[call-command] command \"" + program.string() +
              "\" is refused: it is writable by its group (mode 0775): chmod go-w " + program.string()},
         {"[call-command]\ncommand = \"on-call\"\n", [&] { ::chmod(program.c_str(), 0757); },
@@ -402,13 +400,15 @@ TEST(KorvelConf, AKeyOfTooManyPartsOrNestingTooDeepIsNotTOML) {
         {"[[" + many + "]]\n", "korvel: k.conf:1:3: not TOML: a key of more than 32 parts"},
         {"[line]\n\n" + many + " = 1\n", "korvel: k.conf:3:1: not TOML: a key of more than 32 parts"},
         {"[ports] # é\nx = { " + many + " = 1 }\n", "korvel: k.conf:2:7: not TOML: a key of more than 32 parts"},
-        {"[line]\nx = " + std::string(50000, '['), "korvel: k.conf:2:37: not TOML: arrays and inline tables nested "
-                                                    "more than 32 deep"},
-        {"x = " + [] {
-             std::string t;
-             for (int i = 0; i < 50000; ++i) t += "{a = ";
-             return t;
-         }(),
+        {"[line]\nx = " + std::string(50000, '['),
+         "korvel: k.conf:2:37: not TOML: arrays and inline tables nested "
+         "more than 32 deep"},
+        {"x = " +
+             [] {
+                 std::string t;
+                 for (int i = 0; i < 50000; ++i) t += "{a = ";
+                 return t;
+             }(),
          "korvel: k.conf:1:165: not TOML: arrays and inline tables nested more than 32 deep"},
         {"[" + parts(33, "\"q.q\"") + "]\n", "korvel: k.conf:1:2: not TOML: a key of more than 32 parts"},
     };

@@ -38,8 +38,8 @@ namespace {
 namespace fs = std::filesystem;
 
 enum class Kind { FIFO, DIRECTORY, SOCKET, CHARACTER_DEVICE, LINK_LOOP, OVERSIZED };
-const Kind KINDS[] = {Kind::FIFO,         Kind::DIRECTORY, Kind::SOCKET, Kind::CHARACTER_DEVICE,
-                      Kind::LINK_LOOP,    Kind::OVERSIZED};
+const Kind KINDS[] = {Kind::FIFO,      Kind::DIRECTORY, Kind::SOCKET, Kind::CHARACTER_DEVICE,
+                      Kind::LINK_LOOP, Kind::OVERSIZED};
 
 const char* kindName(Kind k) {
     switch (k) {
@@ -153,7 +153,8 @@ const std::vector<OpenedFile>& openedFiles() {
          }},
         // The lock directory is every user's: no link is followed there,
         // and a lock is read only as far as a process number and a name.
-        {"the UUCP lock", "LCK..ttyKORVEL9", 128, [](const std::string& dir, const std::string&) { return lockOutcome(dir); },
+        {"the UUCP lock", "LCK..ttyKORVEL9", 128,
+         [](const std::string& dir, const std::string&) { return lockOutcome(dir); },
          [](Kind k, const std::string& path) {
              if (k == Kind::OVERSIZED) {
                  std::string parent = std::to_string(::getppid());
@@ -284,7 +285,8 @@ std::string inOwnProcess(const std::function<std::string()>& what) {
     ::close(pipeEnds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGALRM ? "hung" : "ended by signal " + std::to_string(WTERMSIG(status));
+    if (WIFSIGNALED(status))
+        return WTERMSIG(status) == SIGALRM ? "hung" : "ended by signal " + std::to_string(WTERMSIG(status));
     return text;
 }
 
