@@ -172,7 +172,7 @@ void refuseUntrustedFiles(const LoadedConf& loaded, Environment environment) {
         if (value.empty()) continue;
         std::string file = std::string(section) == "call-command" ? commandFile(value, environment) : value;
         if (file.empty()) continue;
-        std::string why = untrustedPathBecause(file);
+        std::string why = printable(untrustedPathBecause(file));
         if (why.empty()) continue;
         std::string shown =
             e->name() + " \"" + printable(value) + "\"" + (file != value ? " (" + printable(file) + ")" : "");
@@ -318,7 +318,7 @@ LoadedConf loadKorvelConf(Environment environment) {
         if (!readWhole(path, text, why, st))
             throw ConfProblem{"korvel: " + shown + ": cannot be read: " + why, 0, 0, "cannot be read: " + why};
         // The file read is the file judged: its status is the open file's.
-        if (std::string distrust = untrustedBecause(st, path); !distrust.empty())
+        if (std::string distrust = printable(untrustedBecause(st, path)); !distrust.empty())
             throw ConfProblem{"korvel: " + shown + ": refused: " + distrust, 0, 0, "refused: " + distrust};
         LoadedConf loaded = readKorvelConf(text, path, environment);
         loaded.lookedAt.assign(places.begin(), places.begin() + static_cast<long>(i) + 1);
