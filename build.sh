@@ -128,6 +128,9 @@ case "$what" in
     # sanitizers the programs themselves are heavier.
     jobs=$(( $(nproc) * 2 ))
     if [ "$what" = sanitize ]; then jobs=$(nproc); fi
+    # The tests write korvel.conf and the programs it names, which korvel
+    # refuses when anyone but their owner may write them.
+    umask 022
     ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@" ;;
   run)
     exec tools/demo "$build" "$@" ;;

@@ -6,12 +6,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/host_file.h"
+#include "platform/settings/korvel_conf.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 
 #include "platform/feed/outlet_thread.h"
@@ -273,6 +275,13 @@ bool MqttLink::setUp() {
         mosquitto_username_pw_set(mosq_, options_.username.c_str(),
                                   options_.password.empty() ? nullptr : options_.password.c_str());
     if (!options_.tlsCaFile.empty()) {
+        // The library opens the CA file as it is given: it must be a
+        // regular file of a CA's size, or the open could wait for ever.
+        if (std::string why = fileForLibraryTrouble(options_.tlsCaFile, CA_FILE_LIMIT); !why.empty()) {
+            std::lock_guard lock(m_);
+            noteProblem("the CA file " + options_.tlsCaFile + " cannot be used: " + why);
+            return false;
+        }
         // The broker's certificate is checked against the CA, and its name
         // against the host connected to.
         int rc = mosquitto_tls_set(mosq_, options_.tlsCaFile.c_str(), nullptr, nullptr, nullptr, nullptr);
@@ -446,14 +455,11 @@ std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string
     options.keepalive = settings.keepalive;
     if (!settings.passwordFile.empty()) {
         // The password is the file's first line, without its line end.
-        std::ifstream in(settings.passwordFile);
-        if (!in) {
-            problem = "korvel: MQTT: the password file " + settings.passwordFile +
-                      " cannot be read: " + std::strerror(errno) + "\n";
+        std::string why;
+        if (!readPasswordFile(settings.passwordFile, options.password, why)) {
+            problem = "korvel: MQTT: the password file " + settings.passwordFile + " cannot be read: " + why + "\n";
             return nullptr;
         }
-        std::getline(in, options.password);
-        if (!options.password.empty() && options.password.back() == '\r') options.password.pop_back();
     }
     return MqttLink::start(options);
 }
