@@ -109,7 +109,12 @@ elif [ "$what" = fuzz ]; then
 fi
 # CI builds with warnings as errors.
 if [ "${CI:-}" = true ]; then flags+=(-DKORVEL_WERROR=ON); fi
-cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
+# A new folder is made for Ninja, unless CMAKE_GENERATOR names another (CI
+# makes one with CMake's default, as a newcomer without build.sh would); a
+# folder keeps the generator it was made with.
+generator=()
+if [ ! -f "$build/CMakeCache.txt" ]; then generator=(-G "${CMAKE_GENERATOR:-Ninja}"); fi
+cmake -S . -B "$build" "${generator[@]}" "${flags[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 
 case "$what" in
