@@ -27,7 +27,7 @@ constexpr size_t LARGEST_SCENARIO = 16u << 20;
 // the line passes them by, so that one file can drive both.
 constexpr const char* RUN_DIRECTIVES[] = {"args",     "on-call", "file",      "config",
                                           "settings", "mouse",   "first-run", "final-screen"};
-constexpr const char* RUN_EVENTS[] = {"key", "click", "move", "show", "screen", "attrs", "file"};
+constexpr const char* RUN_EVENTS[] = {"key", "click", "move", "show", "screen", "attrs", "file", "mqtt"};
 
 template <size_t N>
 bool among(const char* const (&names)[N], const std::string& name) {

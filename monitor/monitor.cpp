@@ -111,6 +111,9 @@ void warnSilentModem() {
 void enterMonitoring() {
     MonitorState& m = monitorState;
     m = MonitorState{};
+    // A command from outside acts on the monitoring it was given to: one
+    // that came before monitoring began is not carried out now.
+    while (dos::commandWaiting()) dos::readCommand();
     buttonTable.count = 0;
     if (startupOptions.threeWayMode) settings.forwarding = settings.privateForwarding = NO;
     m.nowMinute = NowMinute();
@@ -224,6 +227,9 @@ void monitorPass() {
         acted = true;
     } else if (mousePresent && buttonPressedSince(0)) {
         monitorCommand(clickCommand());
+        acted = true;
+    } else if (dos::commandWaiting()) {
+        commandFromOutside(dos::readCommand());
         acted = true;
     }
     threeWayAdvance();
@@ -364,6 +370,15 @@ void monitorCommand(int code) {
         break;
     default: break;  // every other key is read and ignored
     }
+}
+
+void commandFromOutside(const dos::Command& command) {
+    // A number to block comes with the block command; every other command
+    // is its key's.
+    if (command.code == CMD_BLOCK)
+        blockCommand(command.argument, "blocked over " + command.from);
+    else
+        monitorCommand(command.code);
 }
 
 LostPort runMonitoring() {

@@ -52,6 +52,25 @@ bool keyWaiting();     // a poll
 int readKey();         // waits; character code, or 256 + scan code
 void flushKeyboard();  // DOS function 0Ch: drop the type-ahead
 
+// ---- Commands from outside ---------------------------------------------------
+// A command the machine passes on from outside the program (a message on a
+// broker's command topic): the code the program acts on, as it acts on that
+// key of the keyboard (platform/keys.h), with what it names ("" for
+// nothing) and where it came from ("MQTT"). Commands wait for the program
+// in order, as keys in the type-ahead do, up to a few; none arrives while
+// the program runs, only in its polls and waits.
+struct Command {
+    int code = 0;
+    std::string argument;
+    std::string from;
+    bool operator==(const Command&) const = default;
+};
+// Whether a command waits; no poll of its own (the polls and waits take
+// them in as they take keys).
+bool commandWaiting();
+// The oldest command waiting; one must wait.
+Command readCommand();
+
 // ---- Mouse driver (interrupt 33h); positions in driver pixels, 8 per cell ----
 bool mouseReset();                                // function 0
 void mouseShow();                                 // function 1

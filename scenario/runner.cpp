@@ -130,6 +130,13 @@ void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
         sim.at(ev.at, [&sim, name = ev.words[0]] { showFile(sim, name); });
     } else if (ev.kind == "attrs") {
         sim.at(ev.at, [&sim] { sim.dumpAttrs(); });
+    } else if (ev.kind == "mqtt") {
+        // A payload in double quotes is the text between them.
+        std::string payload = ev.words[1];
+        if (payload.size() >= 2 && payload.front() == '"' && payload.back() == '"')
+            payload = payload.substr(1, payload.size() - 2);
+        bool retained = ev.words.size() == 3;
+        sim.at(ev.at, [&sim, topic = ev.words[0], payload, retained] { sim.deliverMqtt(topic, payload, retained); });
     }
     // call, bursts and dialtone belong to the simulated telephone line (scheduleLineEvents).
 }

@@ -202,6 +202,9 @@ void runEntry(Scenario& sc, const ScriptEntry& entry) {
         } else if (k == "show") {
             if (ev.words.size() != 1) throw ScenarioError(lineNo, "show wants NAME");
             checkInsideName(ev.words[0], lineNo);
+        } else if (k == "mqtt") {
+            bool retained = ev.words.size() == 3 && ev.words[2] == "retained";
+            if (ev.words.size() != 2 && !retained) throw ScenarioError(lineNo, "mqtt wants TOPIC PAYLOAD [retained]");
         } else if (k == "screen" || k == "attrs") {
             if (!ev.words.empty()) throw ScenarioError(lineNo, k + " takes nothing");
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/feed/command_inbox.h"
 #include "platform/feed/feed.h"
 #include "platform/linux/key_decoder.h"
 #include "platform/linux/poll_pace.h"
@@ -89,11 +90,14 @@ private:
     bool pumpInput();
     // A lone Esc whose time is up becomes a key; true when one did.
     bool expireInput();
+    // The commands the outlets took from outside go to the machine's
+    // queue, where the program reads them; true when any did.
+    bool takeCommands();
     void apply(const InputEvent& event);
     LinuxSpeaker& speaker();
     // The outlets of a call that korvel.conf asks for, subscribed to the
     // feed when it is first used.
-    static void buildOutlets(Feed& feed);
+    void buildOutlets(Feed& feed);
     // When an event happens, on both clocks.
     FeedTime feedTime() const;
     // Between polls: the outlets collect what has ended, and what they
@@ -117,7 +121,12 @@ private:
     bool endTaken_ = false;  // the way out asked for by a signal has begun, or the shutdown
     std::unique_ptr<LinuxSpeaker> speaker_;
     std::shared_ptr<WordsLog> wordsLog_;  // while korvel.conf names one
-    Feed feed_{[this] { return feedTime(); }, buildOutlets};
+    // Commands from outside, posted by an outlet's thread, which holds the
+    // inbox and its wake-up for as long as it runs; the wake-up ends the
+    // program's waits (every block in poll() watches it).
+    std::shared_ptr<CommandInbox> commands_ = std::make_shared<CommandInbox>();
+    int commandWakeFd_ = -1;
+    Feed feed_{[this] { return feedTime(); }, [this](Feed& feed) { buildOutlets(feed); }};
 };
 
 // COMn of this machine: the simulated line in real time for
