@@ -187,6 +187,9 @@ void takeCall(bool fromWords) {
         privateForwardingTrigger(call);
     }
     noteScreenedCall(call);
+    // The day's count of blocked calls is told before the call, so that no
+    // state the machine passes on has the call without its count.
+    if (blocked) tellLineState(true);
     // The call command hears of every call, logged or not; it never holds
     // up monitoring.
     std::string heardAt = announceCall(call);
