@@ -371,7 +371,8 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
     }
     if (inFile && file.directive == "settings") throw ScenarioError(lineNo, "settings has no end line");
     if (inFile && file.directive == "at")
-        throw ScenarioError(lineNo, "file " + (file.event.words.empty() ? "" : file.event.words[0]) + " has no end line");
+        throw ScenarioError(lineNo,
+                            "file " + (file.event.words.empty() ? "" : file.event.words[0]) + " has no end line");
     if (inFile)
         throw ScenarioError(lineNo,
                             file.directive + " " + (file.words.empty() ? "" : file.words[0]) + " has no end line");

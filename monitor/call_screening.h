@@ -19,9 +19,9 @@ struct Call;
 // monitoring keeps the lists as read and the day's count.
 struct CallScreening {
     ScreeningLists lists;
-    bool listsSet = false;   // the lists' files are named (on the first look)
-    std::string lastNumber;  // the number the last call brought, as caller ID gave it; "" for none
-    int blockedToday = 0;    // the calls blocked on countedDate
+    bool listsSet = false;    // the lists' files are named (on the first look)
+    std::string lastNumber;   // the number the last call brought, as caller ID gave it; "" for none
+    int blockedToday = 0;     // the calls blocked on countedDate
     std::string countedDate;  // SystemDateText of the day counted; "" before the first
 };
 extern CallScreening& callScreening;  // in monitorRecord (monitor/monitor_record.h)

@@ -184,8 +184,9 @@ void runEntry(Scenario& sc, const ScriptEntry& entry) {
             ScriptEntry named = entry;
             named.directive = "file";
             named.words = ev.words;
-            bool lineEnd = named.words.size() == 2 && std::any_of(std::begin(LINE_ENDS), std::end(LINE_ENDS),
-                                                                  [&](auto end) { return named.words[1] == end.first; });
+            bool lineEnd =
+                named.words.size() == 2 && std::any_of(std::begin(LINE_ENDS), std::end(LINE_ENDS),
+                                                       [&](auto end) { return named.words[1] == end.first; });
             if (named.words.size() != 1 && !lineEnd) throw ScenarioError(lineNo, "file wants NAME [crlf | lf | cr]");
             sc.laterFiles.emplace_back(ev.at, fileDirective(named));
             return;

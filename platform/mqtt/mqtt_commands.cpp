@@ -41,7 +41,8 @@ bool numberPayload(const std::string& payload) {
 // "?", cut.
 std::string sayable(const std::string& payload) {
     std::string said;
-    for (unsigned char c : payload.substr(0, SAID_OF_A_PAYLOAD)) said += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    for (unsigned char c : payload.substr(0, SAID_OF_A_PAYLOAD))
+        said += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
     if (payload.size() > SAID_OF_A_PAYLOAD) said += "...";
     return said;
 }

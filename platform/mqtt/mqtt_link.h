@@ -151,7 +151,7 @@ private:
     double finishDeadline_ = 0;  // monotonic seconds
     bool stopped_ = false;       // the thread has ended
     double pause_ = 1;
-    double sleepingFor_ = -1;  // the thread's wait on its connection, while it waits
+    double sleepingFor_ = -1;            // the thread's wait on its connection, while it waits
     std::vector<std::string> refusals_;  // commands refused, to be said at the next tend
     size_t refusalsUnsaid_ = 0;          // refused beyond what refusals_ keeps
 };

@@ -71,8 +71,8 @@ void MqttTranscript::publish(const MqttMessages& messages) {
     }
 }
 
-std::shared_ptr<MqttTranscript> mqttTranscript(const MqttSettings& settings, Transcript* transcript,
-                                               MqttExtras extras, CommandInbox* commands) {
+std::shared_ptr<MqttTranscript> mqttTranscript(const MqttSettings& settings, Transcript* transcript, MqttExtras extras,
+                                               CommandInbox* commands) {
     if (settings.host.empty()) return nullptr;
     return std::make_shared<MqttTranscript>(settings, transcript, extras, commands);
 }

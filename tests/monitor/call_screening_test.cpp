@@ -124,8 +124,8 @@ TEST_F(CallScreeningTest, TheLineIsTakenTheMomentTheDecisionIsMade) {
         // until the next ring begins.
         {"a number alone, a name on the allow list", from("5550100"), false, dos::RingSource::INDICATOR, "AT+VCID=1",
          "\"SMITH\" the Smiths\n", dos::ScreeningAction::HANG_UP, 16.0, 16.2},
-        {"caller ID before the first ring", from("5550100", "WARRANTY"), true, dos::RingSource::INDICATOR,
-         "AT+VCID=1", "", dos::ScreeningAction::HANG_UP, 12.0, 12.2},
+        {"caller ID before the first ring", from("5550100", "WARRANTY"), true, dos::RingSource::INDICATOR, "AT+VCID=1",
+         "", dos::ScreeningAction::HANG_UP, 12.0, 12.2},
         {"heard by the modem's words", from("5550100", "WARRANTY"), false, dos::RingSource::WORDS, "AT+VCID=1", "",
          dos::ScreeningAction::HANG_UP, 12.5, 16.0},
         {"heard by the modem's words, caller ID before the first ring", from("5550100", "WARRANTY"), true,
