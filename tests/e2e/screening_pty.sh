@@ -57,7 +57,7 @@ wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 wait_for_text "$WORK/TOLVERN.LOG" '^Incoming Call .* from 5550100 .* blocked \(telemarketer\)' 30 ||
     fail "the blocked call was not logged as blocked: $(cat "$WORK/TOLVERN.LOG" 2>/dev/null)"
 wait_until 5 taken_in_time 1 || fail "the line was not taken before the next RING: $(cat "$WORK/events")"
-grep -qx 'ATH1' "$WORK/heard" && grep -qx 'ATH0' "$WORK/heard" || fail "no ATH1 and ATH0: $(cat "$WORK/heard")"
+for command in ATH1 ATH0; do grep -qx "$command" "$WORK/heard" || fail "no $command: $(cat "$WORK/heard")"; done
 delay=$(call_events 1 | awk '/ caller-id-end$/ { t = $1 } / command ATH1$/ { printf "%.4f", $1 - t; exit }')
 echo "from the caller ID's last byte to ATH1: $delay s"
 
