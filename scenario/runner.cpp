@@ -185,6 +185,13 @@ int runScenario(const Scenario& scenario, const std::string& dir, std::ostream& 
         dos::comClose();
         sim.shutdown();
         sim.transcript()->line("STOPPED");
+    } catch (const ScenarioError&) {
+        // A file written while the program ran could not be: the run ends
+        // here, and nothing is left installed of it.
+        dos::comClose();
+        sim.shutdown();
+        installPlatform(nullptr);
+        throw;
     }
     installPlatform(nullptr);
     return code;

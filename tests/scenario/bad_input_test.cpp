@@ -82,6 +82,10 @@ TEST(BadScenario, EachBadLineIsRefusedWithItsLine) {
         {"at +1 file ../blocked.txt\nend\n",
          "line 1: file name \"../blocked.txt\" goes up out of it (want a name inside the working directory)"},
         {"at +1 file blocked.txt\n5551234\n", "line 2: file blocked.txt has no end line"},
+        // a message the broker delivers
+        {"at +1 mqtt korvel/block/set \"555 0100\" retained\n", "accepted"},
+        {"at +1 mqtt korvel/block/set\n", "line 1: mqtt wants TOPIC PAYLOAD [retained]"},
+        {"at +1 mqtt korvel/block/set last kept\n", "line 1: mqtt wants TOPIC PAYLOAD [retained]"},
         // a configuration named by its lines that differ from the defaults
         {"config X.CFG wide\nend\n", "line 1: config wants NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr]"},
         {"config ../X.CFG\nend\n",
