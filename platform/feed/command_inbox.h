@@ -2,7 +2,8 @@
 // link) posts each command it takes, and the program's thread takes them in
 // between its polls into the machine's queue, where the program reads them
 // as it reads keys (dos::readCommand). The program's thread is never called
-// from the outlet's; the inbox only holds, and wakes the program's waits.
+// from the outlet's; the inbox only holds, and wakes the program's waits
+// (also for what an outlet has to say of a command it refused).
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,11 @@ public:
     // The program's thread: what has come, oldest first (a poll).
     std::vector<dos::Command> take();
     bool waiting() const { return waiting_.load(std::memory_order_acquire); }
+    // Any thread: the program's waits end with no command, for an outlet
+    // that has something else to say at the program's next tend.
+    void wake() const {
+        if (wake_) wake_();
+    }
     size_t dropped() const;
     // Set once, before any outlet posts.
     void setWake(std::function<void()> wake) { wake_ = std::move(wake); }

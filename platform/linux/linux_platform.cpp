@@ -407,6 +407,8 @@ void LinuxPlatform::quietPause(ComPort* port, long step, uint64_t untilTick, uns
             double seconds = std::min((limit - now) / dos::TICKS_PER_SECOND, LONGEST_BLOCK_SECONDS);
             blockInPoll(fds, count, seconds + 1e-6, !endTaken_);
             endIfAsked();
+            // An outlet's news (a command, or a line about one) ends the sleep.
+            tendOutlets();
             if (takeCommands()) break;
             // A byte, or a device gone: the next read finds out which.
             if (device >= 0 && fds[device].revents) break;

@@ -283,11 +283,15 @@ void MqttLink::onMessage(mosquitto*, void* self, const struct mosquitto_message*
         refusal = "a command on " + std::string(message->topic) + " was dropped: too many wait for the program";
     if (refusal.empty()) return;
     constexpr size_t REFUSALS_KEPT = 20;
-    std::lock_guard lock(link->m_);
-    if (link->refusals_.size() < REFUSALS_KEPT)
-        link->refusals_.push_back("korvel: MQTT: " + refusal);
-    else
-        ++link->refusalsUnsaid_;
+    {
+        std::lock_guard lock(link->m_);
+        if (link->refusals_.size() < REFUSALS_KEPT)
+            link->refusals_.push_back("korvel: MQTT: " + refusal);
+        else
+            ++link->refusalsUnsaid_;
+    }
+    // Said at the program's next tend, which an idle program comes to now.
+    link->options_.commands->wake();
 }
 
 bool MqttLink::setUp() {
