@@ -6,6 +6,7 @@
 #include "monitor/call.h"
 #include "monitor/caller_text.h"
 #include "monitor/monitor_record.h"
+#include "monitor/status_screen.h"
 #include "platform/dos.h"
 #include "screening/list_edit.h"
 #include "screening/verdict.h"
@@ -50,14 +51,6 @@ Screening verdictFor(const CallerId& caller) {
 bool screeningTakesTheLine() {
     dos::ScreeningMode mode = screeningSettings().mode;
     return screeningOn() && mode != dos::ScreeningMode::LOG_ONLY;
-}
-
-// The row under the last call: what a command did, in the code page.
-void showCommandResult(const std::string& text) {
-    constexpr int ROW = 23, COL = 4, WIDTH = 74;
-    std::string shown = callerTextForScreen(text, WIDTH);
-    shown.resize(WIDTH, ' ');
-    printAt(ROW, COL, shown, normalAttribute());
 }
 }  // namespace
 

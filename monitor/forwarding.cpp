@@ -111,27 +111,72 @@ void setForwarding(int panel, bool on) {
 
 void scheduledForwardingPass() {
     ScheduledForwarding& f = scheduledForwarding;
+    // Forwarding a command switched on is the command's until it is handed back.
+    if (f.byCommand) return;
     bool inside = inWindow(todaysForwarding(), monitorState.nowMinute);
     if (f.enabled && inside && !f.on) {
         if (!todayHasNumber(statusPanels.forwarding)) return;
         setForwarding(statusPanels.forwarding, true);
         f.on = true;
-    } else if (settings.forwarding && f.on && (!inside || !f.enabled)) {
+    } else if (f.on && (!inside || !f.enabled)) {
         setForwarding(statusPanels.forwarding, false);
         f.on = false;
     }
 }
 
+void forwardingCommand(const std::string& onOrOff) {
+    ScheduledForwarding& f = scheduledForwarding;
+    const int panel = statusPanels.forwarding;
+    if (onOrOff == "OFF") {
+        if (!f.byCommand) {
+            showCommandResult("Forwarding was not on by command: nothing to switch off");
+            return;
+        }
+        // The schedule has its say again at once: off, unless its window
+        // would have forwarding on now.
+        f.byCommand = false;
+        setPanelLine(panel, 3, "");
+        showCommandResult("Forwarding handed back to the schedule");
+        forcePeriodicPass();
+        return;
+    }
+    if (f.byCommand) {
+        showCommandResult("Forwarding is on by command already");
+        return;
+    }
+    if (!todayHasNumber(panel)) {
+        const std::string said = "Forwarding not switched on: today has no forwarding number";
+        dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: " + said);
+        showCommandResult(said);
+        return;
+    }
+    // Private Forwarding or a three-way call holds the line's forwarding
+    // for a while: the command does not take it from under them.
+    if (privateForwarding.state != PrivateState::IDLE || threeWayForwarding.state != ThreeWayState::IDLE) {
+        const std::string said = "Forwarding not switched on: Private Forwarding holds it now";
+        dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: " + said);
+        showCommandResult(said);
+        return;
+    }
+    if (!f.on) setForwarding(panel, true);
+    f.on = f.byCommand = true;
+    setPanelLine(panel, 3, "by command");
+    setPanelLine(panel, 4, "O N ");
+    showCommandResult("Forwarding on by command to " + exchangeForwarding.number);
+}
+
 void cancelForwardingOnLeaving() {
-    if (!settings.forwarding) return;
+    if (!settings.forwarding && !scheduledForwarding.on) return;
     setForwarding(statusPanels.forwarding, false);
-    scheduledForwarding.on = false;
+    scheduledForwarding.on = scheduledForwarding.byCommand = false;
 }
 
 bool qualifiesForPrivateForwarding(int burstCount, int cadence) { return burstCount >= 1 && cadence == burstCount; }
 
 void privateForwardingTrigger(const Call& call) {
     PrivateForwarding& p = privateForwarding;
+    // The line is forwarded by command already, and stays so after the call.
+    if (scheduledForwarding.byCommand) return;
     if (p.state == PrivateState::ON) {
         p.state = PrivateState::CALL_WHILE_ON;
         return;

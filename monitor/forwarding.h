@@ -18,7 +18,11 @@ extern ExchangeForwarding& exchangeForwarding;  // in monitorRecord (monitor/mon
 // Scheduled forwarding, while monitoring runs: on inside today's window.
 struct ScheduledForwarding {
     bool enabled = false;  // FORWARDING, until Alt+F; midnight restores it
-    bool on = false;       // the schedule has switched forwarding on
+    bool on = false;       // the schedule, or a command, has switched forwarding on
+    // A command from outside switched it on (or found it on), to stay on
+    // whatever the schedule says until the command OFF, Alt+F or the end of
+    // monitoring.
+    bool byCommand = false;
 };
 extern ScheduledForwarding& scheduledForwarding;
 
@@ -60,6 +64,11 @@ void startForwarding();
 // Panel lines 3 and 4 of `panel` show the progress.
 void setForwarding(int panel, bool on);
 
+// The command from outside that switches forwarding on ("ON": to today's
+// forwarding number, as the schedule would) or hands it back to the
+// schedule ("OFF").
+void forwardingCommand(const std::string& onOrOff);
+
 // Right after the second burst: starts three-way forwarding for a call of
 // the installation's own cadence. True when it started (the call is then
 // not handled further).
@@ -81,7 +90,7 @@ void privateForwardingWindowPass();
 // The periodic pass of leaving monitoring, in place of scheduledForwardingPass:
 // with FORWARDING on, the cancel codes are dialled whether or not the
 // schedule switched forwarding on, since the line may be forwarded still
-// from an earlier run.
+// from an earlier run; forwarding a command switched on is cancelled too.
 void cancelForwardingOnLeaving();
 
 // At the program's end: when forwarding was left switched on, one line on

@@ -268,6 +268,10 @@ void monitorPass() {
 
 void leaveMonitoring() {
     tellLineState(false);
+    // A command that came as monitoring ended is not kept for the next time.
+    while (dos::commandWaiting())
+        dos::screenNotice(dos::NoticeLevel::NOTICE,
+                          "korvel: " + dos::readCommand().from + ": a command was refused: monitoring has ended");
     closeCallLog();
     dos::closeAllFiles();
     if (mousePresent && monitorState.pointerShown) hidePointer();
@@ -344,7 +348,8 @@ void monitorCommand(int code) {
         break;
     case CMD_FORWARD:
         showPressed(p.forwarding);
-        scheduledForwarding.enabled = false;
+        // Forwarding a command switched on ends with the schedule's.
+        scheduledForwarding.enabled = scheduledForwarding.byCommand = false;
         forcePeriodicPass();
         break;
     case CMD_WAKE:
@@ -376,10 +381,13 @@ void monitorCommand(int code) {
 }
 
 void commandFromOutside(const dos::Command& command) {
-    // A number to block comes with the block command; every other command
+    // A number to block comes with the block command, and forwarding's
+    // switch, which no key has, with the state wanted; every other command
     // is its key's.
     if (command.code == CMD_BLOCK)
         blockCommand(command.argument, "blocked over " + command.from);
+    else if (command.code == dos::COMMAND_FORWARDING)
+        forwardingCommand(command.argument);
     else
         monitorCommand(command.code);
 }

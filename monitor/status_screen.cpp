@@ -3,6 +3,7 @@
 #include "clock/clock.h"
 #include "config/settings.h"
 #include "config/startup_options.h"
+#include "modem/caller_display.h"
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
 #include "monitor/call.h"
@@ -96,6 +97,13 @@ void buildPanels() {
     }
 }
 
+void showCommandResult(const std::string& text) {
+    constexpr int ROW = 23, COL = 4, WIDTH = 74;
+    std::string shown = callerTextForScreen(text, WIDTH);
+    shown.resize(WIDTH, ' ');
+    printAt(ROW, COL, shown, colourAttr(settings.foregroundColor, settings.backgroundColor));
+}
+
 void drawClock() {
     int attribute = colourAttr(settings.foregroundColor, settings.backgroundColor);
     drawBox(2, 71, 3, 8, attribute, BoxStyle::SINGLE_SUNKEN, BoxInterior::KEPT);
@@ -141,8 +149,12 @@ dos::ForwardingState forwardingState() {
     } else {
         f.on = exchangeForwarding.on;
         if (f.on) f.number = exchangeForwarding.number;
-        f.kind = privateForwarding.state != PrivateState::IDLE ? dos::ForwardingKind::PRIVATE
-                                                               : dos::ForwardingKind::SCHEDULED;
+        if (privateForwarding.state != PrivateState::IDLE)
+            f.kind = dos::ForwardingKind::PRIVATE;
+        else if (scheduledForwarding.byCommand)
+            f.kind = dos::ForwardingKind::COMMAND;
+        else
+            f.kind = dos::ForwardingKind::SCHEDULED;
     }
     // Private Forwarding and three-way forwarding have their own panel in
     // the place of the scheduled forwarding's.

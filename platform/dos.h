@@ -65,6 +65,9 @@ struct Command {
     std::string from;
     bool operator==(const Command&) const = default;
 };
+// The command codes that are no key's, above every key code: call
+// forwarding switched on ("ON") or off ("OFF") from outside.
+constexpr int COMMAND_FORWARDING = 0x10000;
 // Whether a command waits; no poll of its own (the polls and waits take
 // them in as they take keys).
 bool commandWaiting();
@@ -311,7 +314,7 @@ struct ActionState {
     std::string shows;  // the panel's status lines, "" when no panel is shown
     bool operator==(const ActionState&) const = default;
 };
-enum class ForwardingKind { SCHEDULED, PRIVATE, THREE_WAY };
+enum class ForwardingKind { SCHEDULED, PRIVATE, THREE_WAY, COMMAND };
 struct ForwardingState {
     bool on = false;
     std::string number;  // the number the line is forwarded to; "" when off

@@ -151,6 +151,9 @@ void settingsDirective(Scenario& sc, const ScriptEntry& entry) {
     std::string callCommand = sc.conf.callCommand;
     sc.conf = loaded.conf;
     if (loaded.origin("call-command", "command").kind == SettingOrigin::DEFAULT) sc.conf.callCommand = callCommand;
+    // The simulated machine's own name stands in for the host's, which the
+    // run must not depend on.
+    if (loaded.origin("mqtt", "client-id").kind == SettingOrigin::DEFAULT) sc.conf.mqtt.clientId = "korvel-sim";
 }
 
 // The directives and events of the run, each checked as it comes.

@@ -2,6 +2,10 @@
 
 #include <utility>
 
+std::string refusedWhileNotMonitoring(const dos::Command& command) {
+    return "korvel: " + command.from + ": a command was refused: korvel is not monitoring the line";
+}
+
 bool CommandInbox::post(dos::Command command) {
     {
         std::lock_guard lock(m_);

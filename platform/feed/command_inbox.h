@@ -11,9 +11,14 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/dos.h"
+
+// The line that says a command was refused because the program was not
+// monitoring the line when it came (it was in its menus).
+std::string refusedWhileNotMonitoring(const dos::Command& command);
 
 class CommandInbox {
 public:

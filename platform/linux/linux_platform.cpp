@@ -162,7 +162,15 @@ void LinuxPlatform::pollWait() {
 
 bool LinuxPlatform::takeCommands() {
     if (!commands_->waiting()) return false;
-    for (dos::Command& command : commands_->take()) machine().commands.push(std::move(command));
+    for (dos::Command& command : commands_->take()) {
+        if (monitoring_) {
+            machine().commands.push(std::move(command));
+            continue;
+        }
+        // In the menus no command can act, and none waits for monitoring.
+        if (!(displayOn_ && isatty(STDERR_FILENO)))
+            writeUtf8Error(service_.errorLine(dos::NoticeLevel::WARNING, refusedWhileNotMonitoring(command)));
+    }
     return true;
 }
 

@@ -63,7 +63,10 @@ public:
     void reportRinging(bool ringing) override { feed_.ringing(ringing); }
     void reportCaller(const dos::CallerReport& caller) override { feed_.caller(caller); }
     void reportScreening(const dos::ScreeningReport& screening) override { feed_.screening(screening); }
-    void reportLineState(const dos::LineState& state) override { feed_.lineState(state); }
+    void reportLineState(const dos::LineState& state) override {
+        monitoring_ = state.monitoring;
+        feed_.lineState(state);
+    }
     bool lineStateWanted() override { return feed_.lineStateWanted(); }
     const dos::MachineSettings& machineSettings() override;
     void shutdown() override;
@@ -126,6 +129,9 @@ private:
     // program's waits (every block in poll() watches it).
     std::shared_ptr<CommandInbox> commands_ = std::make_shared<CommandInbox>();
     int commandWakeFd_ = -1;
+    // The program monitors the line, as its state last said: a command
+    // from outside is taken only then.
+    bool monitoring_ = false;
     Feed feed_{[this] { return feedTime(); }, [this](Feed& feed) { buildOutlets(feed); }};
 };
 

@@ -7,6 +7,8 @@ namespace {
 // What a command topic's payload may be.
 enum class PayloadRule {
     LAST_OR_NUMBER,  // "last" (for nothing), or a telephone number (for itself)
+    PRESS,           // "PRESS": a button, which names nothing
+    ON_OR_OFF,       // "ON" or "OFF": a switch, which names the state wanted
 };
 
 struct CommandTopic {
@@ -18,6 +20,12 @@ struct CommandTopic {
 // The command topics: a new command is a row here, with its code.
 constexpr CommandTopic COMMAND_TOPICS[] = {
     {"block/set", keys::ALT_B, PayloadRule::LAST_OR_NUMBER},
+    {"forwarding-off/set", keys::ALT_F, PayloadRule::PRESS},
+    {"private-forwarding-off/set", keys::ALT_P, PayloadRule::PRESS},
+    {"notify-off/set", keys::ALT_N, PayloadRule::PRESS},
+    {"answer-beep-hangup-off/set", keys::ALT_H, PayloadRule::PRESS},
+    {"wake-up-off/set", keys::ALT_W, PayloadRule::PRESS},
+    {"forwarding/set", dos::COMMAND_FORWARDING, PayloadRule::ON_OR_OFF},
 };
 
 // The longest payload a number may be, and the most of a refused one said.
@@ -76,6 +84,20 @@ MqttCommand mqttCommand(const std::string& prefix, const std::string& topic, con
                                  "\" is neither \"last\" nor a number (at most 32 of digits, +, *, blanks and -)";
                 return result;
             }
+            break;
+        case PayloadRule::PRESS:
+            if (payload != "PRESS") {
+                result.refusal = where + " was refused: \"" + sayable(payload) + "\" is not \"PRESS\"";
+                return result;
+            }
+            result.command = {t.code, "", "MQTT"};
+            break;
+        case PayloadRule::ON_OR_OFF:
+            if (payload != "ON" && payload != "OFF") {
+                result.refusal = where + " was refused: \"" + sayable(payload) + "\" is neither \"ON\" nor \"OFF\"";
+                return result;
+            }
+            result.command = {t.code, payload, "MQTT"};
             break;
         }
         result.taken = true;

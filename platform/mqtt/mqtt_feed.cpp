@@ -12,6 +12,7 @@ const char* forwardingKindName(dos::ForwardingKind kind) {
     switch (kind) {
     case dos::ForwardingKind::PRIVATE: return "private";
     case dos::ForwardingKind::THREE_WAY: return "three-way";
+    case dos::ForwardingKind::COMMAND: return "command";
     case dos::ForwardingKind::SCHEDULED: break;
     }
     return "scheduled";
@@ -131,25 +132,51 @@ MqttMessages MqttFeed::connected() const {
     return due;
 }
 
-// One device with three entities (with call screening on, a fourth: the
-// calls blocked today; with commands taken, the button that blocks the last
-// caller), each tied to it by the device's identifier and its own unique
-// id, and available while PREFIX/status says "online". The last caller,
-// call forwarding and the count read the retained state, so they are known
-// as soon as the home-automation system subscribes.
+namespace {
+
+// The buttons of the command topics, each its monitoring key's: the
+// object's id, the name, the topic's leaf and the icon.
+struct DiscoveryButton {
+    const char* object;
+    const char* name;
+    const char* leaf;
+    const char* icon;
+};
+constexpr DiscoveryButton KEY_BUTTONS[] = {
+    {"forwarding_off", "forwarding off", "forwarding-off/set", "mdi:phone-forward-outline"},
+    {"private_forwarding_off", "private forwarding off", "private-forwarding-off/set", "mdi:phone-forward-outline"},
+    {"notify_off", "notify off", "notify-off/set", "mdi:bell-off"},
+    {"answer_beep_hangup_off", "answer-beep-hangup off", "answer-beep-hangup-off/set", "mdi:phone-hangup"},
+    {"wake_up_off", "wake-up off", "wake-up-off/set", "mdi:alarm-off"},
+};
+
+}  // namespace
+
+// One device with four entities (with call screening on, a fifth: the
+// calls blocked today; with commands taken, the buttons and the switch of
+// the command topics), each tied to it by the device's identifier and its
+// own unique id, both the installation's own (from the client id), and
+// available while PREFIX/status says "online". The last caller, call
+// forwarding and the count read the retained state, so they are known as
+// soon as the home-automation system subscribes; the event of each call
+// reads PREFIX/call, which is never retained, so that it fires once for
+// each call and never for one that has been.
 MqttMessages MqttFeed::discovery() const {
     std::string node = discoveryId(prefix_);
-    Json device{{"identifiers", Json::array({node})},
+    std::string id = extras_.device.empty() ? node : discoveryId(extras_.device);
+    Json device{{"identifiers", Json::array({id})},
                 {"name", "korvel"},
                 {"model", "korvel telephone line monitor"},
                 {"sw_version", KORVEL_VERSION}};
+    Json origin{{"name", "korvel"}, {"sw_version", KORVEL_VERSION}};
     auto entity = [&](const std::string& object, const std::string& name) {
         return Json{{"name", name},
-                    {"unique_id", node + "_" + object},
+                    {"unique_id", id + "_" + object},
                     {"availability_topic", statusTopic()},
                     {"payload_available", "online"},
                     {"payload_not_available", "offline"},
-                    {"device", device}};
+                    {"device", device},
+                    {"origin", origin}};
     };
     auto topic = [&](const std::string& component, const std::string& object) {
         return "homeassistant/" + component + "/" + node + "/" + object + "/config";
@@ -171,16 +198,30 @@ MqttMessages MqttFeed::discovery() const {
     ringing["payload_off"] = "OFF";
     ringing["icon"] = "mdi:phone-ring";
 
-    Json forwarding = entity("call_forwarding", "call forwarding");
-    forwarding["state_topic"] = state;
-    forwarding["value_template"] = "{{ 'ON' if value_json.forwarding.on else 'OFF' }}";
-    forwarding["payload_on"] = "ON";
-    forwarding["payload_off"] = "OFF";
-    forwarding["icon"] = "mdi:phone-forward";
+    Json forwardingState = entity("call_forwarding", "call forwarding");
+    forwardingState["state_topic"] = state;
+    forwardingState["value_template"] = "{{ 'ON' if value_json.forwarding.on else 'OFF' }}";
+    forwardingState["payload_on"] = "ON";
+    forwardingState["payload_off"] = "OFF";
+    forwardingState["icon"] = "mdi:phone-forward";
+
+    // The call's JSON made the event: its type ("blocked" for a call the
+    // line was taken for, "call" for every other), with the caller, the
+    // cadence and the rings as the event's attributes.
+    Json event = entity("call", "call");
+    event["state_topic"] = prefix_ + "/call";
+    event["event_types"] = extras_.screening ? Json::array({"call", "blocked"}) : Json::array({"call"});
+    event["value_template"] =
+        "{{ {'event_type': 'blocked' if value_json.screening is defined and value_json.screening == 'blocked' "
+        "and not value_json['screening-log-only'] else 'call', 'number': value_json.number, "
+        "'name': value_json.name, 'cadence': value_json.cadence, 'rings': value_json.rings, "
+        "'kind': value_json.kind, 'time': value_json.time} | tojson }}";
+    event["icon"] = "mdi:phone-incoming";
 
     MqttMessages config{{topic("sensor", "last_caller"), dump(lastCaller), true, 1},
                         {topic("binary_sensor", "ringing"), dump(ringing), true, 1},
-                        {topic("binary_sensor", "call_forwarding"), dump(forwarding), true, 1}};
+                        {topic("binary_sensor", "call_forwarding"), dump(forwardingState), true, 1},
+                        {topic("event", "call"), dump(event), true, 1}};
 
     if (extras_.screening) {
         Json blocked = entity("calls_blocked_today", "calls blocked today");
@@ -195,6 +236,23 @@ MqttMessages MqttFeed::discovery() const {
         block["payload_press"] = "last";
         block["icon"] = "mdi:phone-remove";
         config.push_back({topic("button", "block_last_caller"), dump(block), true, 1});
+        for (const DiscoveryButton& b : KEY_BUTTONS) {
+            Json button = entity(b.object, b.name);
+            button["command_topic"] = prefix_ + "/" + b.leaf;
+            button["payload_press"] = "PRESS";
+            button["icon"] = b.icon;
+            config.push_back({topic("button", b.object), dump(button), true, 1});
+        }
+        // Forwarding on by command, and the state it reads back: on while
+        // the line is forwarded, whoever switched it.
+        Json forwarding = entity("forwarding", "forward calls");
+        forwarding["command_topic"] = prefix_ + "/forwarding/set";
+        forwarding["state_topic"] = state;
+        forwarding["value_template"] = "{{ 'ON' if value_json.forwarding.on else 'OFF' }}";
+        forwarding["payload_on"] = "ON";
+        forwarding["payload_off"] = "OFF";
+        forwarding["icon"] = "mdi:phone-forward";
+        config.push_back({topic("switch", "forwarding"), dump(forwarding), true, 1});
     }
     return config;
 }

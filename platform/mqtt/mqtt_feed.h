@@ -20,11 +20,14 @@ struct MqttMessage {
 using MqttMessages = std::vector<MqttMessage>;
 
 // What discovery announces beside the line: the count of calls blocked
-// today (with call screening on), and the button that blocks the last
-// caller (with commands taken).
+// today and the event type "blocked" (with call screening on), and the
+// buttons and the switch of the command topics (with commands taken); and
+// the installation's own name, which tells its device from another's (the
+// client id; "" for the prefix's).
 struct MqttExtras {
     bool screening = false;
     bool commands = false;
+    std::string device;
 };
 
 class MqttFeed {

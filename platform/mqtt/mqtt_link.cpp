@@ -509,6 +509,7 @@ std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings, const MqttE
     options.homeAssistant = settings.homeAssistant;
     options.extras = extras;
     options.extras.commands = settings.commands && commands;
+    options.extras.device = settings.clientId;
     if (options.extras.commands) options.commands = std::move(commands);
     options.keepalive = settings.keepalive;
     return MqttLink::start(options);

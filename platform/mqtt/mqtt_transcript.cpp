@@ -7,6 +7,7 @@
 namespace {
 MqttExtras withCommands(MqttExtras extras, const MqttSettings& settings, const CommandInbox* commands) {
     extras.commands = settings.commands && commands;
+    extras.device = settings.clientId;
     return extras;
 }
 }  // namespace

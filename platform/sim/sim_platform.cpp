@@ -358,7 +358,12 @@ void SimPlatform::buildOutlets(Feed& feed) {
 void SimPlatform::deliverMqtt(const std::string& topic, const std::string& payload, bool retained) {
     if (!mqtt_) return;
     mqtt_->deliver(topic, payload, retained);
-    for (dos::Command& command : commands_.take()) machine().commands.push(std::move(command));
+    for (dos::Command& command : commands_.take()) {
+        if (monitoring_)
+            machine().commands.push(std::move(command));
+        else
+            errorWrite(refusedWhileNotMonitoring(command) + "\n");
+    }
     for (const std::string& line : mqtt_->tend()) errorWrite(line + "\n");
 }
 

@@ -131,7 +131,10 @@ public:
     void reportCaller(const dos::CallerReport& caller) override { feed_.caller(caller); }
     void reportScreening(const dos::ScreeningReport& screening) override { feed_.screening(screening); }
     bool lineStateWanted() override { return feed_.lineStateWanted(); }
-    void reportLineState(const dos::LineState& state) override { feed_.lineState(state); }
+    void reportLineState(const dos::LineState& state) override {
+        monitoring_ = state.monitoring;
+        feed_.lineState(state);
+    }
     // Where the call service's events go; a test may subscribe an outlet of its own.
     Feed& feed() { return feed_; }
     // A message the broker delivers to the program (the scenario's `mqtt`
@@ -165,6 +168,7 @@ private:
     void buildOutlets(Feed& feed);
     std::shared_ptr<MqttTranscript> mqtt_;  // the broker's outlet, once built
     CommandInbox commands_;                 // what it takes from the command topics
+    bool monitoring_ = false;               // as the line's state last said: commands are taken only then
     std::unique_ptr<DosFiles> files_;
     std::multimap<std::pair<long long, long long>, std::function<void()>> events_;
     long long eventSeq_ = 0;

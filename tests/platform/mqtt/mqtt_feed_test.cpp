@@ -70,22 +70,93 @@ TEST(MqttFeed, CallJsonWithScreening) {
     EXPECT_EQ(Json::parse(feed.lineState(state).back().payload)["blocked-today"], 4);
 }
 
-// The count of calls blocked today comes with call screening on, the button
-// that blocks the last caller with commands taken.
+// The count of calls blocked today comes with call screening on; with
+// commands taken, the button that blocks the last caller, a button for each
+// monitoring key that switches an action off, each sending PRESS on its
+// command topic, and the switch of forwarding, which reads back the state.
 TEST(MqttFeed, DiscoveryOfScreeningAndCommands) {
-    MqttMessages config = MqttFeed("home/korvel", true, {true, true}).discovery();
-    ASSERT_EQ(config.size(), 5u);
-    EXPECT_EQ(config[3].topic, "homeassistant/sensor/home_korvel/calls_blocked_today/config");
-    Json count = Json::parse(config[3].payload);
+    MqttMessages config = MqttFeed("home/korvel", true, {true, true, ""}).discovery();
+    ASSERT_EQ(config.size(), 12u);
+    EXPECT_EQ(config[4].topic, "homeassistant/sensor/home_korvel/calls_blocked_today/config");
+    Json count = Json::parse(config[4].payload);
     EXPECT_EQ(count["state_topic"], "home/korvel/state");
     EXPECT_EQ(count["value_template"], "{{ value_json['blocked-today'] }}");
-    EXPECT_EQ(config[4].topic, "homeassistant/button/home_korvel/block_last_caller/config");
-    Json button = Json::parse(config[4].payload);
+    EXPECT_EQ(config[5].topic, "homeassistant/button/home_korvel/block_last_caller/config");
+    Json button = Json::parse(config[5].payload);
     EXPECT_EQ(button["command_topic"], "home/korvel/block/set");
     EXPECT_EQ(button["payload_press"], "last");
-    for (const char* key : {"name", "unique_id", "availability_topic", "device"}) EXPECT_TRUE(button.contains(key));
-    EXPECT_EQ(MqttFeed("home/korvel", true, {true, false}).discovery().size(), 4u);
-    EXPECT_EQ(MqttFeed("home/korvel", true, {false, true}).discovery().back().topic, config[4].topic);
+    for (const char* key : {"name", "unique_id", "availability_topic", "device", "origin"})
+        EXPECT_TRUE(button.contains(key));
+
+    const std::pair<const char*, const char*> keyButtons[] = {
+        {"forwarding_off", "forwarding-off/set"},
+        {"private_forwarding_off", "private-forwarding-off/set"},
+        {"notify_off", "notify-off/set"},
+        {"answer_beep_hangup_off", "answer-beep-hangup-off/set"},
+        {"wake_up_off", "wake-up-off/set"},
+    };
+    for (size_t i = 0; i < std::size(keyButtons); ++i) {
+        const MqttMessage& m = config[6 + i];
+        SCOPED_TRACE(m.topic);
+        EXPECT_EQ(m.topic, std::string("homeassistant/button/home_korvel/") + keyButtons[i].first + "/config");
+        Json b = Json::parse(m.payload);
+        EXPECT_EQ(b["command_topic"], std::string("home/korvel/") + keyButtons[i].second);
+        EXPECT_EQ(b["payload_press"], "PRESS");
+        EXPECT_TRUE(m.retain);
+    }
+    EXPECT_EQ(config[11].topic, "homeassistant/switch/home_korvel/forwarding/config");
+    Json forwarding = Json::parse(config[11].payload);
+    EXPECT_EQ(forwarding["command_topic"], "home/korvel/forwarding/set");
+    EXPECT_EQ(forwarding["state_topic"], "home/korvel/state");
+    EXPECT_EQ(forwarding["payload_on"], "ON");
+    EXPECT_EQ(forwarding["payload_off"], "OFF");
+
+    EXPECT_EQ(MqttFeed("home/korvel", true, {true, false, ""}).discovery().size(), 5u);
+    EXPECT_EQ(MqttFeed("home/korvel", true, {false, true, ""}).discovery().back().topic, config[11].topic);
+}
+
+// The event of each call reads the call's own topic, which is never
+// retained, so that it fires once a call; "blocked" is among its types
+// only with call screening on.
+TEST(MqttFeed, DiscoveryOfTheCallEvent) {
+    for (bool screening : {false, true}) {
+        SCOPED_TRACE(screening);
+        MqttMessages config = MqttFeed("home/korvel", true, {screening, false, ""}).discovery();
+        ASSERT_GE(config.size(), 4u);
+        EXPECT_EQ(config[3].topic, "homeassistant/event/home_korvel/call/config");
+        Json event = Json::parse(config[3].payload);
+        EXPECT_EQ(event["state_topic"], "home/korvel/call");
+        EXPECT_EQ(event["event_types"], screening ? Json::array({"call", "blocked"}) : Json::array({"call"}));
+        const std::string tmpl = event["value_template"];
+        for (const char* part : {"'event_type'", "value_json.number", "value_json.cadence", "value_json.rings"})
+            EXPECT_NE(tmpl.find(part), std::string::npos) << part;
+    }
+    MqttFeed feed("home/korvel", true);
+    EXPECT_FALSE(feed.call(smithCall()).front().retain);
+}
+
+// Two installations on one broker are two devices: the identifiers and
+// the unique ids come from the client id, the discovery topics from the
+// prefix.
+TEST(MqttFeed, TheDeviceIsTheInstallations) {
+    MqttMessages a = MqttFeed("korvel", true, {false, false, "korvel-kitchen"}).discovery();
+    MqttMessages b = MqttFeed("korvel", true, {false, false, "korvel-office.example"}).discovery();
+    Json first = Json::parse(a[0].payload), second = Json::parse(b[0].payload);
+    EXPECT_EQ(first["device"]["identifiers"], Json::array({"korvel-kitchen"}));
+    EXPECT_EQ(second["device"]["identifiers"], Json::array({"korvel-office_example"}));
+    EXPECT_EQ(first["unique_id"], "korvel-kitchen_last_caller");
+    EXPECT_NE(first["unique_id"], second["unique_id"]);
+    EXPECT_EQ(a[0].topic, "homeassistant/sensor/korvel/last_caller/config");
+    EXPECT_EQ(first["origin"], (Json{{"name", "korvel"}, {"sw_version", KORVEL_VERSION}}));
+}
+
+// A state that a command switched forwarding on in says so.
+TEST(MqttFeed, ForwardingOnByCommand) {
+    dos::LineState state = forwardedState();
+    state.forwarding = {true, "555-0100", dos::ForwardingKind::COMMAND, "by command O N"};
+    MqttFeed feed("korvel", false);
+    Json parsed = Json::parse(feed.lineState(state).back().payload);
+    EXPECT_EQ(parsed["forwarding"]["kind"], "command");
 }
 
 TEST(MqttFeed, ABadByteInANameIsReplacedAndTheCallKept) {
@@ -159,13 +230,14 @@ TEST(MqttFeed, DiscoveryHasTheSchemasRequiredKeys) {
     ASSERT_EQ(topics(config),
               (std::vector<std::string>{"homeassistant/sensor/home_korvel/last_caller/config",
                                         "homeassistant/binary_sensor/home_korvel/ringing/config",
-                                        "homeassistant/binary_sensor/home_korvel/call_forwarding/config"}));
+                                        "homeassistant/binary_sensor/home_korvel/call_forwarding/config",
+                                        "homeassistant/event/home_korvel/call/config"}));
     std::set<std::string> uniqueIds;
     for (const MqttMessage& m : config) {
         SCOPED_TRACE(m.topic);
         EXPECT_TRUE(m.retain);
         Json c = Json::parse(m.payload);
-        for (const char* key : {"name", "unique_id", "state_topic", "availability_topic", "device"})
+        for (const char* key : {"name", "unique_id", "state_topic", "availability_topic", "device", "origin"})
             EXPECT_TRUE(c.contains(key)) << key;
         uniqueIds.insert(c["unique_id"].get<std::string>());
         EXPECT_EQ(c["availability_topic"], "home/korvel/status");
@@ -177,7 +249,7 @@ TEST(MqttFeed, DiscoveryHasTheSchemasRequiredKeys) {
         EXPECT_EQ(device["name"], "korvel");
         EXPECT_EQ(device["sw_version"], KORVEL_VERSION);
     }
-    EXPECT_EQ(uniqueIds.size(), 3u);
+    EXPECT_EQ(uniqueIds.size(), 4u);
     Json lastCaller = Json::parse(config[0].payload);
     EXPECT_EQ(lastCaller["state_topic"], "home/korvel/state");
     EXPECT_EQ(lastCaller["json_attributes_topic"], "home/korvel/state");
