@@ -158,8 +158,10 @@ void forwardingCommand(const std::string& onOrOff) {
         showCommandResult(said);
         return;
     }
+    // The command's from its first code, which the state then tells.
+    f.byCommand = true;
     if (!f.on) setForwarding(panel, true);
-    f.on = f.byCommand = true;
+    f.on = true;
     setPanelLine(panel, 3, "by command");
     setPanelLine(panel, 4, "O N ");
     showCommandResult("Forwarding on by command to " + exchangeForwarding.number);
