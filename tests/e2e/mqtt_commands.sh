@@ -73,8 +73,9 @@ wait_for_text "$WORK/stderr" '^korvel: MQTT: the command on korvel/forwarding/se
 [ "$(wc -l <"$WORK/stderr")" = 1 ] || fail "more than one line for the refusal: $(cat "$WORK/stderr")"
 
 cancels=$(grep -c 'EXCHANGE forwarding off' "$WORK/line.log")
+more_cancels() { [ "$(grep -c 'EXCHANGE forwarding off' "$WORK/line.log")" -gt "$cancels" ]; }
 publish forwarding/set OFF
-wait_until 10 eval '[ "$(grep -c "EXCHANGE forwarding off" "$WORK/line.log")" -gt "$cancels" ]' ||
+wait_until 10 more_cancels ||
     fail "forwarding/set OFF did not dial the cancel code: $(cat "$WORK/line.log")"
 wait_for_message "$state"'"forwarding":\{"on":false,"number":"","kind":"scheduled","shows":"O F F"\}' 10 ||
     fail "the state does not say forwarding is off: $(tail -n 3 "$WORK/sub.log")"

@@ -143,6 +143,7 @@ MqttReader::MqttReader(int port, const std::string& user, const std::string& pas
     if (!user.empty()) mosquitto_username_pw_set(mosq_, user.c_str(), password.c_str());
     mosquitto_message_callback_set(mosq_, onMessage);
     mosquitto_subscribe_callback_set(mosq_, onSubscribe);
+    mosquitto_publish_callback_set(mosq_, onPublish);
     if (mosquitto_connect(mosq_, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS) return;
     mosquitto_subscribe(mosq_, nullptr, "#", 1);
     mosquitto_loop_start(mosq_);
@@ -154,6 +155,24 @@ MqttReader::~MqttReader() {
     mosquitto_disconnect(mosq_);
     mosquitto_loop_stop(mosq_, true);
     mosquitto_destroy(mosq_);
+}
+
+bool MqttReader::publish(const std::string& topic, const std::string& payload, bool retain) {
+    int mid = 0;
+    if (mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain) !=
+        MOSQ_ERR_SUCCESS)
+        return false;
+    std::unique_lock lock(m_);
+    return arrived_.wait_for(lock, std::chrono::seconds(5), [&] {
+        return std::find(published_.begin(), published_.end(), mid) != published_.end();
+    });
+}
+
+void MqttReader::onPublish(mosquitto*, void* self, int mid) {
+    auto* reader = static_cast<MqttReader*>(self);
+    std::lock_guard lock(reader->m_);
+    reader->published_.push_back(mid);
+    reader->arrived_.notify_all();
 }
 
 void MqttReader::onSubscribe(mosquitto*, void* self, int, int, const int*) {

@@ -48,15 +48,20 @@ public:
     // real time; true when it did.
     bool waitFor(const std::function<bool(const MqttMessages&)>& done, double seconds = 5);
     MqttMessages received();
+    // Publishes as another client of the broker would (QoS 1), and waits
+    // until the broker has it.
+    bool publish(const std::string& topic, const std::string& payload, bool retain = false);
 
 private:
     static void onMessage(mosquitto*, void* self, const struct mosquitto_message* message);
     static void onSubscribe(mosquitto*, void* self, int, int, const int*);
+    static void onPublish(mosquitto*, void* self, int mid);
     mosquitto* mosq_ = nullptr;
     std::mutex m_;
     std::condition_variable arrived_;
     MqttMessages messages_;
     bool subscribed_ = false;
+    std::vector<int> published_;
 };
 
 // The payloads that arrived on a topic, in order.

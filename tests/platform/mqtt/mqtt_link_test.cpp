@@ -7,8 +7,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
+#include "platform/keys.h"
 #include "platform/settings/korvel_conf.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/sim_fixture.h"
@@ -275,6 +279,55 @@ TEST_F(MqttLinkTest, AProblemOnlyTheUserCanMendIsSaidOnceAndAgainAtTheEnd) {
         link->finish(0);
         EXPECT_EQ(link->endReport(), notice);
     }
+}
+
+// With commands taken, what another client publishes on a command topic
+// reaches the inbox as its command, in order; a payload the topic does not
+// take is refused with one line at the next tend, and a message on no
+// command topic of the prefix never reaches the link.
+TEST_F(MqttLinkTest, CommandsFromTheBrokerReachTheInboxAndABadOneIsRefused) {
+    ASSERT_TRUE(broker->start());
+    MqttLink::Options o = options();
+    o.commands = std::make_shared<CommandInbox>();
+    o.extras.commands = true;
+    // The inbox's wake-up, as the program's wait would have it.
+    std::mutex wakeMutex;
+    std::condition_variable woken;
+    int wakes = 0;
+    o.commands->setWake([&] {
+        std::lock_guard lock(wakeMutex);
+        ++wakes;
+        woken.notify_all();
+    });
+    std::shared_ptr<MqttLink> link = MqttLink::start(o);
+    // The state goes out after the subscriptions, on the same connection:
+    // once the reader has it, the command topics are subscribed.
+    link->lineState(monitoring());
+    MqttReader reader(broker->port());
+    ASSERT_TRUE(reader.waitFor([](const MqttMessages& m) { return !payloadsOf(m, "korvel/state").empty(); }));
+
+    ASSERT_TRUE(reader.publish("korvel/forwarding/set", "ON"));
+    ASSERT_TRUE(reader.publish("korvel/notify-off/set", "PRESS"));
+    ASSERT_TRUE(reader.publish("korvel/forwarding/set", "OFF"));
+    ASSERT_TRUE(reader.publish("korvel/forwarding/set", "yes please"));
+    ASSERT_TRUE(reader.publish("korvel/state", "{}"));  // no command topic
+    std::vector<dos::Command> got;
+    std::vector<std::string> said;
+    for (int seen = 0; got.size() < 3 || said.empty();) {
+        {
+            std::unique_lock lock(wakeMutex);
+            if (!woken.wait_for(lock, std::chrono::seconds(5), [&] { return wakes > seen; })) break;
+            seen = wakes;
+        }
+        for (dos::Command& c : o.commands->take()) got.push_back(c);
+        for (std::string& line : link->tend()) said.push_back(line);
+    }
+    EXPECT_EQ(got, (std::vector<dos::Command>{{dos::COMMAND_FORWARDING, "ON", "MQTT"},
+                                              {keys::ALT_N, "", "MQTT"},
+                                              {dos::COMMAND_FORWARDING, "OFF", "MQTT"}}));
+    EXPECT_EQ(said, std::vector<std::string>{"korvel: MQTT: the command on korvel/forwarding/set was refused: "
+                                             "\"yes please\" is neither \"ON\" nor \"OFF\""});
+    link->finish(2);
 }
 
 TEST(MqttLinkOpen, NoHostIsNoLinkAndThePasswordFileIsReadByTheLinksThread) {
