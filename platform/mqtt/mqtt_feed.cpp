@@ -58,7 +58,7 @@ std::string dump(const Json& json) { return json.dump(-1, ' ', false, Json::erro
 }  // namespace
 
 MqttFeed::MqttFeed(std::string prefix, bool homeAssistant, MqttExtras extras)
-    : prefix_(std::move(prefix)), homeAssistant_(homeAssistant), extras_(extras) {}
+    : prefix_(std::move(prefix)), homeAssistant_(homeAssistant), extras_(std::move(extras)) {}
 
 MqttMessage MqttFeed::retained(const std::string& leaf, const std::string& payload) const {
     return {prefix_ + "/" + leaf, payload, true, 1};

@@ -1,6 +1,7 @@
 #include "platform/mqtt/mqtt_transcript.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/mqtt/mqtt_commands.h"
 
@@ -15,7 +16,7 @@ MqttExtras withCommands(MqttExtras extras, const MqttSettings& settings, const C
 MqttTranscript::MqttTranscript(const MqttSettings& settings, Transcript* transcript, MqttExtras extras,
                                CommandInbox* commands)
     : prefix_(settings.topic),
-      feed_(settings.topic, settings.homeAssistant, withCommands(extras, settings, commands)),
+      feed_(settings.topic, settings.homeAssistant, withCommands(std::move(extras), settings, commands)),
       transcript_(transcript),
       commands_(settings.commands ? commands : nullptr) {}
 
@@ -72,8 +73,8 @@ void MqttTranscript::publish(const MqttMessages& messages) {
     }
 }
 
-std::shared_ptr<MqttTranscript> mqttTranscript(const MqttSettings& settings, Transcript* transcript, MqttExtras extras,
-                                               CommandInbox* commands) {
+std::shared_ptr<MqttTranscript> mqttTranscript(const MqttSettings& settings, Transcript* transcript,
+                                               const MqttExtras& extras, CommandInbox* commands) {
     if (settings.host.empty()) return nullptr;
     return std::make_shared<MqttTranscript>(settings, transcript, extras, commands);
 }

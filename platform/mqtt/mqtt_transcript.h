@@ -45,4 +45,4 @@ private:
 
 // The outlet for the broker the scenario's settings name; nullptr for none.
 std::shared_ptr<MqttTranscript> mqttTranscript(const MqttSettings& settings, Transcript* transcript,
-                                               MqttExtras extras = {}, CommandInbox* commands = nullptr);
+                                               const MqttExtras& extras = {}, CommandInbox* commands = nullptr);

@@ -163,9 +163,8 @@ bool MqttReader::publish(const std::string& topic, const std::string& payload, b
         MOSQ_ERR_SUCCESS)
         return false;
     std::unique_lock lock(m_);
-    return arrived_.wait_for(lock, std::chrono::seconds(5), [&] {
-        return std::find(published_.begin(), published_.end(), mid) != published_.end();
-    });
+    return arrived_.wait_for(lock, std::chrono::seconds(5),
+                             [&] { return std::find(published_.begin(), published_.end(), mid) != published_.end(); });
 }
 
 void MqttReader::onPublish(mosquitto*, void* self, int mid) {

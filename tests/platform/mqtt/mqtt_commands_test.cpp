@@ -92,10 +92,10 @@ TEST(MqttCommands, ButtonsAndTheForwardingSwitch) {
 }
 
 TEST(MqttCommands, OnlyItsOwnTopicsAndNothingKeptFromBefore) {
-    EXPECT_EQ(commandTopicLeaves(),
-              (std::vector<std::string>{"block/set", "forwarding-off/set", "private-forwarding-off/set",
-                                        "notify-off/set", "answer-beep-hangup-off/set", "wake-up-off/set",
-                                        "forwarding/set"}));
+    EXPECT_EQ(
+        commandTopicLeaves(),
+        (std::vector<std::string>{"block/set", "forwarding-off/set", "private-forwarding-off/set", "notify-off/set",
+                                  "answer-beep-hangup-off/set", "wake-up-off/set", "forwarding/set"}));
     EXPECT_FALSE(mqttCommand("korvel", "other/block/set", "last").taken);
     EXPECT_FALSE(mqttCommand("korvel", "korvel/block", "last").taken);
     // A command the broker kept (retained) would be carried out again at

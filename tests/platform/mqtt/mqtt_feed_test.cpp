@@ -89,10 +89,8 @@ TEST(MqttFeed, DiscoveryOfScreeningAndCommands) {
         EXPECT_TRUE(button.contains(key));
 
     const std::pair<const char*, const char*> keyButtons[] = {
-        {"forwarding_off", "forwarding-off/set"},
-        {"private_forwarding_off", "private-forwarding-off/set"},
-        {"notify_off", "notify-off/set"},
-        {"answer_beep_hangup_off", "answer-beep-hangup-off/set"},
+        {"forwarding_off", "forwarding-off/set"}, {"private_forwarding_off", "private-forwarding-off/set"},
+        {"notify_off", "notify-off/set"},         {"answer_beep_hangup_off", "answer-beep-hangup-off/set"},
         {"wake_up_off", "wake-up-off/set"},
     };
     for (size_t i = 0; i < std::size(keyButtons); ++i) {
