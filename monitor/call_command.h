@@ -20,4 +20,8 @@ dos::CallReport callReport(CallKind kind, int cadence, int rings, const std::str
 // machine (UTF-8, no control byte): data from outside, never seen by a shell.
 void addCaller(dos::CallReport& report, const CallerId& caller);
 // The time it was stamped with comes back, for the screen's last call.
+// Called once the switch abort and Private Forwarding have acted on it, and
+// before the log line and notify.
 std::string announceCall(const Call& call);
+// Tells the machine of caller ID that came with no call.
+void announceCallerWithoutCall(const CallerId& caller);

@@ -82,6 +82,7 @@ LinuxPlatform::LinuxPlatform() : pace_([this] { return tickNow(); }) {
 LinuxPlatform::~LinuxPlatform() {
     // Without a shutdown (a platform of a test) the link ends at once.
     if (mqtt_) mqtt_->finish(0);
+    if (history_) history_->finish(0);
     endDisplay();
     removeEmergencyHandlers();
 }
@@ -470,10 +471,28 @@ void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNot
 void LinuxPlatform::reportCall(const dos::CallReport& call) {
     callCommand_.run(dos::callVariables(call));
     if (MqttLink* link = mqtt()) link->call(call);
+    if (HistoryOutlet* calls = history()) calls->call(call, historyTimeNow());
 }
 
 void LinuxPlatform::reportRinging(bool ringing) {
     if (MqttLink* link = mqtt()) link->ringing(ringing);
+    if (HistoryOutlet* calls = history()) calls->ringing(ringing, historyTimeNow());
+}
+
+void LinuxPlatform::reportCaller(const dos::CallerReport& caller) {
+    if (HistoryOutlet* calls = history()) calls->caller(caller, historyTimeNow());
+}
+
+void LinuxPlatform::reportScreening(const dos::ScreeningReport& screening) {
+    if (HistoryOutlet* calls = history()) calls->screening(screening, historyTimeNow());
+}
+
+HistoryOutlet* LinuxPlatform::history() {
+    if (!historyOpened_) {
+        historyOpened_ = true;
+        history_ = openHistoryOutlet(korvelConf().history.database);
+    }
+    return history_.get();
 }
 
 void LinuxPlatform::reportLineState(const dos::LineState& state) {
@@ -501,8 +520,7 @@ MqttLink* LinuxPlatform::mqtt() {
 // is on the terminal that standard error goes to, the notice waits for the
 // end of the run, where it is said again in any case.
 void LinuxPlatform::sayMqttNotice() {
-    if (!mqtt_) return;
-    std::string notice = mqtt_->takeNotice();
+    std::string notice = (mqtt_ ? mqtt_->takeNotice() : "") + (history_ ? history_->takeNotice() : "");
     if (!notice.empty() && (!displayOn_ || !isatty(STDERR_FILENO))) errorWrite(notice);
 }
 
@@ -539,6 +557,11 @@ void LinuxPlatform::shutdown() {
     if (mqtt_) {
         mqtt_->finish(MQTT_GRACE_SECONDS);
         report += mqtt_->endReport();
+    }
+    // What waits for the disk is given the same moment.
+    if (history_) {
+        history_->finish(MQTT_GRACE_SECONDS);
+        report += history_->endReport();
     }
     if (!report.empty()) errorWrite(report);
 }

@@ -12,6 +12,7 @@
 #include "platform/backend.h"
 #include "platform/linux/call_command.h"
 #include "platform/linux/key_decoder.h"
+#include "platform/history/history_outlet.h"
 #include "platform/linux/mqtt_link.h"
 #include "platform/linux/poll_pace.h"
 #include "platform/linux/service_manager.h"
@@ -60,6 +61,8 @@ public:
     std::string comTrouble(int port) override;
     void reportCall(const dos::CallReport& call) override;
     void reportRinging(bool ringing) override;
+    void reportCaller(const dos::CallerReport& caller) override;
+    void reportScreening(const dos::ScreeningReport& screening) override;
     void reportLineState(const dos::LineState& state) override;
     bool lineStateWanted() override;
     const dos::MachineSettings& machineSettings() override;
@@ -87,6 +90,8 @@ private:
     MqttLink* mqtt();
     // What the link has to say now, said when it cannot spoil the screen.
     void sayMqttNotice();
+    // The call history's writer, started at the first report unless korvel.conf turns it off.
+    HistoryOutlet* history();
 
     std::unique_ptr<DosFiles> files_;
     struct timespec start_;
@@ -108,6 +113,8 @@ private:
     bool mqttOpened_ = false;
     bool lineStateKnown_ = false, lineStateWanted_ = false;  // a broker is set
     std::string mqttProblem_;                                // the link could not be started, for the end
+    std::shared_ptr<HistoryOutlet> history_;
+    bool historyOpened_ = false;
 };
 
 // COMn of this machine: the simulated line in real time for

@@ -105,9 +105,25 @@ std::string hostName() {
     return name;
 }
 
+// $XDG_STATE_HOME/korvel/calls.sqlite, or ~/.local/state/korvel/calls.sqlite;
+// "" with neither a state directory nor a home.
+std::string defaultHistoryDatabase(Environment environment) {
+    auto get = [&](const char* name) -> std::string {
+        const char* v = environment ? environment(name) : nullptr;
+        return v ? v : "";
+    };
+    // A relative XDG_STATE_HOME is no state directory.
+    if (std::string state = get("XDG_STATE_HOME"); !state.empty() && state[0] == '/')
+        return state + "/korvel/calls.sqlite";
+    if (std::string home = get("HOME"); !home.empty()) return home + "/.local/state/korvel/calls.sqlite";
+    return "";
+}
+
 // The defaults that depend on the machine, for settings that nothing set.
-void finish(LoadedConf& loaded) {
+void finish(LoadedConf& loaded, Environment environment) {
     if (loaded.conf.mqtt.clientId.empty()) loaded.conf.mqtt.clientId = "korvel-" + hostName();
+    if (loaded.origin("history", "database").kind == SettingOrigin::DEFAULT)
+        loaded.conf.history.database = defaultHistoryDatabase(environment);
 }
 
 void applyEnvironment(LoadedConf& loaded, Environment environment) {
@@ -277,14 +293,14 @@ LoadedConf readKorvelConf(const std::string& text, const std::string& file, Envi
         if (p.error) throw problemAt(file, p.line, p.column, p.text, "");
     for (const Problem& p : problems) loaded.warnings.push_back(problemAt(file, p.line, p.column, p.text, "warning: "));
     applyEnvironment(loaded, environment);
-    finish(loaded);
+    finish(loaded, environment);
     return loaded;
 }
 
 LoadedConf defaultKorvelConf(Environment environment) {
     LoadedConf loaded;
     applyEnvironment(loaded, environment);
-    finish(loaded);
+    finish(loaded, environment);
     return loaded;
 }
 
