@@ -29,7 +29,7 @@ void SimTest::start(SimPlatform::Config config) {
     sim.reset();
     config.dir = dir_;
     config.transcript = &transcript_;
-    sim = std::make_unique<SimPlatform>(config);
+    sim = makePlatform(config);
     installPlatform(sim.get());
 }
 

@@ -23,6 +23,10 @@ protected:
     std::string readFile(const std::string& name) const;
     bool exists(const std::string& name) const;
     std::string transcriptText() const { return transcript_.str(); }
+    // The platform start() makes: a fixture may make one that records more.
+    virtual std::unique_ptr<SimPlatform> makePlatform(const SimPlatform::Config& config) {
+        return std::make_unique<SimPlatform>(config);
+    }
 
     std::unique_ptr<SimPlatform> sim;
 
