@@ -33,6 +33,10 @@ grep -qw dialout <<<"$(value SupplementaryGroups)" || fail "the user is not give
 [ "$(value WorkingDirectory)" = "/var/lib/$(value StateDirectory)" ] ||
     fail "WorkingDirectory is not the StateDirectory"
 [ -n "$(value WatchdogSec)" ] || fail "no WatchdogSec"
+# The korvel.conf that examples/README.md gives the unit keeps the call
+# history in its state directory, which the unit lets it write.
+grep -qx "    database = \"/var/lib/$(value StateDirectory)/calls.sqlite\"" "$source_dir/examples/README.md" ||
+    fail "the example korvel.conf does not put the call history in the state directory"
 
 if command -v systemd-analyze >/dev/null; then
     sed "s|/usr/local/bin/korvel|$korvel|" "$unit" > "$work/korvel.service"
