@@ -11,8 +11,8 @@ fail() {
 }
 
 libraries=$(ldd "$sim")
-if grep -E 'ncurses|tinfo|serialport|mosquitto' <<<"$libraries"; then
-  fail "korvel-sim loads the terminal, serial-port or message-broker library"
+if grep -E 'ncurses|tinfo|serialport|mosquitto|sqlite' <<<"$libraries"; then
+  fail "korvel-sim loads the terminal, serial-port, message-broker or database library"
 fi
 
 # Symbols of the scenario runner (scenario/) and the simulated backend (platform/sim/).

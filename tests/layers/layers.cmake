@@ -34,6 +34,10 @@ korvel_layer_probe(program_includes_the_settings_file platform/settings/korvel_c
 korvel_layer_probe(program_includes_the_broker_messages platform/mqtt/mqtt_feed.h
   SEES ${KORVEL_PROGRAM_LAYERS} korvel_base korvel_platform
   EXPECT "platform/mqtt/mqtt_feed.h is the broker's messages \\(korvel_mqtt\\)")
+# Nor does it know the call history's file: it tells the platform of its calls.
+korvel_layer_probe(program_includes_the_call_history platform/history/history_outlet.h
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_base korvel_platform
+  EXPECT "platform/history/history_outlet.h is the call history \\(korvel_history\\)")
 # Every program layer, from the bottom one up, includes a header of the
 # layer above it.
 set(lower "")
