@@ -254,10 +254,10 @@ void reportCaller(const CallerReport& caller);
 // What call screening decided for the call now ringing, told once, before
 // anything is done on the line for it.
 struct ScreeningReport {
-    std::string verdict;  // "blocked", "allowed" or "none"
-    std::string entry;    // the list entry that matched, as the list writes it; "" for none
-    std::string text;     // that entry's text: a block reason or a listed name
-    bool logOnly = false; // only noted: nothing is done on the line
+    std::string verdict;   // "blocked", "allowed" or "none"
+    std::string entry;     // the list entry that matched, as the list writes it; "" for none
+    std::string text;      // that entry's text: a block reason or a listed name
+    bool logOnly = false;  // only noted: nothing is done on the line
     bool operator==(const ScreeningReport&) const = default;
 };
 void reportScreening(const ScreeningReport& screening);

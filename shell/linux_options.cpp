@@ -143,11 +143,10 @@ ProgramArguments readProgramArguments(const std::vector<std::string>& arguments)
         // a word to ignore.
         if (!argument.empty() && argument[0] == '-') {
             if (read.problem.empty())
-                read.problem =
-                    argument == "--ports" || argument == "--probe" || argument == "--listen" ||
-                            argument == "--settings" || argument == "--calls"
-                        ? "\"" + argument + "\" is taken only as the first argument"
-                        : "unknown option \"" + argument + "\"";
+                read.problem = argument == "--ports" || argument == "--probe" || argument == "--listen" ||
+                                       argument == "--settings" || argument == "--calls"
+                                   ? "\"" + argument + "\" is taken only as the first argument"
+                                   : "unknown option \"" + argument + "\"";
             continue;
         }
         read.tail += (read.tail.empty() ? "" : " ") + argument;

@@ -37,9 +37,7 @@ bool write(std::FILE* out, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
 
-std::string plural(int n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+std::string plural(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 // What an import of one file said: its counts on `out`, what was left out on `err`.
 bool reportImport(const ImportReport& r, std::FILE* out, std::FILE* err) {
@@ -196,7 +194,8 @@ int runCalls(const CallsRequest& request, const std::string& databasePath, std::
         if (request.import) {
             HistoryDatabase db(databasePath, HistoryDatabase::Mode::READ_WRITE);
             bool whole = true;
-            for (const std::string& file : request.files) whole = reportImport(importCallLog(db, file), out, err) && whole;
+            for (const std::string& file : request.files)
+                whole = reportImport(importCallLog(db, file), out, err) && whole;
             if (std::fflush(out) != 0) {
                 std::fprintf(err, "korvel: standard output: %s\n", std::strerror(errno));
                 return 1;

@@ -129,7 +129,8 @@ public:
 
     std::string textAt(int column) const {
         const unsigned char* at = sqlite3_column_text(stmt_, column);
-        return at ? std::string(reinterpret_cast<const char*>(at), static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+        return at ? std::string(reinterpret_cast<const char*>(at),
+                                static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
                   : std::string();
     }
     bool nullAt(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
@@ -232,8 +233,8 @@ struct HistoryDatabase::Cache {
 };
 
 namespace {
-Statement& cached(std::map<std::string, std::unique_ptr<Statement>>& statements, sqlite3* db,
-                  const std::string& path, const std::string& sql) {
+Statement& cached(std::map<std::string, std::unique_ptr<Statement>>& statements, sqlite3* db, const std::string& path,
+                  const std::string& sql) {
     std::unique_ptr<Statement>& s = statements[sql];
     if (!s) s = std::make_unique<Statement>(db, path, sql);
     s->reset();
@@ -346,10 +347,11 @@ void HistoryDatabase::bringUpToDate(const std::vector<HistoryMigration>& migrati
     long long version = pragmaNumber(db_, path_, "user_version");
     if (application != APPLICATION_ID) {
         bool empty = application == 0 && version == 0 && [&] {
-                         Statement s(db_, path_, "SELECT count(*) FROM sqlite_schema");
-                         return s.step() && s.integerAt(0) == 0;
-                     }();
-        if (!empty) throw HistoryError{HistoryError::FOREIGN, path_ + ": a database of another program, not a call history"};
+            Statement s(db_, path_, "SELECT count(*) FROM sqlite_schema");
+            return s.step() && s.integerAt(0) == 0;
+        }();
+        if (!empty)
+            throw HistoryError{HistoryError::FOREIGN, path_ + ": a database of another program, not a call history"};
     }
     if (version > latest)
         throw HistoryError{HistoryError::NEWER, path_ + ": a call history of version " + std::to_string(version) +
@@ -386,9 +388,7 @@ void HistoryDatabase::bringUpToDate(const std::vector<HistoryMigration>& migrati
     }
 }
 
-int HistoryDatabase::version() const {
-    return static_cast<int>(pragmaNumber(db_, path_, "user_version"));
-}
+int HistoryDatabase::version() const { return static_cast<int>(pragmaNumber(db_, path_, "user_version")); }
 
 void HistoryDatabase::begin() { exec(db_, path_, "BEGIN IMMEDIATE"); }
 void HistoryDatabase::commit() { exec(db_, path_, "COMMIT"); }

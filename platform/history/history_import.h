@@ -21,10 +21,10 @@ std::optional<HistoryRow> readCallLogLine(const std::string& line);
 
 struct ImportReport {
     std::string file;
-    int calls = 0, callerIds = 0;      // the lines read as each
-    int added = 0, alreadyThere = 0;   // of those
+    int calls = 0, callerIds = 0;                            // the lines read as each
+    int added = 0, alreadyThere = 0;                         // of those
     std::vector<std::pair<int, std::string>> notUnderstood;  // line number and text (UTF-8, no control character)
-    std::string problem;  // why the file could not be read; "" when it was
+    std::string problem;                                     // why the file could not be read; "" when it was
 };
 // Reads the file into the history, in one transaction. Throws HistoryError
 // when the database cannot take it (nothing of the file is added then).

@@ -118,9 +118,8 @@ std::string HistoryOutlet::endReport() const {
     else if (unwritten > 0)
         report += "korvel: history: " + plural(unwritten, "call was", "calls were") + " not written before the end\n";
     if (dropped_ > 0)
-        report += "korvel: history: " + plural(dropped_, "call was", "calls were") + " dropped while " +
-                  options_.path + " could not be written (at most " + std::to_string(options_.capacity) +
-                  " wait)\n";
+        report += "korvel: history: " + plural(dropped_, "call was", "calls were") + " dropped while " + options_.path +
+                  " could not be written (at most " + std::to_string(options_.capacity) + " wait)\n";
     return report;
 }
 
@@ -164,8 +163,8 @@ void HistoryOutlet::retryNow() {
 // problem noted) when either could not be done.
 bool HistoryOutlet::writeBatch(std::unique_ptr<HistoryDatabase>& db, const std::vector<HistoryRow>& batch) {
     try {
-        if (!db) db = std::make_unique<HistoryDatabase>(options_.path, HistoryDatabase::Mode::READ_WRITE,
-                                                        options_.database);
+        if (!db)
+            db = std::make_unique<HistoryDatabase>(options_.path, HistoryDatabase::Mode::READ_WRITE, options_.database);
         db->insert(batch);
         return true;
     } catch (const HistoryError& error) {

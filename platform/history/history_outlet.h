@@ -82,13 +82,13 @@ private:
 
     mutable std::mutex m_;
     std::condition_variable changed_;
-    std::deque<HistoryRow> queue_;    // not yet on its way
-    std::vector<HistoryRow> onWay_;   // taken by the writer, written or kept on failure
+    std::deque<HistoryRow> queue_;   // not yet on its way
+    std::vector<HistoryRow> onWay_;  // taken by the writer, written or kept on failure
     size_t dropped_ = 0;
     long long written_ = 0;
-    std::string problem_;             // the latest failure's words; "" once a write went through
-    bool problemSaid_ = false;        // a problem was said once this run
-    std::string notice_;              // to say at the next takeNotice
+    std::string problem_;       // the latest failure's words; "" once a write went through
+    bool problemSaid_ = false;  // a problem was said once this run
+    std::string notice_;        // to say at the next takeNotice
     bool finishing_ = false, retryNow_ = false, stopped_ = false;
     double finishDeadline_ = 0;  // monotonic seconds
 };

@@ -17,10 +17,10 @@ constexpr const char* SOURCE_MONITORING = "monitoring";
 constexpr const char* SOURCE_IMPORT = "import";
 
 struct HistoryRow {
-    long long id = 0;          // the database's number for it; 0 until stored
+    long long id = 0;  // the database's number for it; 0 until stored
     std::string entry = ENTRY_CALL;
-    std::string timeLocal;     // "2026-12-26T09:15:02": the local date and time korvel took note of it
-    std::string timeUtc;       // "2026-12-26T14:15:02Z": the same moment in UTC
+    std::string timeLocal;         // "2026-12-26T09:15:02": the local date and time korvel took note of it
+    std::string timeUtc;           // "2026-12-26T14:15:02Z": the same moment in UTC
     std::optional<int> utcOffset;  // seconds east of UTC then
     std::string ringingBeganUtc;   // when its first burst came, "...Z"; "" when not known
     std::optional<int> port;       // the COM port, 1 to 4

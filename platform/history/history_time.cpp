@@ -64,8 +64,7 @@ bool validDateTime(const DateTimeFields& f) {
 }
 
 std::optional<DateTimeFields> readLocalText(const std::string& text) {
-    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-        text[16] != ':')
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
         return std::nullopt;
     auto number = [&](size_t at, size_t length, int& value) {
         value = 0;

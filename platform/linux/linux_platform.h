@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/history/history_outlet.h"
 #include "platform/linux/call_command.h"
 #include "platform/linux/key_decoder.h"
-#include "platform/history/history_outlet.h"
 #include "platform/linux/mqtt_link.h"
 #include "platform/linux/poll_pace.h"
 #include "platform/linux/service_manager.h"

@@ -83,7 +83,7 @@ TEST_F(CallReports, AnsweredCallsAndPrivateForwarding) {
     settings.privateForwarding = YES;
     settings.forwardSchedule.day[2] = {540, 570, "555-0100"};
     atSeconds(20, [this] { ports->line().ring({0.4, 0.2, 0.4, 2.0}, 2); });  // SS
-    atSeconds(50, [this] { ports->line().ring({2.0, 4.0}, 3); });           // LL
+    atSeconds(50, [this] { ports->line().ring({2.0, 4.0}, 3); });            // LL
     // Switching forwarding on holds the line until 9:01:31.
     atSeconds(120, [this] { ports->line().ring({2.0, 4.0}, 3); });  // LL, while forwarding is on
     monitorUntil(160);

@@ -67,7 +67,8 @@ TEST(KorvelConf, TheHistoryDatabaseIsInTheStateDirectoryUnlessSet) {
         {{{"HOME", "/home/ann"}, {"XDG_STATE_HOME", "/var/state"}}, "", "/var/state/korvel/calls.sqlite"},
         {{{"HOME", "/home/ann"}, {"XDG_STATE_HOME", "relative"}}, "", "/home/ann/.local/state/korvel/calls.sqlite"},
         {{}, "", ""},
-        {{{"HOME", "/home/ann"}}, "[history]\ndatabase = \"/var/lib/korvel/calls.sqlite\"\n",
+        {{{"HOME", "/home/ann"}},
+         "[history]\ndatabase = \"/var/lib/korvel/calls.sqlite\"\n",
          "/var/lib/korvel/calls.sqlite"},
         {{{"HOME", "/home/ann"}}, "[history]\ndatabase = \"\"\n", ""},
     };

@@ -8,9 +8,7 @@ namespace {
 
 // 2026-12-26 14:15:02 UTC, on a clock five hours behind it.
 constexpr int64_t NOON_MICROS = 1798294502LL * 1000000;
-HistoryTime at(double secondsLater) {
-    return {NOON_MICROS + static_cast<int64_t>(secondsLater * 1e6), -5 * 3600};
-}
+HistoryTime at(double secondsLater) { return {NOON_MICROS + static_cast<int64_t>(secondsLater * 1e6), -5 * 3600}; }
 
 dos::CallReport reported(const std::string& time = "2026-12-26T09:15:02") {
     dos::CallReport call;

@@ -51,8 +51,10 @@ TEST(CallsWords, AnythingElseIsOneClearLine) {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{"--since", "2026-02-30"}, "--since takes a date, YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"2026-02-30\""},
         {{"--until", "yesterday"}, "--until takes a date, YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"yesterday\""},
-        {{"--since", "2026-12-25T24:00"}, "--since takes a date, YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"2026-12-25T24:00\""},
-        {{"--since", "2026-12-25T9:30"}, "--since takes a date, YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"2026-12-25T9:30\""},
+        {{"--since", "2026-12-25T24:00"},
+         "--since takes a date, YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"2026-12-25T24:00\""},
+        {{"--since", "2026-12-25T9:30"},
+         "--since takes a date, YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"2026-12-25T9:30\""},
         {{"--since"}, "--since wants a value"},
         {{"--since", "2026-12-26", "--until", "2026-12-25"}, "--since is later than --until"},
         {{"--cadence", "LS"}, "--cadence takes LL, SS or SL, not \"LS\""},
@@ -107,11 +109,13 @@ TEST(CallsRun, TheCallsOrWhyThereAreNone) {
         HistoryDatabase db(dir + "/calls.sqlite", HistoryDatabase::Mode::READ_WRITE);
         db.insert({callAt("2026-12-26T09:15:02", "5551234")});
     }
-    Outcome empty = run([] {
-        CallsRequest r;
-        r.query.cadence = "SS";
-        return r;
-    }(), dir + "/calls.sqlite");
+    Outcome empty = run(
+        [] {
+            CallsRequest r;
+            r.query.cadence = "SS";
+            return r;
+        }(),
+        dir + "/calls.sqlite");
     EXPECT_EQ(empty.code, 0);
     EXPECT_EQ(empty.out, "no calls\n");
     CallsRequest json;
@@ -124,8 +128,9 @@ TEST(CallsRun, TheCallsOrWhyThereAreNone) {
 
 TEST(CallsRun, AnImportSaysWhatItAddedAndWhatItLeftOut) {
     std::string dir = historyScratch();
-    writeBytes(dir + "/TOLVERN.LOG",
-               "Incoming Call LL 4 rings on 12-22-2026 at 09:30\r\nnonsense\r\nA-B-H Call SS on 12-22-2026 at 10:00\r\n");
+    writeBytes(
+        dir + "/TOLVERN.LOG",
+        "Incoming Call LL 4 rings on 12-22-2026 at 09:30\r\nnonsense\r\nA-B-H Call SS on 12-22-2026 at 10:00\r\n");
     CallsRequest request;
     request.import = true;
     request.files = {dir + "/TOLVERN.LOG", dir + "/MISSING.LOG"};

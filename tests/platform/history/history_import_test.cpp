@@ -36,31 +36,31 @@ struct LineCase {
 TEST(CallLogLines, EveryFormTheLogWritesIsRead) {
     const std::vector<std::string> logged = {"logged"}, answered = {"logged", "answer-beep-hangup"}, none = {};
     const LineCase cases[] = {
-        {"Incoming Call LL 4 rings on 05-07-1993 at 09:05", "call", "incoming", "LL", 4, "1993-05-07T09:05:00", "",
-         "", "", logged},
-        {"Incoming Call  2 rings on 05-07-1993 at 09:05", "call", "incoming", "", 2, "1993-05-07T09:05:00", "", "",
-         "", logged},  // no cadence known
+        {"Incoming Call LL 4 rings on 05-07-1993 at 09:05", "call", "incoming", "LL", 4, "1993-05-07T09:05:00", "", "",
+         "", logged},
+        {"Incoming Call  2 rings on 05-07-1993 at 09:05", "call", "incoming", "", 2, "1993-05-07T09:05:00", "", "", "",
+         logged},  // no cadence known
         {"Incoming Call SS 12 rings on 12-31-2050 at 23:59", "call", "incoming", "SS", 12, "2050-12-31T23:59:00", "",
          "", "", logged},
         {"Answering Machine Call SL 4 rings on 02-29-2028 at 00:00", "call", "answering-machine", "SL", 4,
          "2028-02-29T00:00:00", "", "", "", logged},
-        {"A-B-H Call SS on 05-07-1993 at 21:40", "call", "answer-beep-hangup", "SS", 1, "1993-05-07T21:40:00", "",
-         "", "", answered},
-        {"A-B-H Call  on 05-07-1993 at 21:40", "call", "answer-beep-hangup", "", 1, "1993-05-07T21:40:00", "", "",
+        {"A-B-H Call SS on 05-07-1993 at 21:40", "call", "answer-beep-hangup", "SS", 1, "1993-05-07T21:40:00", "", "",
          "", answered},
+        {"A-B-H Call  on 05-07-1993 at 21:40", "call", "answer-beep-hangup", "", 1, "1993-05-07T21:40:00", "", "", "",
+         answered},
         // With caller ID: the number, the name, or why the number is missing.
         {"Incoming Call LL 2 rings on 12-22-2026 at 09:30 from 5551234 (SMITH JOHN)", "call", "incoming", "LL", 2,
          "2026-12-22T09:30:00", "5551234", "SMITH JOHN", "", logged},
         {"Incoming Call LL 2 rings on 12-22-2026 at 09:30 from 5551234", "call", "incoming", "LL", 2,
          "2026-12-22T09:30:00", "5551234", "", "", logged},
-        {"Answering Machine Call LL 4 rings on 12-22-2026 at 09:30 from private", "call", "answering-machine", "LL",
-         4, "2026-12-22T09:30:00", "", "", "private", logged},
+        {"Answering Machine Call LL 4 rings on 12-22-2026 at 09:30 from private", "call", "answering-machine", "LL", 4,
+         "2026-12-22T09:30:00", "", "", "private", logged},
         {"Incoming Call LL 2 rings on 12-22-2026 at 09:30 from out of area", "call", "incoming", "LL", 2,
          "2026-12-22T09:30:00", "", "", "out-of-area", logged},
         {"A-B-H Call LL on 12-22-2026 at 09:30 from anonymous (ACME)", "call", "answer-beep-hangup", "LL", 1,
          "2026-12-22T09:30:00", "", "ACME", "anonymous", answered},
-        {"Incoming Call LL 2 rings on 12-22-2026 at 09:30 from unknown number (ACME LTD)", "call", "incoming", "LL",
-         2, "2026-12-22T09:30:00", "", "ACME LTD", "", logged},
+        {"Incoming Call LL 2 rings on 12-22-2026 at 09:30 from unknown number (ACME LTD)", "call", "incoming", "LL", 2,
+         "2026-12-22T09:30:00", "", "ACME LTD", "", logged},
         // A name with parentheses of its own, and one in the code page (M\x81ller).
         {"Incoming Call LL 2 rings on 12-22-2026 at 09:30 from 5551234 (SMITH (HOME))", "call", "incoming", "LL", 2,
          "2026-12-22T09:30:00", "5551234", "SMITH (HOME)", "", logged},
@@ -85,8 +85,8 @@ TEST(CallLogLines, EveryFormTheLogWritesIsRead) {
         EXPECT_EQ(row->done, c.done) << c.line;
         EXPECT_EQ(row->source, SOURCE_IMPORT) << c.line;
         // Caller ID was on where the line names a caller; otherwise it is not known.
-        EXPECT_EQ(row->callerIdOn, std::string(c.line).find(" from ") != std::string::npos ? std::optional(true)
-                                                                                          : std::nullopt)
+        EXPECT_EQ(row->callerIdOn,
+                  std::string(c.line).find(" from ") != std::string::npos ? std::optional(true) : std::nullopt)
             << c.line;
     }
 }

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tests/platform/history/history_test_support.h"
@@ -136,8 +136,9 @@ TEST_F(HistoryWriter, AFullDiskKeepsTheCallsWaitingAndTheEndSaysWhatWasNotWritte
     big.name = std::string(20000, 'N');  // more than the pages there are
     outlet->call(big, now());
     std::string notice = outlet->waitForNotice(PATIENCE);
-    EXPECT_EQ(notice, "korvel: history: " + path +
-                          ": the disk is full; the calls wait in memory (at most 1000) and are written once it can be\n");
+    EXPECT_EQ(notice,
+              "korvel: history: " + path +
+                  ": the disk is full; the calls wait in memory (at most 1000) and are written once it can be\n");
     EXPECT_EQ(outlet->waiting(), 1u);
     outlet->finish(0.1);
     EXPECT_EQ(outlet->endReport(), "korvel: history: " + path + ": the disk is full; 1 call was not written\n");
