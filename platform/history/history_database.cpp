@@ -1,7 +1,9 @@
 #include "platform/history/history_database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -326,6 +328,10 @@ void HistoryDatabase::open(Mode mode, const Options& options) {
         flags |= SQLITE_OPEN_READONLY;
     } else {
         makeParentDirectories(path_);
+        // Made for its owner alone, as caller ID puts other people's
+        // numbers in it; its WAL files take the same permissions.
+        int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     }
     int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);

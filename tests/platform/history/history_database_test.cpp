@@ -58,6 +58,12 @@ TEST(HistorySchema, AFreshFileIsTheLatestVersionInWalMode) {
     // Opened again, it is taken as it is.
     HistoryDatabase again(path, HistoryDatabase::Mode::READ_WRITE);
     EXPECT_EQ(again.version(), 1);
+    // Other people's numbers are in it: it and its folders are the owner's alone.
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(path + "-wal").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(fs::path(path).parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 TEST(HistorySchema, EveryFieldOfARowComesBackAsItWasWritten) {
