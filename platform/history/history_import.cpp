@@ -14,21 +14,30 @@ namespace {
 // Each form of line the call log writes, up to its caller: the kind of the
 // call, and whether the line has a ring count.
 struct LineForm {
+    const char* begins;  // the words it begins with, looked at before the pattern
     std::regex pattern;
     const char* entry;
     const char* kind;
 };
+
+// A log line is at most a hundred and some bytes (its caller's number and
+// name are cut to 20 and 50 characters): a longer one is no line of a log.
+constexpr size_t LONGEST_LINE = 512;
+// The most of a line that is not understood that its message shows.
+constexpr size_t SHOWN_BYTES = 100;
 
 // The date and time every line has: " on mm-dd-yyyy at hh:mm".
 #define WHEN " on (\\d\\d)-(\\d\\d)-(\\d\\d\\d\\d) at (\\d\\d):(\\d\\d)"
 
 const std::vector<LineForm>& lineForms() {
     static const std::vector<LineForm> forms = {
-        {std::regex("^A-B-H Call (LL|SS|SL|)()" WHEN "(.*)$"), ENTRY_CALL, "answer-beep-hangup"},
-        {std::regex("^Incoming Call (LL|SS|SL|) (\\d{1,6}) rings" WHEN "(.*)$"), ENTRY_CALL, "incoming"},
-        {std::regex("^Answering Machine Call (LL|SS|SL|) (\\d{1,6}) rings" WHEN "(.*)$"), ENTRY_CALL,
-         "answering-machine"},
-        {std::regex("^Caller ID without a call()()" WHEN "( from .*)$"), ENTRY_CALLER_ID, ""},
+        {"A-B-H Call ", std::regex("^A-B-H Call (LL|SS|SL|)()" WHEN "(.*)$"), ENTRY_CALL, "answer-beep-hangup"},
+        {"Incoming Call ", std::regex("^Incoming Call (LL|SS|SL|) (\\d{1,6}) rings" WHEN "(.*)$"), ENTRY_CALL,
+         "incoming"},
+        {"Answering Machine Call ", std::regex("^Answering Machine Call (LL|SS|SL|) (\\d{1,6}) rings" WHEN "(.*)$"),
+         ENTRY_CALL, "answering-machine"},
+        {"Caller ID without a call ", std::regex("^Caller ID without a call()()" WHEN "( from .*)$"), ENTRY_CALLER_ID,
+         ""},
     };
     return forms;
 }
@@ -68,14 +77,15 @@ bool readCaller(const std::string& tail, HistoryRow& row) {
 
 int number(const std::string& digits) { return digits.empty() ? 0 : std::stoi(digits); }
 
-// The line's text for a message: its characters, with no control character.
+// The line's text for a message: its characters, with no control
+// character, and of a long line its start.
 std::string shown(const std::string& line) {
     std::string out;
-    for (char c : line) {
-        auto code = static_cast<unsigned char>(c);
+    for (size_t i = 0; i < line.size() && i < SHOWN_BYTES; ++i) {
+        auto code = static_cast<unsigned char>(line[i]);
         out += code < 0x20 || code == 0x7F ? "?" : cp437Glyph(code);
     }
-    return out;
+    return line.size() > SHOWN_BYTES ? out + "..." : out;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -102,9 +112,10 @@ bool blank(const std::string& line) {
 }  // namespace
 
 std::optional<HistoryRow> readCallLogLine(const std::string& line) {
+    if (line.size() > LONGEST_LINE) return std::nullopt;
     for (const LineForm& form : lineForms()) {
         std::smatch m;
-        if (!std::regex_match(line, m, form.pattern)) continue;
+        if (line.rfind(form.begins, 0) != 0 || !std::regex_match(line, m, form.pattern)) continue;
         HistoryRow row;
         row.source = SOURCE_IMPORT;
         row.entry = form.entry;

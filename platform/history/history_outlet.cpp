@@ -77,17 +77,22 @@ void HistoryOutlet::add(HistoryRow row) {
     changed_.notify_all();
 }
 
+void HistoryOutlet::beginFinish(double graceSeconds) {
+    std::lock_guard lock(m_);
+    if (finishing_) return;
+    finishing_ = true;
+    finishDeadline_ = monotonicSeconds() + graceSeconds;
+    changed_.notify_all();
+}
+
 void HistoryOutlet::finish(double graceSeconds) {
+    beginFinish(graceSeconds);
     std::unique_lock lock(m_);
-    if (!finishing_) {
-        finishing_ = true;
-        finishDeadline_ = monotonicSeconds() + graceSeconds;
-        changed_.notify_all();
-    }
     // An attempt under way takes up to the busy wait; past that and the
     // grace, the writer is left to the process's end.
-    double longest = graceSeconds + options_.database.busyMillis / 1000.0 + 0.5;
-    changed_.wait_for(lock, std::chrono::duration<double>(longest), [&] { return stopped_; });
+    double until = finishDeadline_ + options_.database.busyMillis / 1000.0 + 0.5;
+    changed_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, until - monotonicSeconds())),
+                      [&] { return stopped_; });
 }
 
 // ---- what is said --------------------------------------------------------------------------

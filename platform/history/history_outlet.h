@@ -52,6 +52,9 @@ public:
 
     // The end: what waits is written for up to `graceSeconds` (each attempt
     // may take the database's busy wait besides), and the thread ends.
+    // beginFinish starts that and returns at once; finish waits for it too.
+    // The grace is the first one's, whichever is called first.
+    void beginFinish(double graceSeconds);
     void finish(double graceSeconds);
 
     // A problem to say now, once: "korvel: history: ...\n"; "" when there is none new.

@@ -552,13 +552,14 @@ void LinuxPlatform::shutdown() {
     std::string report = portFailureReport() + callCommand_.failureReport() +
                          (wordsLog_ ? wordsLog_->failureReport() : "") + notesAtEnd_;
     notesAtEnd_.clear();
-    // The broker is given a moment to take the last messages (status offline).
+    // The broker is given a moment to take the last messages (status
+    // offline), and the history the same moment for what waits for the disk.
+    if (history_) history_->beginFinish(MQTT_GRACE_SECONDS);
     report += mqttProblem_;
     if (mqtt_) {
         mqtt_->finish(MQTT_GRACE_SECONDS);
         report += mqtt_->endReport();
     }
-    // What waits for the disk is given the same moment.
     if (history_) {
         history_->finish(MQTT_GRACE_SECONDS);
         report += history_->endReport();

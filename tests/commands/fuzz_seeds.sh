@@ -32,6 +32,7 @@ holds config_read "$source_dir/docs/example.cfg"
 holds settings_file "$source_dir/docs/korvel.conf"
 holds_bytes settings_file '[line]\nring-source = "word"\n'   # a case of the settings file's tests
 holds config_round_trip "$source_dir/tests/scenario/week/weekdays.cfg"
+holds_bytes call_log 'A-B-H Call SS on 05-07-1993 at 21:40'   # a line of the import's tests
 # the configurations scenarios write, with the line ends the runner gives
 # them: a `file` block, and a `config` block as korvel-sim expands it
 mkdir "$out/files" "$out/config"

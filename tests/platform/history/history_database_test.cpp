@@ -61,8 +61,7 @@ TEST(HistorySchema, AFreshFileIsTheLatestVersionInWalMode) {
     // Other people's numbers are in it: it and its folders are the owner's alone.
     namespace fs = std::filesystem;
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(fs::status(path + "-wal").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(path + "-wal").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(fs::path(path).parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 

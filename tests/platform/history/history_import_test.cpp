@@ -107,6 +107,10 @@ TEST(CallLogLines, LinesOfNoFormAreNotRead) {
              " Incoming Call LL 4 rings on 05-07-1993 at 09:05",
          })
         EXPECT_FALSE(readCallLogLine(line)) << line;
+    // No log writes a line of kilobytes, whatever a caller's name.
+    std::string huge =
+        "Incoming Call LL 4 rings on 05-07-1993 at 09:05 from 5551234 (" + std::string(100000, 'N') + ")";
+    EXPECT_FALSE(readCallLogLine(huge));
 }
 
 // The local time of a line is a moment in UTC by the time zone then.
@@ -148,7 +152,8 @@ const std::string LOG =
     "A-B-H Call SS on 12-22-2026 at 21:40\r\n"
     "\r\n"
     "Caller ID without a call on 12-22-2026 at 21:41 from private\r\n"
-    "Forwarding was on here\r\n";
+    "Forwarding was on here\r\n" +
+    std::string("\x0e\x1b") + std::string(300, '=') + "\r\n";
 
 TEST_F(CallLogImport, AFileImportedTwiceAddsNothingTheSecondTime) {
     ImportReport first = import("TOLVERN.LOG", LOG);
@@ -157,8 +162,10 @@ TEST_F(CallLogImport, AFileImportedTwiceAddsNothingTheSecondTime) {
     EXPECT_EQ(first.callerIds, 1);
     EXPECT_EQ(first.added, 4);
     EXPECT_EQ(first.alreadyThere, 0);
-    ASSERT_EQ(first.notUnderstood.size(), 1u);
+    ASSERT_EQ(first.notUnderstood.size(), 2u);
     EXPECT_EQ(first.notUnderstood[0], (std::pair<int, std::string>{6, "Forwarding was on here"}));
+    // Of a long line its start, and no control character.
+    EXPECT_EQ(first.notUnderstood[1], (std::pair<int, std::string>{7, "??" + std::string(98, '=') + "..."}));
     ImportReport second = importCallLog(*db, dir + "/TOLVERN.LOG");
     EXPECT_EQ(second.added, 0);
     EXPECT_EQ(second.alreadyThere, 4);
