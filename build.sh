@@ -8,7 +8,7 @@
 #   ./build.sh fuzz [SEC]  each fuzz target for SEC seconds (clang, libFuzzer)
 #   ./build.sh tidy        clang-format and clang-tidy on the tree (tools/check-format, tools/check-tidy)
 #   ./build.sh build       only configure and build
-#   ./build.sh package     build, then make the Debian package in build/
+#   ./build.sh package     build, then make the Debian package in build/ and check it (lintian)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -29,6 +29,7 @@ usage: ./build.sh [VERB] [ARGS...]
                   clang-tidy on the tree; fails on any finding
   build           only configure and build (the default)
   package         build, then make the Debian package build/korvel_*.deb
+                  and check it with lintian; fails on any finding
   help, --help    print this text
 Missing Debian packages are installed first (as root), or named.
 TEXT
@@ -50,7 +51,7 @@ esac
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libncurses-dev libserialport-dev libsystemd-dev libasound2-dev libtomlplusplus-dev tmux scdoc dpkg-dev
-          libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients libsqlite3-dev sqlite3)
+          libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients shellcheck valgrind libsqlite3-dev sqlite3)
 
 # Installs those of the Debian packages named that are missing (as root), or names them.
 install_missing() {
@@ -85,6 +86,7 @@ if [ "$what" = fuzz ]; then
   [ -n "$(machine_clang)" ] || packages+=(clang libclang-rt-dev)
 fi
 if [ "$what" = tidy ]; then packages+=(clang-tidy clang-format); fi
+if [ "$what" = package ]; then packages+=(lintian); fi
 install_missing "${packages[@]}"
 # The format is checked before anything is built, so a badly formatted
 # file is named at once.
@@ -99,10 +101,10 @@ build=build
 flags=()
 targets=()
 if [ "$what" = sanitize ]; then
-  build=build-sanitize
+  build="build-sanitize"
   flags=(-DKORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 elif [ "$what" = fuzz ]; then
-  build=build-fuzz
+  build="build-fuzz"
   flags=(-DKORVEL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
          -DCMAKE_CXX_COMPILER="$fuzz_cxx")
   targets=(--target korvel_fuzz)
@@ -136,5 +138,13 @@ case "$what" in
   package)
     # The package's Depends are computed from the libraries the binaries link.
     made=$(cd "$build" && cpack -G DEB)
-    sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' <<<"$made" ;;
+    deb=$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' <<<"$made")
+    # Debian's checks of a package: an error, a warning or a note fails, but
+    # for two notes that do not apply. The compiler builds some strings from
+    # pieces, which read as misspelt words ("anothe", "packe"); and korvel
+    # runs as a service under systemd only, which it tells when monitoring
+    # has begun and whose watchdog it pings, so there is no init.d script.
+    lintian --fail-on error,warning,info --display-info \
+        --suppress-tags spelling-error-in-binary,package-supports-alternative-init-but-no-init.d-script "$deb"
+    echo "$deb" ;;
 esac

@@ -1,8 +1,9 @@
 // The reader of the modem's words on any bytes, split anywhere. The first
 // byte chooses where the rest is cut in two; the events must be the same as
 // for the bytes in one piece. Whatever comes, no event holds a control byte
-// or more than a line's worth, every dropped packet is counted, and a
-// caller's text made safe for the screen holds only code-page characters.
+// or more than a line's worth, every dropped packet is counted, a caller's
+// text made safe for the screen holds only code-page characters, and the
+// text for the machine is valid UTF-8 with no control character.
 #include <string>
 #include <vector>
 
@@ -45,9 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string shown = callerTextForScreen(e.text, 40);
         expect(shown.size() <= 40, "the screen text keeps to its cells");
         for (char c : shown) expect(static_cast<unsigned char>(c) >= 0x20, "no control code reaches the screen");
+        // Valid UTF-8 with no control character is read back as itself.
+        std::string told = callerTextAsUtf8(e.text);
+        expect(callerTextAsUtf8(told) == told, "the machine's text is valid UTF-8 with no control character");
+        for (char c : told) {
+            auto u = static_cast<unsigned char>(c);
+            expect(u >= 0x20 && u != 0x7f, "no control byte in the machine's text");
+        }
     }
     expect(bad == whole.badPackets, "every dropped packet is counted once");
     CallerId caller;
     for (const auto& e : once) noteCaller(caller, e);
+    expect(!caller.numberGiven || !caller.number.empty() || caller.numberPrivacy != CallerPrivacy::NONE,
+           "an empty number is no number");
     return 0;
 }

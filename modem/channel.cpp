@@ -53,9 +53,13 @@ std::string ReadModemInput() {
     return got;
 }
 
-void FlushModemInput() { ReadModemInput(); }
+void FlushModemInput(const ModemBytesHeard& heard) {
+    std::string got = ReadModemInput();
+    if (heard && !got.empty()) heard(got);
+}
 
-std::string CollectModemReply(const std::string& marker, double limitSeconds, bool stopEarly) {
+std::string CollectModemReply(const std::string& marker, double limitSeconds, bool stopEarly,
+                              const ModemBytesHeard& heard) {
     // The deadline is on the elapsed clock, so a wait across midnight or a
     // wall-clock step still ends after its limit.
     double deadline = ElapsedClock() + limitSeconds;
@@ -64,6 +68,7 @@ std::string CollectModemReply(const std::string& marker, double limitSeconds, bo
     do {
         std::string got = ReadModemInput();
         if (got.empty()) continue;
+        if (heard) heard(got);
         // Only the new bytes and the few before them can complete the
         // marker, so a marker split across reads is still found.
         size_t from = text.size() >= marker.size() ? text.size() - marker.size() + 1 : 0;
@@ -110,7 +115,7 @@ std::string quietCommand(const std::string& command) {
     return words;
 }
 
-bool ResetModem() {
+bool ResetModem(const ModemBytesHeard& heard) {
     TickDelay(2);
     SendModemLine("ATZ");
     TickDelay(2);
@@ -126,7 +131,9 @@ bool ResetModem() {
     }
     // No reply is waited for; but a modem that is there has answered the
     // reset with OK during the pause, and what is flushed shows it.
-    return ReadModemInput().find("OK") != std::string::npos;
+    std::string got = ReadModemInput();
+    if (heard && !got.empty()) heard(got);
+    return got.find("OK") != std::string::npos;
 }
 
 bool modemAnswersOn(int port) {
@@ -157,15 +164,22 @@ void QuietModemDelay(double seconds, double untilElapsed, unsigned watchFor) {
 }
 
 namespace {
-// With tickRead, the loop reads the tick count after each read of the status.
-bool waitRingChange(bool ringOn, uint64_t untilTick, uint64_t* tickRead) {
+// With tickRead, the loop reads the tick count after each read of the
+// status; with heard, it takes the modem's bytes with each read of it.
+dos::RingWaitEnd waitRingChange(bool ringOn, uint64_t untilTick, uint64_t* tickRead, std::string* heard) {
     for (;;) {
-        bool waited = false, changed = false, clockRead = false;
+        bool waited = false, changed = false, ended = false;
+        dos::RingWaitEnd end = dos::RingWaitEnd::LIMIT;
         channelStep([&] {
             if (!waited) {
                 waited = true;
-                changed = dos::comWaitRing(ringOn, untilTick, tickRead);
-                clockRead = true;
+                if (heard) {
+                    end = dos::comWaitRingOrBytes(ringOn, untilTick, tickRead, *heard);
+                    changed = end == dos::RingWaitEnd::CHANGED;
+                } else {
+                    changed = dos::comWaitRing(ringOn, untilTick, tickRead);
+                }
+                ended = true;
                 return;
             }
             // The wait ended on a read that failed. That one read is tried
@@ -173,17 +187,24 @@ bool waitRingChange(bool ringOn, uint64_t untilTick, uint64_t* tickRead) {
             // and a read that works gives the next wait a fresh budget.
             changed = ((dos::comModemStatus() & dos::MODEM_RI) != 0) != ringOn;
         });
-        if (tickRead && !clockRead) *tickRead = dos::monotonicTicks();
-        if (changed) return true;
-        if (tickRead && *tickRead >= untilTick) return false;
+        if (tickRead && !ended) *tickRead = dos::monotonicTicks();
+        if (changed) return dos::RingWaitEnd::CHANGED;
+        // A wait that ran to its end without the change ended on its limit
+        // (or on the modem's bytes).
+        if (ended) return heard ? end : dos::RingWaitEnd::LIMIT;
+        if (tickRead && *tickRead >= untilTick) return dos::RingWaitEnd::LIMIT;
     }
 }
 }  // namespace
 
-void WaitRingChange(bool ringOn) { waitRingChange(ringOn, dos::NO_DEADLINE, nullptr); }
+void WaitRingChange(bool ringOn) { waitRingChange(ringOn, dos::NO_DEADLINE, nullptr, nullptr); }
 
 bool WaitRingChange(bool ringOn, uint64_t untilTick, uint64_t& tickRead) {
-    return waitRingChange(ringOn, untilTick, &tickRead);
+    return waitRingChange(ringOn, untilTick, &tickRead, nullptr) == dos::RingWaitEnd::CHANGED;
+}
+
+dos::RingWaitEnd WaitRingChange(bool ringOn, uint64_t untilTick, uint64_t* tickRead, std::string* heard) {
+    return waitRingChange(ringOn, untilTick, tickRead, heard);
 }
 
 void CloseModemPort() { dos::comClose(); }

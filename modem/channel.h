@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modem/result_words.h"
+#include "platform/dos.h"
 
 // The most a collected reply holds; replies are matched at its end.
 constexpr size_t REPLY_TEXT_BYTES = 4096;
@@ -25,10 +26,16 @@ std::string modemOpenText(int port);
 void OpenModemPort(int port);                 // raises 68 when the port does not exist
 void SendModemLine(const std::string& text);  // text + CR
 std::string ReadModemInput();                 // what is waiting now, possibly ""
-void FlushModemInput();
+// Every byte that the program's own waits read from the modem (the reply
+// they wait for, a flush), in the order it came, for whoever reads the
+// modem's words: caller ID and rings that come during such a wait are then
+// heard too. An empty one hears nothing.
+using ModemBytesHeard = std::function<void(const std::string&)>;
+void FlushModemInput(const ModemBytesHeard& heard = {});
 // Collects replies until the limit has passed, or (stopEarly) as soon as the
 // marker occurs anywhere in the text collected so far.
-std::string CollectModemReply(const std::string& marker, double limitSeconds, bool stopEarly);
+std::string CollectModemReply(const std::string& marker, double limitSeconds, bool stopEarly,
+                              const ModemBytesHeard& heard = {});
 // "AT" + the init string, or the init string alone when it already begins
 // with AT (in any case, after blanks).
 std::string modemInitLine(const std::string& initString);
@@ -38,7 +45,7 @@ std::string modemInitLine(const std::string& initString);
 // set) follow: a modem forgets them at ATZ. True when the modem answered OK
 // meanwhile (a silent modem, or none, is not told apart from a working one
 // otherwise).
-bool ResetModem();
+bool ResetModem(const ModemBytesHeard& heard = {});
 // Whether monitoring hears the modem's words (caller ID, rings in words):
 // the machine's settings say so.
 bool modemWordsWanted();
@@ -61,6 +68,14 @@ void WaitRingChange(bool ringOn);
 // (monotonicTicks) each pass, until the change or until that reading
 // reaches untilTick: true for the change, with tickRead the last reading.
 bool WaitRingChange(bool ringOn, uint64_t untilTick, uint64_t& tickRead);
+// Both waits in one: with tickRead, the second; without, the first, which
+// then also ends once the tick count has reached untilTick (looked at with
+// no poll of its own). With heard, the loop also takes what the modem has
+// sent with each read of the status: the wait ends after a pass that
+// brought bytes too, which are added to `heard` (BYTES when nothing else
+// ended it; the loop goes on where it was with another wait, which ends
+// where this one would have).
+dos::RingWaitEnd WaitRingChange(bool ringOn, uint64_t untilTick, uint64_t* tickRead, std::string* heard);
 // A loop's pause of TickDelay(seconds) while only the modem (its words, its
 // ring indicator: what watchFor names, dos::QUIET_FOR_*), a key or the
 // mouse can bring news: the loop's next pass comes at the tick it would

@@ -364,11 +364,13 @@ void endModemBytes(ModemWordReader& reader, std::vector<ModemEvent>& events) {
 void noteCaller(CallerId& caller, const ModemEvent& event) {
     if (event.kind != ModemEvent::CALLER) return;
     caller.any = true;
+    if (event.fromPacket) caller.fromPacket = true;
+    bool given = !event.text.empty() || event.privacy != CallerPrivacy::NONE;
     switch (event.field) {
     case CallerField::DATE: caller.date = event.text; break;
     case CallerField::TIME: caller.time = event.text; break;
     case CallerField::NUMBER:
-        if (caller.numberGiven) break;
+        if (caller.numberGiven || !given) break;
         caller.numberGiven = true;
         caller.number = event.text;
         caller.numberPrivacy = event.privacy;
@@ -376,6 +378,7 @@ void noteCaller(CallerId& caller, const ModemEvent& event) {
     case CallerField::NAME:
         caller.name = event.text;
         caller.namePrivacy = event.privacy;
+        caller.nameGiven = caller.nameGiven || given;
         break;
     case CallerField::MESSAGE: caller.message = event.text; break;
     }

@@ -58,13 +58,16 @@ void endModemBytes(ModemWordReader& reader, std::vector<ModemEvent>& events);
 
 // The caller ID of one call, gathered from its CALLER events. The first
 // number a call brings wins: a later one (a second packet, the dialled
-// number after the caller's) leaves it as it is.
+// number after the caller's) leaves it as it is. An empty number (a bare
+// "NMBR =") is no number: a later one of the same call still counts.
 struct CallerId {
     bool any = false;  // some field came
     std::string date, time, number, name, message;
     CallerPrivacy numberPrivacy = CallerPrivacy::NONE;
     CallerPrivacy namePrivacy = CallerPrivacy::NONE;
-    bool numberGiven = false;
+    bool numberGiven = false;  // a number, or why there is none, has come
+    bool nameGiven = false;    // a name, or why there is none, has come
+    bool fromPacket = false;   // a packet brought it, all of it at once
 };
 void noteCaller(CallerId& caller, const ModemEvent& event);
 

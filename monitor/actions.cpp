@@ -128,7 +128,7 @@ void notifyAttempt() {
         "ATQD" + DialPrefix(settings.dialType) + today(settings.notifySchedule).number + settings.notifyMessage;
     double limit = 3 + 0.6 * static_cast<double>(command.size());
     SendModemLine(command);
-    bool busy = CollectModemReply("BUSY", limit, true).find("BUSY") != std::string::npos;
+    bool busy = CollectModemReply("BUSY", limit, true, wordsOfWaits()).find("BUSY") != std::string::npos;
     if (n.attempts < settings.minNotifyAttempts) busy = true;
     // At the maximum the notification ends, busy or not; a maximum below 1
     // (a hand-edited file) ends it after the first attempt instead of never.

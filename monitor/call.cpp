@@ -5,25 +5,57 @@
 #include "clock/clock.h"
 #include "config/settings.h"
 #include "modem/channel.h"
+#include "monitor/caller_known.h"
 #include "monitor/line_words.h"
 #include "monitor/monitor_state.h"
 #include "platform/dos.h"
 
 namespace {
+// The modem's bytes that a wait took: read as words, and what caller ID
+// told is the call's (`whole` when a burst has just begun).
+void takeBytes(Call& call, std::string& heard, bool whole) {
+    hearBytes(heard);
+    heard.clear();
+    followCaller(call, whole);
+}
+
 // While a burst rings the monitor does nothing else. The wait sleeps until
 // the line changes and ends at the read of the status that sees it, so the
-// end of a burst is timed to the tick a read once a poll would give.
-void waitRingOff() { WaitRingChange(true); }
+// end of a burst is timed to the tick a read once a poll would give. The
+// modem's words are read as they come (with their words wanted). False
+// when the burst, begun at `began`, outlasts LONGEST_BURST: the indicator
+// stays on.
+bool waitRingOff(Call& call, double began) {
+    const uint64_t limit = TickPastElapsed(began + LONGEST_BURST);
+    std::string heard;
+    std::string* bytes = modemWordsWanted() ? &heard : nullptr;
+    for (;;) {
+        dos::RingWaitEnd end = WaitRingChange(true, limit, nullptr, bytes);
+        if (!heard.empty()) takeBytes(call, heard, false);
+        if (end != dos::RingWaitEnd::BYTES) return end == dos::RingWaitEnd::CHANGED;
+    }
+}
 
 // Waits for the next burst up to the pause limit; true when it came, with
 // `when` the time it did (or the time the wait ended). The limit is passed
-// once the elapsed clock, read after the status, is beyond it.
-bool waitNextBurst(double& when) {
+// once the elapsed clock, read after the status, is beyond it. The modem's
+// words are read as they come, so caller ID in the pause is the call's
+// before the next burst; the wait still ends where it would without them.
+bool waitNextBurst(Call& call, double& when) {
     double deadline = ElapsedClock() + monitorState.maxPause + 0.5 + settings.delayAdjust;
+    const uint64_t limit = TickPastElapsed(deadline);
+    std::string heard;
+    std::string* bytes = modemWordsWanted() ? &heard : nullptr;
     uint64_t tick = 0;
-    bool came = WaitRingChange(false, TickPastElapsed(deadline), tick);
-    when = ElapsedAtTick(tick);
-    return came;
+    for (;;) {
+        dos::RingWaitEnd end = WaitRingChange(false, limit, &tick, bytes);
+        bool came = end == dos::RingWaitEnd::CHANGED;
+        if (!heard.empty() || came) takeBytes(call, heard, came);
+        if (end != dos::RingWaitEnd::BYTES) {
+            when = ElapsedAtTick(tick);
+            return came;
+        }
+    }
 }
 const dos::LineSettings& line() { return dos::machineSettings().line; }
 
@@ -48,6 +80,8 @@ bool awaitWord(Call& call, Await what) {
                 }
                 call.lastRing = ElapsedClock();
                 if (!call.report) call.report = e.report;
+                // A burst has begun: the caller ID before it is all there is.
+                followCaller(call, true);
                 found = true;
             } else if (e.kind == ModemEvent::BURST_TENTHS) {
                 w.lengthsReported = true;
@@ -65,6 +99,7 @@ bool awaitWord(Call& call, Await what) {
         }
         if (ElapsedClock() - call.lastRing >= line().ringingEndsAfter) return false;
         hearWords();
+        followCaller(call, false);
     }
 }
 
@@ -77,6 +112,7 @@ Call wordsFirstBurst() {
     call.fromWords = true;
     call.t0 = call.r1End = call.lastRing = ElapsedClock();
     call.burstCount = 1;
+    callerAtFirstRing(call);
     auto& rings = lineWords.rings;
     if (!rings.empty()) {
         call.report = rings.front().report;
@@ -107,8 +143,13 @@ Call timeFirstBurst(bool fromWords) {
     Call call;
     call.t0 = ElapsedClock();
     call.burstCount = 1;
+    callerAtFirstRing(call);
     TickDelay(0.1);
-    waitRingOff();
+    if (!waitRingOff(call, call.t0)) {
+        call.burstCount = 0;
+        call.ringStuck = true;
+        return call;
+    }
     call.r1End = ElapsedClock();
     return call;
 }
@@ -116,10 +157,14 @@ Call timeFirstBurst(bool fromWords) {
 bool timeSecondBurst(Call& call) {
     if (call.fromWords) return wordsSecondBurst(call);
     TickDelay(0.1);
-    if (!waitNextBurst(call.r2Start)) return false;
+    if (!waitNextBurst(call, call.r2Start)) return false;
     call.burstCount = 2;
     TickDelay(0.1);
-    waitRingOff();
+    if (!waitRingOff(call, call.r2Start)) {
+        call.burstCount = 1;
+        call.ringStuck = true;
+        return false;
+    }
     call.r2End = ElapsedClock();
     return true;
 }
@@ -129,9 +174,13 @@ void countFurtherBursts(Call& call) {
     for (;;) {
         TickDelay(0.1);
         double when;
-        if (!waitNextBurst(when)) return;
+        if (!waitNextBurst(call, when)) return;
         call.burstCount++;
         TickDelay(0.1);
-        waitRingOff();
+        if (!waitRingOff(call, when)) {
+            call.burstCount--;
+            call.ringStuck = true;
+            return;
+        }
     }
 }

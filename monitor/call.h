@@ -1,11 +1,17 @@
 // One call as the ring indicator shows it: the times its first two bursts
-// began and ended, how many bursts it had, and the cadence they carry.
+// began and ended, how many bursts it had, the cadence they carry, and its
+// caller as soon as caller ID has told of it.
 // The monitoring loop times it step by step (monitor/monitor.cpp) and
 // hands the finished value to everything that acts on a call.
 #pragma once
 
 #include "modem/result_words.h"
 #include "monitor/cadence.h"
+
+// A burst of the ring indicator longer than this is no ring: longer than
+// any real one, and than any cadence ring learning takes. It means the
+// indicator stays on.
+constexpr double LONGEST_BURST = 10.0;
 
 // Times are seconds of ElapsedClock.
 struct Call {
@@ -25,14 +31,27 @@ struct Call {
     float burstLength[2] = {-1, -1};  // the first two bursts as the modem timed them (DRON); -1: not told
     float pauseLength = -1;           // the pause before the second burst (DROF); -1: not told
     double lastRing = 0;              // when its last ring word came
-    CallerId caller;                  // what caller ID told of it; nothing when it is off or none came
+    // What caller ID has told of it so far, from the moment it came (while
+    // the call rings, or after its last burst); nothing when it is off or
+    // none came.
+    CallerId caller;
+    bool callerKnown = false;  // all of it has come, and "the caller is known" was told
+    // A burst outlasted LONGEST_BURST: the timing ended there, and that
+    // burst is not counted.
+    bool ringStuck = false;
 };
 
+// While a call is timed the modem's words are read as they come (with
+// their words wanted), and its caller joins it then (monitor/caller_known.h).
+
 // The ring indicator has just been seen on, or (fromWords) a ring word has
-// come: times the first burst to its end.
+// come: times the first burst to its end. A burst that outlasts
+// LONGEST_BURST leaves a call of no burst, with ringStuck.
 Call timeFirstBurst(bool fromWords);
 // Waits for a second burst up to the pause limit and times it; false when
-// none came (r2Start is then the end of the wait).
+// none came (r2Start is then the end of the wait), or when it outlasted
+// LONGEST_BURST (ringStuck; it is not counted).
 bool timeSecondBurst(Call& call);
-// Counts the bursts after the second, until a pause outlasts the limit.
+// Counts the bursts after the second, until a pause outlasts the limit or
+// a burst outlasts LONGEST_BURST (ringStuck; it is not counted).
 void countFurtherBursts(Call& call);

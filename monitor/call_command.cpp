@@ -2,7 +2,6 @@
 
 #include "clock/clock.h"
 #include "config/settings.h"
-#include "modem/caller_display.h"
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
 #include "monitor/call.h"
@@ -32,9 +31,10 @@ dos::CallReport callReport(CallKind kind, int cadence, int rings, const std::str
 }
 
 void addCaller(dos::CallReport& report, const CallerId& caller) {
-    report.number = callerTextForTerminal(caller.number, CALLER_NUMBER_CELLS);
-    report.name = callerTextForTerminal(caller.name, CALLER_NAME_CELLS);
-    report.privacy = callerPrivacyWord(caller);
+    dos::CallerReport told = callerReport(caller);
+    report.number = told.number;
+    report.name = told.name;
+    report.privacy = told.privacy;
     report.callerIdOn = true;
 }
 
@@ -80,10 +80,7 @@ std::string announceCall(const Call& call) {
 }
 
 void announceCallerWithoutCall(const CallerId& caller) {
-    dos::CallerReport report;
-    report.number = callerTextForTerminal(caller.number, CALLER_NUMBER_CELLS);
-    report.name = callerTextForTerminal(caller.name, CALLER_NAME_CELLS);
-    report.privacy = callerPrivacyWord(caller);
+    dos::CallerReport report = callerReport(caller);
     report.withoutCall = true;
     dos::reportCaller(report);
 }

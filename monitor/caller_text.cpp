@@ -28,3 +28,11 @@ std::string callerLogText(const CallerId& caller) {
     if (!name.empty()) text += " (" + name + ")";
     return text;
 }
+
+dos::CallerReport callerReport(const CallerId& caller) {
+    dos::CallerReport report;
+    report.number = callerTextAsUtf8(caller.number);
+    report.name = callerTextAsUtf8(caller.name);
+    report.privacy = callerPrivacyWord(caller);
+    return report;
+}

@@ -73,7 +73,7 @@ void startForwarding() {
 void setForwarding(int panel, bool on) {
     const double da = settings.delayAdjust;
     const int pulse = pulseFactor(settings.dialType);
-    FlushModemInput();
+    FlushModemInput(wordsOfWaits());
     TickDelay(da + 0.5);
     SendModemLine(pulse ? "ATDP1173" : "ATDT73#");
     TickDelay(da + 0.5);
@@ -102,7 +102,7 @@ void setForwarding(int panel, bool on) {
     setPanelLine(panel, 3, "");
     // Once forwarding is set, "O N" stands one column left of the centre.
     setPanelLine(panel, 4, "O N ");
-    FlushModemInput();
+    FlushModemInput(wordsOfWaits());
 }
 
 void scheduledForwardingPass() {
@@ -214,7 +214,10 @@ void threeWayHangUp() {
 
 void warnIfForwardingLeftOn() {
     if (!exchangeForwarding.on) return;
-    // The line goes below the shell screen, never into the program's own.
+    // The line goes below the shell screen, never into the program's own,
+    // and to the journal with its level where that is the error output.
     dos::endDisplay();
-    dos::errorWrite(forwardingLeftOnLine());
+    std::string line = forwardingLeftOnLine();
+    line.pop_back();  // its line end, which a signal's way out needs
+    dos::noteAtEnd(dos::NoticeLevel::WARNING, line);
 }

@@ -21,14 +21,17 @@ bool isRingWord(const ModemEvent& e) {
 bool ringsFromWordsOnly() { return line().ringSource == dos::RingSource::WORDS; }
 bool ringsFromWords() { return line().ringSource != dos::RingSource::INDICATOR; }
 
-void hearWords() {
-    if (!modemWordsWanted()) return;
+namespace {
+// Caller ID goes to the caller waiting for a call, ring words into
+// lineWords.rings. When caller ID begins, the clock is read for the time it
+// came; with `stamp` false (words a wait of the ring indicator took while a
+// call rang, which are that call's whatever their time) it is read at the
+// next read of the words instead, as if they had come with it.
+void takeEvents(const std::vector<ModemEvent>& events, bool stamp) {
     LineWords& w = lineWords;
-    std::vector<ModemEvent> events;
-    ReadModemWords(w.reader, events);
     for (const ModemEvent& e : events) {
         if (e.kind == ModemEvent::CALLER) {
-            if (!w.caller.any) w.callerAt = ElapsedClock();
+            if (!w.caller.any) w.callerAt = stamp ? ElapsedClock() : CALLER_NOT_STAMPED;
             noteCaller(w.caller, e);
         } else if (isRingWord(e)) {
             w.rings.push_back(e);
@@ -38,11 +41,37 @@ void hearWords() {
     }
 }
 
+void takeBytes(const std::string& bytes, bool stamp) {
+    std::vector<ModemEvent> events;
+    readModemBytes(lineWords.reader, bytes, events);
+    takeEvents(events, stamp);
+}
+}  // namespace
+
+void hearWords() {
+    if (!modemWordsWanted()) return;
+    LineWords& w = lineWords;
+    std::vector<ModemEvent> events;
+    ReadModemWords(w.reader, events);
+    if (w.caller.any && w.callerAt == CALLER_NOT_STAMPED) w.callerAt = ElapsedClock();
+    takeEvents(events, true);
+}
+
+void hearBytes(const std::string& bytes) {
+    if (modemWordsWanted() && !bytes.empty()) takeBytes(bytes, false);
+}
+
+ModemBytesHeard wordsOfWaits() {
+    if (!modemWordsWanted()) return {};
+    return [](const std::string& bytes) { takeBytes(bytes, true); };
+}
+
 void dropRingWords() { lineWords.rings.clear(); }
 
 void strayCallerPass() {
     LineWords& w = lineWords;
-    if (!w.caller.any || ElapsedClock() - w.callerAt < CALLER_WAITS_FOR_A_CALL) return;
+    if (!w.caller.any || w.callerAt == CALLER_NOT_STAMPED || ElapsedClock() - w.callerAt < CALLER_WAITS_FOR_A_CALL)
+        return;
     announceCallerWithoutCall(w.caller);
     logCallerWithoutCall(w.caller);
     w.caller = CallerId{};
@@ -53,7 +82,7 @@ namespace {
 CallerId takeCallerFor(double t0) {
     LineWords& w = lineWords;
     if (!w.caller.any) return {};
-    if (w.callerAt < t0 - CALLER_WAITS_FOR_A_CALL) {
+    if (w.callerAt != CALLER_NOT_STAMPED && w.callerAt < t0 - CALLER_WAITS_FOR_A_CALL) {
         strayCallerPass();
         return {};
     }
@@ -71,7 +100,7 @@ void awaitLateCaller(double lastBurst) {
 
 bool lineFreeForDialling() {
     hearWords();
-    return DialToneCheck();
+    return DialToneCheck(wordsOfWaits());
 }
 
 bool ringWordStartsACall() {

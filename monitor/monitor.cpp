@@ -7,6 +7,7 @@
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
 #include "monitor/call_command.h"
+#include "monitor/caller_known.h"
 #include "monitor/calllog.h"
 #include "monitor/forwarding.h"
 #include "monitor/line_words.h"
@@ -113,11 +114,12 @@ void enterMonitoring() {
     m.nowMinute = NowMinute();
     takeTodayFromDate();
     OpenModemPort(settings.comPort);
-    m.modemSilent = !ResetModem();
+    // What the reset and the flush read may hold a ring or caller ID already.
+    m.modemSilent = !ResetModem(wordsOfWaits());
     SendModemLine(quietCommand(MONITOR_INIT));
     m.maxPause = computeMaxPause();
     if (settings.logAllCalls || settings.logMachineCalls) prepareCallLog();
-    FlushModemInput();
+    FlushModemInput(wordsOfWaits());
     startActions();
     startForwarding();
     buildPanels();
@@ -133,15 +135,40 @@ void enterMonitoring() {
     }
 }
 
+// A ring indicator that stays on is no ring: said once, on the screen's
+// free last row, on the error output where no screen shows, and in the
+// service's status; no ring is timed until it has gone off (monitorPass).
+void ringIndicatorStaysOn() {
+    monitorState.ringStuck = true;
+    std::string text = "The ring indicator of COM" + std::to_string(settings.comPort) +
+                       " stays on: no call is timed until it goes off";
+    centreText(25, 1, 80, text, normalAttribute());
+    dos::screenNotice(dos::NoticeLevel::WARNING, "korvel: " + text);
+}
+
+// The ring indicator is off again: calls are timed again.
+void ringIndicatorOffAgain() {
+    monitorState.ringStuck = false;
+    centreText(25, 1, 80, std::string(80, ' '), normalAttribute());
+    if (monitorState.modemSilent) warnSilentModem();
+    dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: the ring indicator of COM" + std::to_string(settings.comPort) +
+                                                    " is off again: calls are timed again");
+}
+
 // A call, from its first burst to everything that acts on it, in order.
 void takeCall(bool fromWords) {
     dos::reportRinging(true);
     Call call = measureCall(fromWords);
     // Its bursts are over: whatever acts on it now, the line rings no more.
     dos::reportRinging(false);
+    if (call.ringStuck) ringIndicatorStaysOn();
+    // A first burst that stayed on was no ring: no call rang.
+    if (call.burstCount == 0) return;
     // The caller ID that came before its first ring, between its rings or
-    // soon after the last, when caller ID is on.
-    call.caller = callerForCall(call.t0, !call.fromWords && !call.threeWay);
+    // soon after the last, when caller ID is on: the call has held what
+    // came while it rang; one that comes only after it is known now.
+    call.caller = callerForCall(call.t0, !call.fromWords && !call.threeWay && !call.ringStuck);
+    followCaller(call, true);
     // A call that three-way forwarding took is not handled further.
     if (call.threeWay) return;
     // After the last burst: the switch abort may end the program here.
@@ -165,11 +192,16 @@ void monitorPass() {
     bool acted = threeWayForwarding.state != ThreeWayState::IDLE;
     // With the modem's words wanted they are read every pass, and caller ID
     // that no call took in time is logged on its own.
-    if (line.ringSource != dos::RingSource::WORDS && RingIndicator()) {
+    const bool ring = line.ringSource != dos::RingSource::WORDS && RingIndicator();
+    if (ring && !m.ringStuck) {
         takeCall(false);
         acted = true;
     } else if (wordsWanted && ringWordStartsACall()) {
         takeCall(true);
+        acted = true;
+    }
+    if (m.ringStuck && !ring) {
+        ringIndicatorOffAgain();
         acted = true;
     }
     if (wordsWanted) strayCallerPass();
@@ -224,6 +256,7 @@ void leaveMonitoring() {
 
 Call measureCall(bool fromWords) {
     Call call = timeFirstBurst(fromWords);
+    if (call.ringStuck) return call;
     // After the first burst: answer-beep-hangup takes the call while it is active.
     if (answerBeepHangup.active) {
         abhAnswerCall(call);

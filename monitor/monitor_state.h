@@ -14,6 +14,7 @@ struct MonitorState {
     bool pointerShown = false;
     float maxPause = 0;        // the longest wait for a call's next burst, less its margins
     bool modemSilent = false;  // the modem never answered OK when it was reset
+    bool ringStuck = false;    // the ring indicator stayed on past the longest burst, and has not gone off since
     // The line's state has been told since the panels were built: from then
     // on every change of a panel is told as it is shown.
     bool lineStateTold = false;

@@ -11,6 +11,7 @@ std::string monitorStatusLine() {
     std::string line = "monitoring COM" + std::to_string(settings.comPort);
     auto add = [&](const std::string& part) { line += "; " + part; };
     if (m.modemSilent) add("the modem never answered OK");
+    if (m.ringStuck) add("the ring indicator stays on");
     if (exchangeForwarding.on) add("forwarding on to " + exchangeForwarding.number);
     if (privateForwarding.state != PrivateState::IDLE) add("Private Forwarding on");
     if (threeWayForwarding.state != ThreeWayState::IDLE) add("three-way call");

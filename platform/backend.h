@@ -43,8 +43,11 @@ public:
     // count reaches `tick` (dos::NO_DEADLINE: no limit). Returning early is
     // allowed; the program polls again.
     virtual void idleUntil(uint64_t tick) = 0;
-    // dos::comWaitRing on the open port.
-    virtual bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) = 0;
+    // dos::comWaitRing on the open port. With received, each pass takes the
+    // port's bytes too, and the wait ends (false) after a pass that brought
+    // some, with them added there.
+    virtual bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead,
+                          std::string* received = nullptr) = 0;
     // dos::comQuietPause on the open port (nullptr: the channel is closed).
     // Pausing once is always right; only a backend that can sleep through
     // the pauses in which nothing happens does more.

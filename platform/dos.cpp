@@ -170,6 +170,9 @@ void fileReplace(const std::string& from, const std::string& to) { platform().fi
 void fileDelete(const std::string& name) { platform().files().remove(name); }
 std::string trueName(const std::string& name) { return platform().files().trueName(name); }
 bool sameFile(const std::string& a, const std::string& b) { return platform().files().sameFile(a, b); }
+bool fileIdentity(const std::string& name, FileIdentity& identity) {
+    return platform().files().identity(name, identity);
+}
 std::string ownPath() { return platform().ownPath(); }
 
 int getFileAttributes(const std::string& path) {
@@ -220,6 +223,15 @@ bool comWaitRing(bool ringOn, uint64_t untilTick, uint64_t* clockRead) {
     if (!ringOn) platform().waitUntilTick(untilTick);
     if (clockRead) *clockRead = monotonicTicks();
     return ringOn;
+}
+
+RingWaitEnd comWaitRingOrBytes(bool ringOn, uint64_t untilTick, uint64_t* clockRead, std::string& received) {
+    if (!channel) return comWaitRing(ringOn, untilTick, clockRead) ? RingWaitEnd::CHANGED : RingWaitEnd::LIMIT;
+    size_t before = received.size();
+    if (platform().waitRing(*channel, ringOn, untilTick, clockRead, &received)) return RingWaitEnd::CHANGED;
+    // The limit is looked at as the wait looked at it, with no poll of its own.
+    uint64_t tick = clockRead ? *clockRead : platform().monotonicTicks();
+    return tick >= untilTick || received.size() == before ? RingWaitEnd::LIMIT : RingWaitEnd::BYTES;
 }
 
 void comQuietPause(long step, uint64_t untilTick, unsigned watchFor) {

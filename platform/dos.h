@@ -144,6 +144,22 @@ std::string trueName(const std::string& name);
 // Whether two names lead to one existing file: by any spelling, symbolic
 // link or hard link (the file itself, not its name, is compared).
 bool sameFile(const std::string& a, const std::string& b);
+// What tells one state of a file from another: the file itself (its device
+// and inode), its size to the byte and its last write to the nanosecond, and
+// its attributes as findFirst gives them (a directory, or ATTR_SYSTEM for a
+// device, a pipe or a socket). A file written again, or replaced by another
+// under its name, has another identity.
+struct FileIdentity {
+    int attributes = 0;
+    uint64_t size = 0;
+    int64_t modifiedNanoseconds = 0;
+    uint64_t device = 0, inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file a name stands for, symbolic links followed,
+// without opening it, so that a pipe or a device is never waited on: false
+// when nothing is there by that name; any other failure raises its error.
+bool fileIdentity(const std::string& name, FileIdentity& identity);
 int getFileAttributes(const std::string& path);                  // function 4300h; -1 on error
 int setFileAttributes(const std::string& path, int attributes);  // function 4301h; -1 on error
 std::string ownPath();                                           // the running program's full path, "" when unknown
@@ -179,6 +195,16 @@ int comModemStatus();
 // monotonicTicks each pass, and looks at that reading for the limit: the
 // wait ends after it, as that loop would, and stores it there.
 bool comWaitRing(bool ringOn, uint64_t untilTick, uint64_t* clockRead = nullptr);
+// What ended a wait of the ring indicator that takes the modem's bytes too.
+enum class RingWaitEnd { CHANGED, LIMIT, BYTES };
+// comWaitRing for a loop that also takes what the modem has sent at each
+// read of the status, as the UART's status tells that a byte is there (no
+// poll of its own): the wait also ends after the pass in which bytes came,
+// with them added to `received` (as comRead gives them). CHANGED and LIMIT
+// are comWaitRing's change and limit, with the bytes of their last pass;
+// BYTES is a pass that brought only bytes, after which the loop goes on
+// where it was: a wait begun then ends where this one would have.
+RingWaitEnd comWaitRingOrBytes(bool ringOn, uint64_t untilTick, uint64_t* clockRead, std::string& received);
 // What a quiet pause watches the channel's modem for.
 enum QuietWatch : unsigned {
     QUIET_FOR_BYTES = 1,  // a byte from the modem
@@ -350,12 +376,33 @@ struct FileSettings {
     std::string callLogDirectory;               // where the call log is written; "" for the current directory
 };
 
+// What call screening does with a caller on the lists: nothing (off); hang
+// up on a caller on the block list; hang up on everyone not on the allow
+// list; or only say what it would have done.
+enum class ScreeningMode { OFF, BLOCK_LISTED, ALLOW_LISTED_ONLY, LOG_ONLY };
+// How a screened-out call is ended: by taking the line and putting it back,
+// or by answering with the modem's answer tone first.
+enum class ScreeningAction { HANG_UP, ANSWER_TONE };
+
+struct ScreeningSettings {
+    ScreeningMode mode = ScreeningMode::OFF;
+    // The lists' files. A machine with a settings file puts them beside it
+    // unless its settings name them.
+    std::string blockList = "blocked.txt";
+    std::string allowList = "allowed.txt";
+    // The settings name the list themselves, so that its absence is worth saying.
+    bool blockListNamed = false, allowListNamed = false;
+    std::string country;  // the country calling code ("1", "44"); "" compares numbers digit by digit
+    ScreeningAction action = ScreeningAction::HANG_UP;
+};
+
 struct ServiceSettings {
     bool headless = false;  // monitoring with no terminal: the screen is kept in memory only
 };
 
 struct MachineSettings {
     LineSettings line;
+    ScreeningSettings screening;
     FileSettings files;
     ServiceSettings service;
 };

@@ -502,6 +502,22 @@ bool DosFiles::sameFile(const std::string& a, const std::string& b) const {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool DosFiles::identity(const std::string& name, dos::FileIdentity& found) const {
+    if (hostName(name).empty()) raiseError(ERR_BAD_FILE_NAME);
+    std::string path = resolve(name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        raiseError(errorFromErrno(errno));
+    }
+    found.attributes = computeAttributes(path, st);
+    found.size = static_cast<uint64_t>(st.st_size);
+    found.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    found.device = static_cast<uint64_t>(st.st_dev);
+    found.inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
 // A rooted disk's names are absolute from its root. A host path outside
 // the root (a link leading out of it) stays as it is, and so names no file
 // of the disk.

@@ -55,6 +55,9 @@ public:
     std::string trueName(const std::string& name) const;
     // Whether both names lead to one existing file (its device and inode).
     bool sameFile(const std::string& a, const std::string& b) const;
+    // dos::fileIdentity: false when nothing is there by that name; raises
+    // for any other failure (a name leaving a rooted disk, a link loop).
+    bool identity(const std::string& name, dos::FileIdentity& found) const;
 
     // The host path a DOS name resolves to: an exact match first, otherwise
     // a directory entry that matches ignoring case, otherwise the name as given.

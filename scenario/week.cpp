@@ -120,7 +120,7 @@ private:
 
     std::vector<WeekEvent>& events_;
     SimPlatform* sim_ = nullptr;
-    std::string forwarding_ = "off";  // "off", "on", or "refused"
+    bool forwarding_ = false;  // the exchange forwards the line
     std::string forwardedTo_;
     std::vector<std::string> errors_;
     bool ended_ = false;
@@ -190,17 +190,13 @@ void WeekWatch::line(const std::string& l) {
         dial(command);
     } else if (is("EXCHANGE forwarding to ")) {
         std::string number = event.substr(std::string("EXCHANGE forwarding to ").size());
-        if (forwarding_ != "on" || number != forwardedTo_) add("forwarding on: calls go to " + number);
-        forwarding_ = "on";
+        if (!forwarding_ || number != forwardedTo_) add("forwarding on: calls go to " + number);
+        forwarding_ = true;
         forwardedTo_ = number;
     } else if (is("EXCHANGE forwarding off")) {
-        if (forwarding_ != "off") add("forwarding off");
-        forwarding_ = "off";
+        if (forwarding_) add("forwarding off");
+        forwarding_ = false;
         forwardedTo_.clear();
-    } else if (is("EXCHANGE forwarding refused")) {
-        if (forwarding_ != "refused")
-            add("forwarding switched on with no number for the day: the exchange refuses the code");
-        forwarding_ = "refused";
     } else if (is("ERR \"")) {
         errors_.push_back(event.substr(5, event.size() - 6));
     } else if (is("EXIT ")) {

@@ -8,6 +8,7 @@
 #include "modem/channel.h"
 #include "modem/result_words.h"
 #include "monitor/cadence.h"
+#include "monitor/call.h"
 #include "monitor/line_words.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
@@ -19,8 +20,9 @@ namespace {
 constexpr double EDGE_SETTLE = 0.1;  // seconds before the next edge is looked for
 constexpr int CALL_ENDED_ROW = 11;
 const char* const CALL_ENDED_TEXT = "Call ended - ring again";
+const char* const RING_STAYS_ON_TEXT = "The ring indicator stays on";
 
-enum class Edge { SEEN, CANCELLED, CALL_ENDED };
+enum class Edge { SEEN, CANCELLED, CALL_ENDED, RING_STUCK };
 
 // Each burst and pause as it is timed, one row each, and the learned row.
 constexpr int TIMING_ROW = 13, LEARNED_ROW = 18;
@@ -55,6 +57,13 @@ void showCallEnded(bool shown) {
     centreText(CALL_ENDED_ROW, 1, 80, text, screenAttribute());
 }
 
+// In the row of "Call ended", which it replaces while it is shown.
+void showRingStaysOn(bool shown) {
+    std::string text = RING_STAYS_ON_TEXT;
+    if (!shown) text.assign(text.size(), ' ');
+    centreText(CALL_ENDED_ROW, 1, 80, text, screenAttribute());
+}
+
 bool ringing() { return RingIndicator(); }
 
 // A key that is waiting: true when it cancels. Before the first burst
@@ -67,24 +76,46 @@ bool cancelKey(bool anyKey) {
 }
 
 // Waits for the ring indicator to turn `on` (or off); `when` is the time
-// it did. A silence longer than any ring cadence's, counted from `since`,
-// means the caller has hung up.
+// it did. Counted from `since` (none when below 0): a silence longer than
+// any ring cadence's means the caller has hung up, and a burst longer than
+// any ring means the indicator stays on.
 Edge waitForEdge(bool on, double since, bool anyKeyCancels, double& when) {
     for (;;) {
         if (cancelKey(anyKeyCancels)) return Edge::CANCELLED;
         bool now = ringing();
         when = ElapsedClock();
         if (now == on) return Edge::SEEN;
-        if (on && since >= 0 && when - since > CALL_ENDED_SILENCE) return Edge::CALL_ENDED;
+        if (since < 0) continue;
+        if (on && when - since > CALL_ENDED_SILENCE) return Edge::CALL_ENDED;
+        if (!on && when - since > LONGEST_BURST) return Edge::RING_STUCK;
+    }
+}
+
+// A ring already sounding is no start of a burst: it is let run out, and
+// one that outlasts any burst is said to stay on (`said`: it has been)
+// until it goes off. Every key cancels: false.
+bool letRingRunOut(bool said) {
+    double began = -1;
+    for (;;) {
+        if (cancelKey(true)) return false;
+        bool on = ringing();
+        double now = ElapsedClock();
+        if (!on) {
+            if (said) showRingStaysOn(false);
+            return true;
+        }
+        if (began < 0) began = now;
+        if (!said && now - began > LONGEST_BURST) {
+            showRingStaysOn(true);
+            said = true;
+        }
     }
 }
 
 // The five edges of three bursts: t[0] first burst on, t[1] off, t[2]
 // second on, t[3] off, t[4] third on. False when the user cancelled.
 bool timeThreeBursts(double t[5]) {
-    double when;
-    // A ring already sounding is no start of a burst: it is let run out.
-    if (ringing() && waitForEdge(false, -1, true, when) == Edge::CANCELLED) return false;
+    if (ringing() && !letRingRunOut(false)) return false;
     for (;;) {
         if (waitForEdge(true, -1, true, t[0]) == Edge::CANCELLED) return false;
         showCallEnded(false);
@@ -93,12 +124,20 @@ bool timeThreeBursts(double t[5]) {
         for (int i = 1; i < 5 && edge == Edge::SEEN; ++i) {
             TickDelay(EDGE_SETTLE);
             bool on = i % 2 == 0;
-            edge = waitForEdge(on, on ? t[i - 1] : -1, false, t[i]);
+            edge = waitForEdge(on, t[i - 1], false, t[i]);
             if (edge == Edge::SEEN) showTiming(i - 1, secondsText(t[i] - t[i - 1]));
         }
         if (edge == Edge::SEEN) return true;
         if (edge == Edge::CANCELLED) return false;
-        showCallEnded(true);
+        if (edge == Edge::CALL_ENDED) {
+            showCallEnded(true);
+            continue;
+        }
+        // The burst outlasted any ring: this timing is no call's, and the
+        // next begins once the indicator has gone off.
+        for (int i = 0; i < 4; ++i) showTiming(i, "");
+        showRingStaysOn(true);
+        if (!letRingRunOut(true)) return false;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "shell/errors.h"
 #include "shell/linux_options.h"
 #include "shell/listen_option.h"
+#include "shell/lists_option.h"
 #include "shell/ports_option.h"
 #include "shell/startup.h"
 
@@ -163,6 +164,32 @@ int listenMain(int argc, char** argv) {
     linuxPlatform.shutdown();
     return code;
 }
+// --block, --allow, --unlist, --lists: the screening lists, through the
+// platform's file services; the terminal is never touched.
+int listsMain(int argc, char** argv) {
+    ListsCommand command;
+    std::string error;
+    if (!parseListsWords(argv[1], std::vector<std::string>(argv + 2, argv + argc), command, error)) {
+        std::fprintf(stderr, "korvel: %s\n", error.c_str());
+        return 2;
+    }
+    LinuxPlatform linuxPlatform;
+    installPlatform(&linuxPlatform);
+    ListsOutcome outcome;
+    try {
+        outcome = runListsCommand(command);
+    } catch (const RuntimeError& e) {
+        outcome.err.push_back("Error #" + std::to_string(e.number));
+        outcome.code = 1;
+    }
+    linuxPlatform.shutdown();
+    bool written = true;
+    for (const std::string& line : outcome.out) written = std::fputs((line + "\n").c_str(), stdout) >= 0 && written;
+    for (const std::string& line : outcome.err) std::fprintf(stderr, "korvel: %s\n", line.c_str());
+    if (std::fflush(stdout) == 0 && written) return outcome.code;
+    std::perror("korvel: standard output");
+    return 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +198,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--settings") return settingsMain(argc);
     if (argc > 1 && isPortsOption(argv[1])) return portsMain(argc, argv);
     if (argc > 1 && isListenOption(argv[1])) return listenMain(argc, argv);
+    if (argc > 1 && isListsOption(argv[1])) return listsMain(argc, argv);
     if (argc > 1 && isCallsOption(argv[1])) return callsMain(argc, argv);
     ProgramArguments arguments = readProgramArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!arguments.problem.empty()) {

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "line/realtime_line.h"
+#include "platform/call_command/call_command.h"
 #include "platform/cp437.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/emergency.h"
@@ -23,6 +24,7 @@
 #include "platform/linux/port_reason.h"
 #include "platform/linux/serial.h"
 #include "platform/linux/terminal_style.h"
+#include "platform/mqtt/mqtt_link.h"
 #include "platform/settings/korvel_conf.h"
 
 namespace {
@@ -36,9 +38,9 @@ double localSecondsOfDay() {
     return tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + now.tv_nsec / 1e9;
 }
 
-// How long the end of the program waits at most for the broker to take its
-// last messages.
-constexpr double MQTT_GRACE_SECONDS = 2.0;
+// How long the end of the program waits at most for the outlets (the
+// broker) to take their last messages.
+constexpr double OUTLET_GRACE_SECONDS = 2.0;
 // No block is longer, so that no limit ever overflows the clock's fields.
 constexpr double LONGEST_BLOCK_SECONDS = 86400;
 // An idle loop whose input has ended looks at the time this often.
@@ -50,11 +52,19 @@ constexpr double IDLE_WITHOUT_INPUT_SECONDS = 1;
 // on, and such a change is seen late instead of never.
 constexpr double DRIVER_WATCH_RECHECK_SECONDS = 0.5;
 
-void sleepSeconds(double seconds) {
-    if (seconds <= 0) return;
-    timespec t{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
-    while (nanosleep(&t, &t) != 0) {
-    }
+// A block in poll() on the descriptors and, until the way out has begun, on
+// the pipe that a signal asking the run to end makes readable: at most
+// `seconds`, or with no limit below 0.
+int blockInPoll(pollfd* fds, int count, double seconds, bool watchEnd) {
+    pollfd all[4];
+    int n = 0;
+    for (; n < count && n < 3; ++n) all[n] = fds[n];
+    int end = watchEnd ? endRequestFd() : -1;
+    if (end >= 0) all[n++] = {end, POLLIN, 0};
+    int got =
+        seconds < 0 ? ::ppoll(all, static_cast<nfds_t>(n), nullptr, nullptr) : TickPace::blockInPoll(all, n, seconds);
+    for (int i = 0; i < count && i < 3; ++i) fds[i].revents = all[i].revents;
+    return got;
 }
 
 // The glyphs are UTF-8; without a UTF-8 character type the terminal library
@@ -66,7 +76,9 @@ void chooseCharacterType() {
 
 }  // namespace
 
-LinuxPlatform::LinuxPlatform() : pace_([this] { return tickNow(); }) {
+LinuxPlatform::LinuxPlatform()
+    : pace_([this] { return tickNow(); },
+            [this](pollfd* fds, int count, double seconds) { return blockInPoll(fds, count, seconds, !endTaken_); }) {
     files_ = std::make_unique<DosFiles>(".", nullptr, [](time_t t) {
         std::tm tm{};
         localtime_r(&t, &tm);
@@ -80,8 +92,8 @@ LinuxPlatform::LinuxPlatform() : pace_([this] { return tickNow(); }) {
 }
 
 LinuxPlatform::~LinuxPlatform() {
-    // Without a shutdown (a platform of a test) the link ends at once.
-    if (mqtt_) mqtt_->finish(0);
+    // Without a shutdown (a platform of a test) the outlets end at once.
+    feed_.finish(0);
     if (history_) history_->finish(0);
     endDisplay();
     removeEmergencyHandlers();
@@ -99,11 +111,19 @@ double LinuxPlatform::monotonicNow() const {
     return toSeconds(now) - toSeconds(start_);
 }
 
+void LinuxPlatform::endIfAsked() {
+    if (endTaken_ || endRequested() == 0) return;
+    endTaken_ = true;
+    // Unwinds to the program's way out, which says what it has to say;
+    // the shutdown then writes the report and ends as the signal would.
+    throw ProgramExit{128 + endRequested()};
+}
+
 void LinuxPlatform::pollWait() {
+    endIfAsked();
     TickPace::Step step = pace_.step();
     if (step == TickPace::Step::GO_ON) return;
-    callCommand_.reap();
-    sayMqttNotice();
+    tendOutlets();
     refresh();
     if (step == TickPace::Step::LOOK || pace_.wait(inputEnded_ ? -1 : inputFd(), serialReplyFd))
         pumpInput();
@@ -149,6 +169,9 @@ void LinuxPlatform::errorWrite(const std::string& text) {
 }
 
 void LinuxPlatform::beginDisplay() {
+    // The program's run begins: from here its waits see a signal that asks
+    // the run to end, and end it by the program's way out.
+    endInOrderOnSignal(ORDERLY_END_GRACE_SECONDS);
     std::fflush(stdout);
     // A simulated line that cannot run is said before the screen covers
     // the message; the program would otherwise wait at a missing port.
@@ -238,8 +261,8 @@ void LinuxPlatform::apply(const InputEvent& event) {
 void LinuxPlatform::waitForInput() { idleUntil(dos::NO_DEADLINE); }
 
 void LinuxPlatform::idleUntil(uint64_t tick) {
-    callCommand_.reap();
-    sayMqttNotice();
+    endIfAsked();
+    tendOutlets();
     refresh();
     if (pumpInput() || !machine().typeAhead.empty()) return;
     // One block: until input comes, a pending Esc is due or the tick.
@@ -259,39 +282,46 @@ void LinuxPlatform::idleUntil(uint64_t tick) {
     // With the input at its end nothing can come but the time.
     if (!watched && seconds < 0) seconds = IDLE_WITHOUT_INPUT_SECONDS;
     // Past the boundary by a microsecond, so that the tick has surely come.
-    if (seconds < 0)
-        ::ppoll(&p, 1, nullptr, nullptr);
-    else
-        TickPace::blockInPoll(&p, watched, std::min(seconds, LONGEST_BLOCK_SECONDS) + 1e-6);
+    blockInPoll(&p, watched, seconds < 0 ? -1 : std::min(seconds, LONGEST_BLOCK_SECONDS) + 1e-6, !endTaken_);
     if (watched && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) inputEnded_ = true;
     pumpInput();
     pace_.restart();
+    endIfAsked();
 }
 
-bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) {
-    callCommand_.reap();
+bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead,
+                             std::string* received) {
+    tendOutlets();
     refresh();
     for (;;) {
+        endIfAsked();
         // Whatever the program polls next is answered at once.
         pace_.restart();
         bool changed = ((port.modemStatus() & dos::MODEM_RI) != 0) != ringOn;
+        // The modem's bytes are taken with the status, as the loop's read of it would find them.
+        std::string got = received ? port.read() : "";
         // The clock is read after the status, as the tick the change came in.
         double now = tickNow();
         if (clockRead) *clockRead = static_cast<uint64_t>(now);
+        if (received) *received += got;
         if (changed) return true;
-        if (static_cast<uint64_t>(now) >= untilTick) return false;
+        if (static_cast<uint64_t>(now) >= untilTick || !got.empty()) return false;
         ComPort::Watch watch = port.watchRing(ringOn);
+        ComPort::Watch input = received ? port.watchInput() : ComPort::Watch{true, -1, -1};
         // Where the device cannot tell, the status is read at each tick.
-        double limit = watch.known ? static_cast<double>(untilTick) : std::floor(now) + 1;
+        double limit = watch.known && input.known ? static_cast<double>(untilTick) : std::floor(now) + 1;
         double seconds = (std::min(limit, static_cast<double>(untilTick)) - now) / dos::TICKS_PER_SECOND;
-        if (watch.known && watch.dueMicros >= 0) seconds = std::min(seconds, watch.dueMicros / 1e6);
+        for (const ComPort::Watch& w : {watch, input})
+            if (w.known && w.dueMicros >= 0) seconds = std::min(seconds, w.dueMicros / 1e6);
         if (watch.fd >= 0) seconds = std::min(seconds, DRIVER_WATCH_RECHECK_SECONDS);
         seconds = std::min(seconds, LONGEST_BLOCK_SECONDS);
-        pollfd fds[2];
+        pollfd fds[3];
         int count = 0, terminal = -1, device = -1;
         if (!inputEnded_ && inputFd() >= 0) terminal = count, fds[count++] = {inputFd(), POLLIN, 0};
         if (watch.fd >= 0) device = count, fds[count++] = {watch.fd, POLLIN, 0};
-        TickPace::blockInPoll(fds, count, std::max(0.0, seconds) + 1e-6);
+        // A byte, or a device gone: the next pass's read finds out which.
+        if (input.fd >= 0) fds[count++] = {input.fd, POLLIN, 0};
+        blockInPoll(fds, count, std::max(0.0, seconds) + 1e-6, !endTaken_);
         if (device >= 0 && (fds[device].revents & POLLIN)) port.ringWatchTaken();
         if (terminal >= 0 && fds[terminal].revents)
             pumpInput();
@@ -301,11 +331,11 @@ bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uin
 }
 
 void LinuxPlatform::quietPause(ComPort* port, long step, uint64_t untilTick, unsigned watchFor) {
+    endIfAsked();
     const uint64_t start = monotonicTicks();
     const auto longest = static_cast<uint64_t>(LONGEST_BLOCK_SECONDS * dos::TICKS_PER_SECOND);
     uint64_t end = pauseEndAtOrPast(start, step, std::min(untilTick, start + longest));
-    callCommand_.reap();
-    sayMqttNotice();
+    tendOutlets();
     refresh();
     // With input already there the first pause is the only one.
     bool quiet = port && watchFor != 0 && !pumpInput() && machine().typeAhead.empty();
@@ -339,7 +369,8 @@ void LinuxPlatform::quietPause(ComPort* port, long step, uint64_t untilTick, uns
             if (bytes.fd >= 0) device = count, fds[count++] = {bytes.fd, POLLIN, 0};
             if (ring.fd >= 0) driver = count, fds[count++] = {ring.fd, POLLIN, 0};
             double seconds = std::min((limit - now) / dos::TICKS_PER_SECOND, LONGEST_BLOCK_SECONDS);
-            TickPace::blockInPoll(fds, count, seconds + 1e-6);
+            blockInPoll(fds, count, seconds + 1e-6, !endTaken_);
+            endIfAsked();
             // A byte, or a device gone: the next read finds out which.
             if (device >= 0 && fds[device].revents) break;
             // The driver told of a change: the status, read next, says which.
@@ -373,8 +404,16 @@ LinuxSpeaker& LinuxPlatform::speaker() {
 void LinuxPlatform::tone(int frequencyHz, double ticks) {
     refresh();
     double seconds = ticks / dos::TICKS_PER_SECOND;
-    if (!headless_) speaker().play(frequencyHz, seconds);
-    sleepSeconds(seconds);  // the tone returns when it has sounded, heard or not
+    bool sounding = !headless_ && speaker().play(frequencyHz, seconds);
+    // The tone returns when it has sounded, heard or not; one that no
+    // device sounds and that is shorter than a frame is timed as the fine
+    // counter's pauses are, ahead of the clock.
+    if (!sounding && pace_.takeAhead(seconds)) return;
+    seconds += pace_.settle();
+    for (double end = monotonicNow() + seconds, left = seconds; left > 0; left = end - monotonicNow()) {
+        endIfAsked();
+        blockInPoll(nullptr, 0, left, !endTaken_);
+    }
 }
 
 void LinuxPlatform::bell() {
@@ -397,19 +436,21 @@ uint64_t LinuxPlatform::monotonicTicks() { return static_cast<uint64_t>(tickNow(
 double LinuxPlatform::tickNow() const { return (startSecondsOfDay_ + monotonicNow()) * dos::TICKS_PER_SECOND; }
 
 void LinuxPlatform::waitUntilTick(uint64_t tick) {
-    callCommand_.reap();
-    sayMqttNotice();
+    endIfAsked();
+    tendOutlets();
     refresh();
     // One block to the boundary. It watches the terminal, so what is typed
     // meanwhile is taken as it comes, and then the wait goes on.
-    while (static_cast<uint64_t>(tickNow()) < tick)
+    while (static_cast<uint64_t>(tickNow()) < tick) {
+        endIfAsked();
         if (pace_.waitUntil(static_cast<long long>(tick), inputEnded_ ? -1 : inputFd(), serialReplyFd)) pumpInput();
+    }
     expireInput();
 }
 
 double LinuxPlatform::fineSeconds() {
     pace_.fineTiming();
-    return monotonicNow();
+    return monotonicNow() + pace_.fineAhead();
 }
 
 dos::DosDate LinuxPlatform::getDate() {
@@ -469,21 +510,22 @@ std::string LinuxPlatform::comTrouble(int port) { return portTroubleLine(port); 
 void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
 
 void LinuxPlatform::reportCall(const dos::CallReport& call) {
-    callCommand_.run(dos::callVariables(call));
-    if (MqttLink* link = mqtt()) link->call(call);
+    feed_.call(call);
     if (HistoryOutlet* calls = history()) calls->call(call, historyTimeNow());
 }
 
 void LinuxPlatform::reportRinging(bool ringing) {
-    if (MqttLink* link = mqtt()) link->ringing(ringing);
+    feed_.ringing(ringing);
     if (HistoryOutlet* calls = history()) calls->ringing(ringing, historyTimeNow());
 }
 
 void LinuxPlatform::reportCaller(const dos::CallerReport& caller) {
+    feed_.caller(caller);
     if (HistoryOutlet* calls = history()) calls->caller(caller, historyTimeNow());
 }
 
 void LinuxPlatform::reportScreening(const dos::ScreeningReport& screening) {
+    feed_.screening(screening);
     if (HistoryOutlet* calls = history()) calls->screening(screening, historyTimeNow());
 }
 
@@ -495,33 +537,40 @@ HistoryOutlet* LinuxPlatform::history() {
     return history_.get();
 }
 
-void LinuxPlatform::reportLineState(const dos::LineState& state) {
-    if (MqttLink* link = mqtt()) link->lineState(state);
+// Each outlet of a call, in the order a call reaches them: one line each.
+void LinuxPlatform::buildOutlets(Feed& feed) {
+    feed.subscribe(callCommandOutlet());
+    feed.subscribe(mqttOutlet(korvelConf().mqtt));
 }
 
-bool LinuxPlatform::lineStateWanted() {
-    if (!lineStateKnown_) {
-        lineStateKnown_ = true;
-        lineStateWanted_ = !korvelConf().mqtt.host.empty();
-    }
-    return lineStateWanted_;
-}
-
-MqttLink* LinuxPlatform::mqtt() {
-    if (!mqttOpened_) {
-        mqttOpened_ = true;
-        mqtt_ = openMqttLink(korvelConf().mqtt, mqttProblem_);
-        if (!mqttProblem_.empty() && (!displayOn_ || !isatty(STDERR_FILENO))) errorWrite(mqttProblem_);
-    }
-    return mqtt_.get();
+FeedTime LinuxPlatform::feedTime() const {
+    timespec mono, wall;
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    clock_gettime(CLOCK_REALTIME, &wall);
+    std::tm tm{};
+    localtime_r(&wall.tv_sec, &tm);
+    return {mono.tv_sec * 1000000LL + mono.tv_nsec / 1000, wall.tv_sec * 1000000LL + wall.tv_nsec / 1000,
+            static_cast<int32_t>(tm.tm_gmtoff)};
 }
 
 // Standard error written over the screen would spoil it: while the screen
-// is on the terminal that standard error goes to, the notice waits for the
-// end of the run, where it is said again in any case.
-void LinuxPlatform::sayMqttNotice() {
-    std::string notice = (mqtt_ ? mqtt_->takeNotice() : "") + (history_ ? history_->takeNotice() : "");
-    if (!notice.empty() && (!displayOn_ || !isatty(STDERR_FILENO))) errorWrite(notice);
+// is on the terminal that standard error goes to, what the outlets say
+// waits for the end of the run, where they say it again in any case.
+void LinuxPlatform::tendOutlets() {
+    std::vector<std::string> lines = feed_.tend();
+    if (history_)
+        if (std::string notice = history_->takeNotice(); !notice.empty())
+            lines.push_back(notice.substr(0, notice.size() - 1));
+    if (lines.empty() || (displayOn_ && isatty(STDERR_FILENO))) return;
+    for (const std::string& line : lines) writeUtf8Error(service_.errorLine(dos::NoticeLevel::WARNING, line));
+}
+
+// The outlets' lines are UTF-8 already (a command's path, a host's name):
+// they go out as they are, where the program's own text is code page 437.
+void LinuxPlatform::writeUtf8Error(const std::string& text) {
+    if (text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
 }
 
 void LinuxPlatform::noteAtEnd(dos::NoticeLevel level, const std::string& line) {
@@ -542,27 +591,28 @@ void LinuxPlatform::screenNotice(dos::NoticeLevel level, const std::string& line
 const dos::MachineSettings& LinuxPlatform::machineSettings() { return korvelConf().machine; }
 
 void LinuxPlatform::shutdown() {
+    // The way out is under way: no wait of its own ends it again, and what
+    // the program had for a signal's way out it has said by now.
+    endTaken_ = true;
+    setEmergencyNote("");
     service_.stopping();
     files_->closeAll();
     endDisplay();
-    // Commands still running go on by themselves; those that ended are collected.
-    callCommand_.reap();
-    // Why a COM port could not be had or hung up, or the call command not
-    // started, now that the screen is the shell's again.
-    std::string report = portFailureReport() + callCommand_.failureReport() +
-                         (wordsLog_ ? wordsLog_->failureReport() : "") + notesAtEnd_;
+    // Why a COM port could not be had or hung up, now that the screen is
+    // the shell's again.
+    std::string report = portFailureReport() + (wordsLog_ ? wordsLog_->failureReport() : "") + notesAtEnd_;
     notesAtEnd_.clear();
-    // The broker is given a moment to take the last messages (status
-    // offline), and the history the same moment for what waits for the disk.
-    if (history_) history_->beginFinish(MQTT_GRACE_SECONDS);
-    report += mqttProblem_;
-    if (mqtt_) {
-        mqtt_->finish(MQTT_GRACE_SECONDS);
-        report += mqtt_->endReport();
-    }
-    if (history_) {
-        history_->finish(MQTT_GRACE_SECONDS);
-        report += history_->endReport();
-    }
+    // The outlets end, once: the broker is given a moment to take the last
+    // messages (status offline), and the history the same moment for what
+    // waits for the disk; call commands still running go on by themselves.
+    // Then what went wrong with each: a command that could not be started,
+    // a broker never reached, ...
+    if (history_) history_->beginFinish(OUTLET_GRACE_SECONDS);
+    feed_.finish(OUTLET_GRACE_SECONDS);
+    if (history_) history_->finish(OUTLET_GRACE_SECONDS);
     if (!report.empty()) errorWrite(report);
+    writeUtf8Error(feed_.endReport() + (history_ ? history_->endReport() : ""));
+    setEmergencyReport("");
+    // A run that a signal asked to end ends as that signal would have.
+    endAsSignalled();
 }

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/feed/feed.h"
 #include "platform/history/history_outlet.h"
-#include "platform/linux/call_command.h"
 #include "platform/linux/key_decoder.h"
-#include "platform/linux/mqtt_link.h"
 #include "platform/linux/poll_pace.h"
 #include "platform/linux/service_manager.h"
 #include "platform/linux/sound_linux.h"
@@ -38,7 +37,8 @@ public:
     void pollWait() override;
     void waitForInput() override;
     void idleUntil(uint64_t tick) override;
-    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) override;
+    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead,
+                  std::string* received = nullptr) override;
     void quietPause(ComPort* port, long step, uint64_t untilTick, unsigned watchFor) override;
     void flushInput() override;
     bool mouseAvailable() override;
@@ -63,8 +63,8 @@ public:
     void reportRinging(bool ringing) override;
     void reportCaller(const dos::CallerReport& caller) override;
     void reportScreening(const dos::ScreeningReport& screening) override;
-    void reportLineState(const dos::LineState& state) override;
-    bool lineStateWanted() override;
+    void reportLineState(const dos::LineState& state) override { feed_.lineState(state); }
+    bool lineStateWanted() override { return feed_.lineStateWanted(); }
     const dos::MachineSettings& machineSettings() override;
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override;
@@ -74,7 +74,13 @@ public:
     void serviceStatus(const std::string& line) override { service_.status(line); }
     void serviceAlive() override { service_.alive(monotonicNow()); }
 
+    // Where the call service's events go; a test may subscribe an outlet of its own.
+    Feed& feed() { return feed_; }
+
 private:
+    // A signal has asked the run to end: once, the program's way out is
+    // taken from the wait the program is in (a ProgramExit).
+    void endIfAsked();
     void refresh();
     double monotonicNow() const;
     double tickNow() const;  // the monotonic tick count, with the fraction of the tick gone by
@@ -86,10 +92,15 @@ private:
     bool expireInput();
     void apply(const InputEvent& event);
     LinuxSpeaker& speaker();
-    // The broker's link, started at the first report when korvel.conf names a broker.
-    MqttLink* mqtt();
-    // What the link has to say now, said when it cannot spoil the screen.
-    void sayMqttNotice();
+    // The outlets of a call that korvel.conf asks for, subscribed to the
+    // feed when it is first used.
+    static void buildOutlets(Feed& feed);
+    // When an event happens, on both clocks.
+    FeedTime feedTime() const;
+    // Between polls: the outlets collect what has ended, and what they
+    // have to say is said when it cannot spoil the screen.
+    void tendOutlets();
+    static void writeUtf8Error(const std::string& text);
     // The call history's writer, started at the first report unless korvel.conf turns it off.
     HistoryOutlet* history();
 
@@ -106,13 +117,10 @@ private:
     Terminal terminal_;
     KeyDecoder decoder_;
     bool inputEnded_ = false;
+    bool endTaken_ = false;  // the way out asked for by a signal has begun, or the shutdown
     std::unique_ptr<LinuxSpeaker> speaker_;
-    CallCommand callCommand_{configuredCallCommand(), callCommandSetBy()};
     std::shared_ptr<WordsLog> wordsLog_;  // while korvel.conf names one
-    std::shared_ptr<MqttLink> mqtt_;
-    bool mqttOpened_ = false;
-    bool lineStateKnown_ = false, lineStateWanted_ = false;  // a broker is set
-    std::string mqttProblem_;                                // the link could not be started, for the end
+    Feed feed_{[this] { return feedTime(); }, buildOutlets};
     std::shared_ptr<HistoryOutlet> history_;
     bool historyOpened_ = false;
 };

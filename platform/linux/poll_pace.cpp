@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/dos.h"
@@ -47,16 +48,39 @@ void TickPace::restart() {
 
 void TickPace::fineTiming() { fineTick_ = currentTick(); }
 
+bool TickPace::takeAhead(double seconds) {
+    if (fineAhead_ + seconds >= FRAME_SECONDS) return false;
+    fineAhead_ += seconds;
+    return true;
+}
+
+double TickPace::settle() {
+    double ahead = fineAhead_;
+    fineAhead_ = 0;
+    return ahead;
+}
+
 TickPace::Step TickPace::step() {
-    currentTick();
+    long long tick = currentTick();
     ++polls_;
     if (polls_ == 1) return Step::LOOK;
-    return polls_ <= POLLS_PER_TICK ? Step::GO_ON : Step::WAIT;
+    if (polls_ <= POLLS_PER_TICK) return Step::GO_ON;
+    // The millisecond this poll would wait is taken ahead of the clock, and
+    // the poll is the first of the next millisecond, as after a wait.
+    if (fineTick_ == tick && takeAhead(FINE_WAIT_SECONDS)) {
+        polls_ = 1;
+        return Step::GO_ON;
+    }
+    return Step::WAIT;
 }
 
 bool TickPace::waitUntil(long long until, int terminalFd, ModemFd modemFd) {
     double now = clock_();
     long long tick = currentTick();
+    // A poll's wait (no tick named) while the fine counter is read is for
+    // the millisecond due and the clock to catch up with the fine counter,
+    // wherever the tick's boundary falls; a wait for a tick is to its boundary.
+    bool fine = until < 0 && fineTick_ == tick;
     if (until <= tick) until = tick + 1;
     pollfd fds[2];
     int count = 0;
@@ -64,7 +88,7 @@ bool TickPace::waitUntil(long long until, int terminalFd, ModemFd modemFd) {
     int modem = modemFd ? modemFd() : -1;
     if (modem >= 0) fds[count++] = {modem, POLLIN, 0};
     double seconds = (static_cast<double>(until) - now) / dos::TICKS_PER_SECOND + PAST_BOUNDARY_SECONDS;
-    if (fineTick_ == tick && seconds > FINE_WAIT_SECONDS) seconds = FINE_WAIT_SECONDS;
+    if (fine) seconds = fineAhead_ + FINE_WAIT_SECONDS;
     bool input = false, broken = false;
     if (block_(fds, count, seconds) > 0) {
         for (int i = 0; i < count; ++i) {
@@ -78,6 +102,8 @@ bool TickPace::waitUntil(long long until, int terminalFd, ModemFd modemFd) {
         double left = seconds - (clock_() - now) / dos::TICKS_PER_SECOND;
         if (left > 0) block_(nullptr, 0, left);
     }
+    // The fine counter is as far ahead as it was, less the time the wait took.
+    fineAhead_ = std::max(0.0, fineAhead_ - (clock_() - now) / dos::TICKS_PER_SECOND);
     // The poll that waited is the first of the tick it woke in, and after
     // input the first again even within the same tick.
     currentTick();

@@ -10,23 +10,25 @@
 #include <cerrno>
 #include <cstdint>
 
-namespace {
-// Sent to the helper thread alone, to end a wait that blocks in the driver.
-int wakeSignal() { return SIGRTMIN + 3; }
+#include "platform/linux/wake_signal.h"
 
+namespace {
 void onWake(int) {}
 
 // The handler does nothing but end the blocked call with EINTR; it is
-// installed without SA_RESTART so that the call is not taken up again.
+// installed without SA_RESTART so that the call is not taken up again. It
+// is looked at before every start, not once a process: whatever put another
+// action on the signal meanwhile, the signal that stops the thread must not
+// end the process.
 void installWakeHandler() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
+    struct sigaction now {};
+    sigaction(ringWakeSignal(), nullptr, &now);
+    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == onWake) return;
     struct sigaction action {};
     action.sa_handler = onWake;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    sigaction(wakeSignal(), &action, nullptr);
+    sigaction(ringWakeSignal(), &action, nullptr);
 }
 
 void sleepMillisecond() {
@@ -101,7 +103,7 @@ void* RingWaiter::run(void* self) {
     auto& w = *static_cast<RingWaiter*>(self);
     sigset_t wake;
     sigemptyset(&wake);
-    sigaddset(&wake, wakeSignal());
+    sigaddset(&wake, ringWakeSignal());
     pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);
     uint64_t one = 1;
     while (!w.stopping_.load()) {
@@ -125,7 +127,7 @@ void RingWaiter::stop() {
     // A signal that comes just before the thread blocks again is lost, so
     // it is sent until the thread has ended.
     while (!ended_.load()) {
-        pthread_kill(thread_, wakeSignal());
+        pthread_kill(thread_, ringWakeSignal());
         sleepMillisecond();
     }
     pthread_join(thread_, nullptr);

@@ -105,13 +105,25 @@ std::string hostName() {
     return name;
 }
 
+// The environment's value of `name`; "" when it has none.
+std::string environmentText(Environment environment, const char* name) {
+    const char* v = environment ? environment(name) : nullptr;
+    return v ? v : "";
+}
+
+// The user's own folder of korvel's settings: $XDG_CONFIG_HOME/korvel, or
+// ~/.config/korvel; "" when the environment names neither.
+std::string userSettingsFolder(Environment environment) {
+    auto get = [&](const char* name) { return environmentText(environment, name); };
+    if (std::string xdg = get("XDG_CONFIG_HOME"); !xdg.empty() && xdg[0] == '/') return xdg + "/korvel";
+    if (std::string home = get("HOME"); !home.empty()) return home + "/.config/korvel";
+    return "";
+}
+
 // $XDG_STATE_HOME/korvel/calls.sqlite, or ~/.local/state/korvel/calls.sqlite;
 // "" with neither a state directory nor a home.
 std::string defaultHistoryDatabase(Environment environment) {
-    auto get = [&](const char* name) -> std::string {
-        const char* v = environment ? environment(name) : nullptr;
-        return v ? v : "";
-    };
+    auto get = [&](const char* name) { return environmentText(environment, name); };
     // A relative XDG_STATE_HOME is no state directory.
     if (std::string state = get("XDG_STATE_HOME"); !state.empty() && state[0] == '/')
         return state + "/korvel/calls.sqlite";
@@ -119,9 +131,30 @@ std::string defaultHistoryDatabase(Environment environment) {
     return "";
 }
 
+// A screening list that the settings do not name lies beside the settings
+// file in force, or in the user's own folder when none was read; a relative
+// name the settings give is taken from the current directory, as every
+// other file name is.
+void placeScreeningLists(LoadedConf& loaded, Environment environment) {
+    std::string folder;
+    if (!loaded.file.empty()) {
+        auto slash = loaded.file.find_last_of('/');
+        if (slash != std::string::npos) folder = loaded.file.substr(0, slash + 1);
+    } else if (std::string own = userSettingsFolder(environment); !own.empty()) {
+        folder = own + "/";
+    }
+    dos::ScreeningSettings& screening = loaded.conf.machine.screening;
+    const dos::ScreeningSettings defaults;
+    screening.blockListNamed = loaded.origin("screening", "block-list").kind != SettingOrigin::DEFAULT;
+    if (!screening.blockListNamed) screening.blockList = folder + defaults.blockList;
+    screening.allowListNamed = loaded.origin("screening", "allow-list").kind != SettingOrigin::DEFAULT;
+    if (!screening.allowListNamed) screening.allowList = folder + defaults.allowList;
+}
+
 // The defaults that depend on the machine, for settings that nothing set.
 void finish(LoadedConf& loaded, Environment environment) {
     if (loaded.conf.mqtt.clientId.empty()) loaded.conf.mqtt.clientId = "korvel-" + hostName();
+    placeScreeningLists(loaded, environment);
     if (loaded.origin("history", "database").kind == SettingOrigin::DEFAULT)
         loaded.conf.history.database = defaultHistoryDatabase(environment);
 }

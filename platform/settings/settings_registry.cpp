@@ -96,10 +96,21 @@ std::string topicCheck(const std::string& value) {
     return "";
 }
 
+// A country calling code: one to three digits, the first not 0.
+std::string countryCheck(const std::string& value) {
+    if (value.empty()) return "";
+    bool digits = value.size() <= 3 && value[0] != '0';
+    for (char c : value) digits = digits && c >= '0' && c <= '9';
+    return digits ? "" : "must be a country calling code of one to three digits (\"1\", \"44\"), or \"\"";
+}
+
 const char* const PORT_NUMBERS[] = {"first", "second", "third", "fourth"};
 
 // RingSource as its setting's words, in the order of the enumeration.
 const std::vector<std::string> RING_SOURCES = {"indicator", "words", "auto"};
+// ScreeningMode and ScreeningAction as their settings' words, in the order of the enumerations.
+const std::vector<std::string> SCREENING_MODES = {"off", "block-listed", "allow-listed-only", "log-only"};
+const std::vector<std::string> SCREENING_ACTIONS = {"hang-up", "answer-tone"};
 
 std::vector<SettingEntry> buildEntries() {
     std::vector<SettingEntry> all;
@@ -149,6 +160,34 @@ std::vector<SettingEntry> buildEntries() {
             [i](const KorvelConf& c) { return c.machine.line.cadenceReports[i].cadence; },
             [i](KorvelConf& c, const std::string& v) { c.machine.line.cadenceReports[i].cadence = v; }));
     }
+
+    all.push_back(choice(
+        "screening", "mode",
+        "\"off\", \"block-listed\" (hang up on the block list), \"allow-listed-only\" (on all but the allow list), "
+        "\"log-only\"",
+        SCREENING_MODES,
+        [](const KorvelConf& c) { return SCREENING_MODES[static_cast<size_t>(c.machine.screening.mode)]; },
+        [](KorvelConf& c, const std::string& v) {
+            for (size_t i = 0; i < SCREENING_MODES.size(); ++i)
+                if (SCREENING_MODES[i] == v) c.machine.screening.mode = static_cast<dos::ScreeningMode>(i);
+        }));
+    all.push_back(text(
+        "screening", "block-list", "the block list's file (blocked.txt beside korvel.conf when not set)",
+        [](KorvelConf& c) -> std::string& { return c.machine.screening.blockList; }, notEmpty));
+    all.push_back(text(
+        "screening", "allow-list",
+        "the allow list's file, names for numbers (allowed.txt beside korvel.conf when not set)",
+        [](KorvelConf& c) -> std::string& { return c.machine.screening.allowList; }, notEmpty));
+    all.push_back(text(
+        "screening", "country", "the country calling code numbers are compared in (\"1\", \"44\"), or \"\" for none",
+        [](KorvelConf& c) -> std::string& { return c.machine.screening.country; }, countryCheck));
+    all.push_back(choice(
+        "screening", "action", "how a screened call is ended: \"hang-up\" or \"answer-tone\"", SCREENING_ACTIONS,
+        [](const KorvelConf& c) { return SCREENING_ACTIONS[static_cast<size_t>(c.machine.screening.action)]; },
+        [](KorvelConf& c, const std::string& v) {
+            for (size_t i = 0; i < SCREENING_ACTIONS.size(); ++i)
+                if (SCREENING_ACTIONS[i] == v) c.machine.screening.action = static_cast<dos::ScreeningAction>(i);
+        }));
 
     all.push_back(text(
         "files", "configuration", "the configuration file when no /C: switch names one",

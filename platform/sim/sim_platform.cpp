@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "base/runtime_error.h"
+#include "platform/call_command/call_command_transcript.h"
 #include "platform/cp437.h"
+#include "platform/mqtt/mqtt_transcript.h"
 #include "platform/sim/screen_svg.h"
 
 namespace {
@@ -217,9 +219,15 @@ bool SimPlatform::keepProgramArchiveBit(bool set) {
     return true;
 }
 
-void SimPlatform::noteAtEnd(dos::NoticeLevel, const std::string& line) {
+// Kept out of the transcript, since the real machine says it only at the
+// end; one noted once the program's screen has gone is said then (ERR), as
+// the real machine says it below the shell's screen.
+void SimPlatform::noteAtEnd(dos::NoticeLevel level, const std::string& line) {
     auto& notes = service_.notesAtEnd;
-    if (std::find(notes.begin(), notes.end(), line) == notes.end()) notes.push_back(line);
+    if (std::find(notes.begin(), notes.end(), line) != notes.end()) return;
+    notes.push_back(line);
+    service_.noteLevels.push_back(level);
+    if (displayEnded_) errorWrite(line + "\n");
 }
 
 void SimPlatform::serviceStatus(const std::string& line) {
@@ -275,7 +283,9 @@ void SimPlatform::waitUntilTick(uint64_t tick) {
 // whose tick check comes at or after the limit, pass in one step; that pass
 // is then made as the loop would make it. A pass is one poll for the read
 // of the status, and one more for the read of the clock where it has one.
-bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) {
+// With received, the pass's read of the status takes the modem's bytes
+// too, which come only by an event (or are there already).
+bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead, std::string* received) {
     const long long clockLag = clockRead ? POLL_MICROS : 0;  // from the status read to the clock read
     const long long pass = POLL_MICROS + clockLag;
     // Passes until the first whose moment `offset` into it is at or after t.
@@ -285,10 +295,10 @@ bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint6
     };
     auto ringDiffers = [&] { return ((port.modemStatus() & dos::MODEM_RI) != 0) != ringOn; };
     for (;;) {
-        // Changed already, or a port that fails: the very next read tells.
+        // Changed already, bytes waiting, or a port that fails: the very next read tells.
         bool told = true;
         try {
-            told = ringDiffers();
+            told = ringDiffers() || (received && port.watchInput().dueMicros == 0);
         } catch (const RuntimeError&) {
         }
         // A tick past the run's end never comes: the end is the limit.
@@ -298,12 +308,14 @@ bool SimPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint6
         if (told) passes = 1;
         advanceTo(now_ + (passes - 1) * pass + POLL_MICROS);
         bool changed = ringDiffers();
+        std::string got = received ? port.read() : "";
         if (clockRead) {
             advanceTo(now_ + clockLag);
             *clockRead = ticksAt(now_);
         }
+        if (received) *received += got;
         if (changed) return true;
-        if (ticksAt(now_) >= untilTick) return false;
+        if (ticksAt(now_) >= untilTick || !got.empty()) return false;
     }
 }
 
@@ -332,50 +344,14 @@ std::unique_ptr<ComPort> SimPlatform::openComPort(int port) {
     return comFactory_(port);
 }
 
-// Nothing is started: the run of the call command is written down, with
-// what its environment would get.
-void SimPlatform::reportCall(const dos::CallReport& call) {
-    if (!config_.conf.callCommand.empty() && transcript_) {
-        std::string details = "\"" + Transcript::escape(config_.conf.callCommand) + "\"";
-        for (const auto& [name, value] : dos::callVariables(call))
-            details += " " + name + "=\"" + Transcript::escape(value) + "\"";
-        transcript_->line("RUN", details);
-    }
-    if (MqttFeed* feed = mqtt()) publish(feed->call(call));
-}
-
-void SimPlatform::reportRinging(bool ringing) {
-    if (MqttFeed* feed = mqtt()) publish(feed->ringing(ringing));
-}
-
-bool SimPlatform::lineStateWanted() { return !config_.conf.mqtt.host.empty(); }
-
-void SimPlatform::reportLineState(const dos::LineState& state) {
-    if (MqttFeed* feed = mqtt()) publish(feed->lineState(state));
-}
-
-// Nothing is sent: each message is written down as MQTT TOPIC PAYLOAD, the
-// payload's quotes as they are (it is JSON or a word, never quoted itself),
-// every other byte the transcript escapes still escaped.
-void SimPlatform::publish(const MqttMessages& messages) {
-    if (!transcript_) return;
-    for (const MqttMessage& m : messages) {
-        std::string payload = Transcript::escape(m.payload);
-        for (size_t at; (at = payload.find("<22>")) != std::string::npos;) payload.replace(at, 4, "\"");
-        transcript_->line("MQTT", m.topic + " " + payload);
-    }
-}
-
-MqttFeed* SimPlatform::mqtt() {
-    const MqttSettings& settings = config_.conf.mqtt;
-    if (!mqtt_ && !settings.host.empty()) {
-        mqtt_ = std::make_unique<MqttFeed>(settings.topic, settings.homeAssistant);
-        publish(mqtt_->connected());
-    }
-    return mqtt_.get();
+// Nothing is started and nothing is sent: each outlet writes down what it
+// would do (RUN, MQTT), in the order a call reaches them, one line each.
+void SimPlatform::buildOutlets(Feed& feed) {
+    feed.subscribe(callCommandTranscript(config_.conf.callCommand, transcript_.get()));
+    feed.subscribe(mqttTranscript(config_.conf.mqtt, transcript_.get()));
 }
 
 void SimPlatform::shutdown() {
     files_->closeAll();
-    if (mqtt_) publish(mqtt_->ending());
+    feed_.finish(0);
 }

@@ -15,7 +15,7 @@
 #include "line/sim_date_time.h"
 #include "line/transcript.h"
 #include "platform/backend.h"
-#include "platform/mqtt/mqtt_feed.h"
+#include "platform/feed/feed.h"
 #include "platform/settings/korvel_conf.h"
 
 // Thrown from a poll or wait when the run reaches its `until` time.
@@ -74,9 +74,10 @@ public:
     const std::string& signalExitNote() const { return signalExitNote_; }
     // What the program told the machine's keeper, kept out of the transcript.
     struct ServiceRecord {
-        std::vector<std::string> notesAtEnd;     // each once
-        std::vector<std::string> screenNotices;  // each time
-        std::vector<std::string> statuses;       // each change
+        std::vector<std::string> notesAtEnd;       // each once
+        std::vector<dos::NoticeLevel> noteLevels;  // the level of each of notesAtEnd
+        std::vector<std::string> screenNotices;    // each time
+        std::vector<std::string> statuses;         // each change
         int readyCount = 0;
         long long lastAlive = -1;  // virtual time of the last sign of life, -1 for none
     };
@@ -93,6 +94,9 @@ public:
     // ---- PlatformBackend ------------------------------------------------------
     void consoleWrite(const std::string& text, int attribute) override;
     void errorWrite(const std::string& text) override;
+    void beginDisplay() override { displayEnded_ = false; }
+    // The shell's screen is back: a note from now on is said at once (ERR).
+    void endDisplay() override { displayEnded_ = true; }
     void pollWait() override {
         // Most polls have no event to run and no end of the run to meet.
         if (now_ + POLL_MICROS < nextDue_)
@@ -104,7 +108,8 @@ public:
     // Nothing to do: the polls around it cost their millisecond each, and
     // the scenarios' transcripts are timed by them.
     void idleUntil(uint64_t) override {}
-    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead) override;
+    bool waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead,
+                  std::string* received = nullptr) override;
     bool mouseAvailable() override { return config_.mouse; }
     void tone(int frequencyHz, double ticks) override;
     void bell() override;
@@ -118,10 +123,14 @@ public:
     int programArchiveBit() override { return archiveBit_ ? 1 : 0; }
     bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
-    void reportCall(const dos::CallReport& call) override;
-    void reportRinging(bool ringing) override;
-    bool lineStateWanted() override;
-    void reportLineState(const dos::LineState& state) override;
+    void reportCall(const dos::CallReport& call) override { feed_.call(call); }
+    void reportRinging(bool ringing) override { feed_.ringing(ringing); }
+    void reportCaller(const dos::CallerReport& caller) override { feed_.caller(caller); }
+    void reportScreening(const dos::ScreeningReport& screening) override { feed_.screening(screening); }
+    bool lineStateWanted() override { return feed_.lineStateWanted(); }
+    void reportLineState(const dos::LineState& state) override { feed_.lineState(state); }
+    // Where the call service's events go; a test may subscribe an outlet of its own.
+    Feed& feed() { return feed_; }
     const dos::MachineSettings& machineSettings() override { return config_.conf.machine; }
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override { signalExitNote_ = text; }
@@ -144,11 +153,9 @@ private:
     long long wallOffset_ = 0;
     long long startOfDayMicros_ = 0;
     std::unique_ptr<Transcript> transcript_;
-    // What would be published, while the settings name a broker; made at the
-    // first report, as the real link connects then.
-    std::unique_ptr<MqttFeed> mqtt_;
-    void publish(const MqttMessages& messages);
-    MqttFeed* mqtt();
+    // The simulated forms of the outlets the scenario's settings ask for,
+    // subscribed to the feed when it is first used.
+    void buildOutlets(Feed& feed);
     std::unique_ptr<DosFiles> files_;
     std::multimap<std::pair<long long, long long>, std::function<void()>> events_;
     long long eventSeq_ = 0;
@@ -160,4 +167,7 @@ private:
     std::function<std::unique_ptr<ComPort>(int)> comFactory_;
     ServiceRecord service_;
     std::string signalExitNote_;  // no signal ends a simulated run; kept for tests
+    bool displayEnded_ = false;   // the program's screen was shown and put away again
+    // After the transcript, which its outlets write into.
+    Feed feed_{[this] { return FeedTime{now_, wallMicros(), 0}; }, [this](Feed& feed) { buildOutlets(feed); }};
 };

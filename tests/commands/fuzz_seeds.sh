@@ -23,6 +23,7 @@ holds() {
 }
 # holds_bytes TARGET BYTES (a printf format)
 holds_bytes() {
+    # shellcheck disable=SC2059 # the bytes are given as a printf format
     printf "$2" >"$out/want"
     holds "$1" "$out/want"
 }
@@ -31,6 +32,9 @@ holds scenario_parse "$source_dir/docs/demo-line.scn"
 holds config_read "$source_dir/docs/example.cfg"
 holds settings_file "$source_dir/docs/korvel.conf"
 holds_bytes settings_file '[line]\nring-source = "word"\n'   # a case of the settings file's tests
+{ printf '\001'; cat "$source_dir/examples/blocked.txt"; } >"$out/list"
+holds screening_list "$out/list"                            # an example list, for country 1
+holds_bytes screening_list '\002555-1234x'                  # a line of the list reader's tests, for country 44
 holds config_round_trip "$source_dir/tests/scenario/week/weekdays.cfg"
 holds_bytes call_log 'A-B-H Call SS on 05-07-1993 at 21:40'   # a line of the import's tests
 # the configurations scenarios write, with the line ends the runner gives
@@ -43,7 +47,7 @@ holds config_read "$out/files/TOLVERN.CFG"
 holds config_read "$out/config/TOLVERN.CFG"
 # a configuration test's one-line edit of the defaults file
 edit=$(grep -l $'^comprt= 4 \r$' "$out/config_read"/* | head -1 || true)
-[ -n "$edit" ] && [ "$(grep -c $'\r$' "$edit")" = 66 ] || fail "config_read has no edit of the defaults file"
+{ [ -n "$edit" ] && [ "$(grep -c $'\r$' "$edit")" = 66 ]; } || fail "config_read has no edit of the defaults file"
 holds_bytes command_tail '/R:2SS4LL3SL0SS1XX'          # a start-up test's tail
 holds_bytes command_tail '/AA:SS /S:4'                 # a scenario's args line
 holds_bytes key_decoder '\0\033[A\033[B\033[D\033[C'  # arrows, all at once

@@ -75,7 +75,7 @@ for file in "$work/line.fifo" "$work/line.folder"; do
     code=$?
     set -e
     [ "$code" = 1 ] || fail "the program on a simulated line on $file ended with $code: $err"
-    grep -q "$file" <<<"$err" && grep -Eq "not a regular file|a directory" <<<"$err" ||
+    { grep -q "$file" <<<"$err" && grep -Eq "not a regular file|a directory" <<<"$err"; } ||
         fail "the program on a simulated line on $file said: $err"
 done
 rm -r "$work/line.fifo" "$work/line.folder"

@@ -55,7 +55,7 @@ grep -qx 'ring-source = "indicator"  # default' <<<"$out" || fail "ring-source: 
 # What it printed, read back, gives the same settings (the origins aside).
 printf '%s\n' "$out" >again.conf
 KORVEL_CONF=$work/again.conf run --settings
-[ "$code" = 0 ] && [ -z "$err" ] || fail "the printed settings do not read back: $err"
+{ [ "$code" = 0 ] && [ -z "$err" ]; } || fail "the printed settings do not read back: $err"
 strip() { sed -e 's/  # .*$//' -e '/^#/d'; }
 [ "$(strip <<<"$out")" = "$(strip <again.conf)" ] || fail "the printed settings read back otherwise"
 
@@ -64,6 +64,6 @@ run --settings extra
 
 # KORVEL_CONF naming nothing is an error, not the defaults.
 KORVEL_CONF=$work/none.conf run --settings
-[ "$code" = 1 ] && [ "$err" = "korvel: $work/none.conf (KORVEL_CONF): cannot be read: No such file or directory" ] ||
+{ [ "$code" = 1 ] && [ "$err" = "korvel: $work/none.conf (KORVEL_CONF): cannot be read: No such file or directory" ]; } ||
     fail "KORVEL_CONF naming nothing: $code $err"
 echo ok

@@ -42,5 +42,5 @@ TMPDIR=$work/tmp "$sim" ok.scn >out || fail "a run ended with $?"
 grep -q "^09:00:00.000 START .* dir \"$work/tmp/korvel-sim-" out || fail "no directory on the first line: $(head -1 out)"
 TMPDIR=$work/tmp "$sim" --keep ok.scn >out || fail "a run with --keep ended with $?"
 kept=$(sed -n 's/.* dir "\(.*\)"$/\1/p' out | head -1)
-[ -d "$kept" ] && [ "$(dirname "$kept")" = "$work/tmp" ] || fail "--keep did not keep the directory on the first line: $kept"
+{ [ -d "$kept" ] && [ "$(dirname "$kept")" = "$work/tmp" ]; } || fail "--keep did not keep the directory on the first line: $kept"
 echo ok

@@ -19,8 +19,8 @@ foreground=$(sed -n 's/^FOREGROUND COLOR= *\([0-9]*\) *$/\1/p' "$source_dir/docs
 [ "$foreground" != 15 ] || fail "the demo's text is bright white, so its hot keys are dark grey"
 
 "$source_dir/tools/screenshots" "$build_dir" "$scratch/fresh" > /dev/null || fail "tools/screenshots ended with $?"
-fresh=$(cd "$scratch/fresh" && ls | tr "\n" " ")
-committed=$(cd "$source_dir/docs/screens" && ls -- *.svg | tr "\n" " ")
+fresh=$(cd "$scratch/fresh" && printf '%s ' *)
+committed=$(cd "$source_dir/docs/screens" && printf '%s ' *.svg)
 [ "$fresh" = "$committed" ] || fail "the pictures made ($fresh) are not those committed ($committed)"
 for picture in $fresh; do
   cmp -s "$scratch/fresh/$picture" "$source_dir/docs/screens/$picture" ||

@@ -36,7 +36,7 @@ command = "$WORK/probe"
 CONF
 
 start_shell 80 25
-run_korvel PROBE_DIR=$WORK /G:M
+run_korvel "PROBE_DIR=$WORK" /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 wait_for_text "$WORK/TOLVERN.LOG" '^Incoming Call LL 3 rings on .* from 5551234 \(SMITH JOHN\)' 40 ||
     fail "the call was not logged with its caller: $(cat "$WORK/TOLVERN.LOG" 2>/dev/null)"

@@ -17,7 +17,7 @@ grep -q $'^FORWARDING= 0 \r$' "$WORK/TOLVERN.CFG" || fail "forwarding was not sw
 
 start_shell 80 25
 
-run_korvel ESCDELAY=1000 KORVEL_COM1=sim:$line /G:M
+run_korvel ESCDELAY=1000 "KORVEL_COM1=sim:$line" /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 wait_for '│[ap][ 0-9]{2}:[0-9]{2}│' 15 || fail "no clock in the clock box"
 tm send-keys -t e2e Escape

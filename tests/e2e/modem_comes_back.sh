@@ -13,7 +13,7 @@ reset_again() { [ "$(resets)" -ge 2 ]; }
 
 start_shell 80 25
 
-run_korvel KORVEL_LINE_LOG=$WORK/line.log KORVEL_COM1=sim:$WORK/line.scn /G:M
+run_korvel "KORVEL_LINE_LOG=$WORK/line.log" "KORVEL_COM1=sim:$WORK/line.scn" /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 wait_for 'COM 1 not found' 20 || fail "the modem pulled out gave no banner"
 wait_gone 'COM 1 not found' 20 || fail "the banner stayed after the modem was back"

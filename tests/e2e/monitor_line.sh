@@ -25,7 +25,7 @@ LINES
 
 start_shell 80 25
 
-run_korvel KORVEL_COM1=sim:$WORK/line.scn /G:M
+run_korvel "KORVEL_COM1=sim:$WORK/line.scn" /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 wait_for '│[ap][ 0-9]{2}:[0-9]{2}│' 15 || fail "no clock in the clock box"
 tm send-keys -t e2e M-q

@@ -43,7 +43,7 @@ grep -qE '^korvel/call \{"time":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0
     fail "the call's JSON: $call"
 # OFF once the bursts were over, before the call itself.
 order=$(grep -nE '^korvel/(ringing OFF|call )' "$WORK/sub.log" | cut -d: -f1 | tr '\n' ' ')
-[[ $order =~ ^[0-9]+\ [0-9]+\ $ ]] && [ "${order%% *}" -lt "$(cut -d' ' -f2 <<<"$order")" ] ||
+{ [[ $order =~ ^[0-9]+\ [0-9]+\ $ ]] && [ "${order%% *}" -lt "$(cut -d' ' -f2 <<<"$order")" ]; } ||
     fail "ringing OFF did not come before the call: $(cat "$WORK/sub.log")"
 wait_for_text "$WORK/TOLVERN.LOG" '^Incoming Call LL 2 rings .* from 5551234 \(SMITH JOHN\)' 5 || fail "the call was not logged"
 

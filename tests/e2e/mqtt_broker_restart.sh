@@ -41,7 +41,7 @@ wait_until 20 calls_came || fail "the calls made meanwhile did not come: $(cat "
 # Two calls, each later than the one before.
 times=$(grep '^korvel/call ' "$WORK/sub.log" | grep -oE '"time":"[^"]+"' | cut -d'"' -f4 | tr '\n' ' ')
 read -r second third rest <<<"$times"
-[ -n "${third:-}" ] && [ -z "${rest:-}" ] && [[ $first < $second && $second < $third ]] ||
+{ [ -n "${third:-}" ] && [ -z "${rest:-}" ] && [[ $first < $second && $second < $third ]]; } ||
     fail "the calls came as $times after $first: $(cat "$WORK/sub.log")"
 holds "$WORK/sub.log" '^korvel/status online$' || fail "the status was not published again: $(cat "$WORK/sub.log")"
 # The last call, as the state has it: the third, not the first.

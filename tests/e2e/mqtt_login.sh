@@ -35,7 +35,7 @@ wait_for 'M A I N   M E N U' 15 || fail "Alt+Q did not return to the main menu"
 tm send-keys -t e2e d
 wait_for '^EXIT=0' 15 || fail "Return to DOS did not end with exit code 0"
 # Said again at the end, and nothing else.
-[ "$(sort -u "$WORK/stderr")" = "$line" ] && [ "$(wc -l <"$WORK/stderr")" = 2 ] ||
+{ [ "$(sort -u "$WORK/stderr")" = "$line" ] && [ "$(wc -l <"$WORK/stderr")" = 2 ]; } ||
     fail "standard error at the end: $(cat "$WORK/stderr")"
 
 screen >>"$WORK/screen.txt"

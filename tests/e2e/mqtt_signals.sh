@@ -15,7 +15,7 @@ write_korvel_conf </dev/null
 start_shell 80 25
 for signal in TERM KILL; do
     : >"$WORK/sub.log"
-    run_korvel -m "END_$signal" KORVEL_COM1=sim:$WORK/line.scn /G:M
+    run_korvel -m "END_$signal" "KORVEL_COM1=sim:$WORK/line.scn" /G:M
     wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
     wait_for_message '^korvel/status online$' 10 || fail "no status online before SIG$signal: $(cat "$WORK/sub.log")"
     kill -"$signal" "$(korvel_pid)"

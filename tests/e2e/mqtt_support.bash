@@ -15,6 +15,7 @@ mqtt_cleanup() {
 }
 trap 'mqtt_cleanup; cleanup' EXIT
 
+# shellcheck disable=SC2086 # the login is its options' words
 broker_up() { mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" -t korvel-probe -E -W 2 ${BROKER_LOGIN:-} >/dev/null 2>&1; }
 
 # Writes the broker's configuration on a port no one listens on; with a user
@@ -57,6 +58,7 @@ kill_broker() {
 
 # Subscribes to the program's topics and the discovery messages.
 start_sub() {
+    # shellcheck disable=SC2086 # the login is its options' words
     mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" ${BROKER_LOGIN:-} -v -t 'korvel/#' -t 'homeassistant/#' \
         >>"$WORK/sub.log" 2>&1 &
     SUB_PID=$!
@@ -65,6 +67,7 @@ start_sub() {
     wait_until 10 sub_sees_probe || fail "mosquitto_sub did not subscribe"
 }
 sub_sees_probe() {
+    # shellcheck disable=SC2086 # the login is its options' words
     mosquitto_pub -h 127.0.0.1 -p "$BROKER_PORT" ${BROKER_LOGIN:-} -t korvel/probe -m probe 2>/dev/null
     holds "$WORK/sub.log" '^korvel/probe probe$'
 }
@@ -86,7 +89,7 @@ wait_for_message() { wait_for_text "$WORK/sub.log" "$1" "$2"; }
 # standard error going to $WORK/stderr, once monitoring shows.
 start_monitoring() {
     start_shell 80 25
-    run_korvel KORVEL_COM1=sim:$WORK/line.scn /G:M "2>$WORK/stderr"
+    run_korvel "KORVEL_COM1=sim:$WORK/line.scn" /G:M "2>$WORK/stderr"
     wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
     errors_go_to "$WORK/stderr" || fail "standard error is not $WORK/stderr"
 }

@@ -27,11 +27,11 @@ mv "$out.tmp" "$out"
 if [ -p "$PROBE_DIR/hold" ]; then read -r line < "$PROBE_DIR/hold"; fi
 PROBE
 chmod +x "$WORK/probe"
-reports() { ls "$WORK"/call.* 2>/dev/null | grep -v '\.tmp$' || true; }
+reports() { for f in "$WORK"/call.*; do if [ -e "$f" ] && [ "${f%.tmp}" = "$f" ]; then echo "$f"; fi; done; }
 has_reports() { [ "$(reports | wc -l)" -ge "$1" ]; }
 
 start_shell 80 25
-run_korvel PROBE_DIR=$WORK KORVEL_ON_CALL=$WORK/probe KORVEL_COM1=sim:$WORK/line.scn /G:M
+run_korvel "PROBE_DIR=$WORK" "KORVEL_ON_CALL=$WORK/probe" "KORVEL_COM1=sim:$WORK/line.scn" /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 
 wait_until 40 has_reports 1 || fail "the first call started no command"

@@ -17,7 +17,7 @@ LL= .5  1  .5  1
 LINES
 
 start_shell 100 25
-run_korvel KORVEL_ON_CALL=$missing KORVEL_LINE_LOG=$WORK/line.log KORVEL_COM1=sim:$WORK/line.scn /G:M
+run_korvel "KORVEL_ON_CALL=$missing" "KORVEL_LINE_LOG=$WORK/line.log" "KORVEL_COM1=sim:$WORK/line.scn" /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 wait_for_text "$WORK/line.log" 'RI off' 20 || fail "the call did not ring"
 # The call (after the modem's reset) is taken note of once no second

@@ -9,7 +9,7 @@ source "$(dirname "$0")/tmux_support.bash"
 start_shell 100 25
 
 device="$WORK/ttyUSB9"
-run_korvel KORVEL_COM1=$device /G:M
+run_korvel "KORVEL_COM1=$device" /G:M
 wait_for 'COM 1 not found - \[KEY\]' 15 || fail "no banner for the missing port"
 screen | grep -q 'korvel:' && fail "the reason was written over the program's screen"
 tm send-keys -t e2e x

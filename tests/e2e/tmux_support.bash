@@ -12,7 +12,7 @@ export HOME="$WORK" XDG_STATE_HOME="$WORK/state"
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
 cleanup() {
-    local pid= shell= p
+    local pid='' shell='' p
     if [ -s "$WORK/pid" ]; then pid=$(cat "$WORK/pid"); fi
     if [ -n "$pid" ]; then kill -TERM "$pid" 2>/dev/null || true; fi
     shell=$(tm display-message -p -t e2e '#{pane_pid}' 2>/dev/null || true)
@@ -69,6 +69,7 @@ wait_for_text() { wait_until "$3" holds "$1" "$2"; }
 # -m MARKER first (so that one run's line is never taken for the next one's).
 # A redirection for korvel is one quoted word, as "2>$WORK/stderr": unquoted,
 # it would redirect the keys sent to tmux instead (errors_go_to checks it).
+# shellcheck disable=SC2120 # its arguments are optional: a run with none starts at the menu
 run_korvel() {
     local marker=EXIT settings=()
     if [ "${1:-}" = -m ]; then marker=$2; shift 2; fi
@@ -119,5 +120,6 @@ start_pty_modem() {
     PTY_MODEM=$!
     trap 'cleanup; kill "$PTY_MODEM" 2>/dev/null || true' EXIT
     wait_until 10 test -s "$WORK/device" || fail "the pty modem did not start"
+    # shellcheck disable=SC2034 # read by the script that started the modem
     device=$(cat "$WORK/device")
 }

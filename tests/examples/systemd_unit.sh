@@ -3,8 +3,9 @@
 # (where systemd is installed), and its ExecStart and ExecStop do what the
 # unit relies on, run here with a private tmux socket and a stub korvel:
 # korvel starts detached with /G:M on an 80x25 terminal, in the working
-# directory, with the unit's environment; the tmux server ends when korvel
-# ends (so systemd starts it again); ExecStop hangs up on korvel.
+# directory, with the unit's environment (which names korvel.conf and sets no
+# port over it); the tmux server ends when korvel ends (so systemd starts it
+# again); ExecStop hangs up on korvel.
 #   tests/examples/systemd_unit.sh SOURCE_DIR BUILD_DIR KORVEL
 set -euo pipefail
 unit=$1/examples/korvel-tmux.service build_dir=$2
@@ -51,7 +52,7 @@ mkdir "$work/dir"
 cat > "$work/korvel" <<STUB
 #!/bin/sh
 trap 'echo hangup >> "$work/seen"; exit 129' HUP
-{ echo "args \$*"; echo "dir \$(pwd)"; echo "size \$(stty size)"; echo "com1 \$KORVEL_COM1"; } > "$work/seen"
+{ echo "args \$*"; echo "dir \$(pwd)"; echo "size \$(stty size)"; echo "conf \$KORVEL_CONF"; echo "com1 \${KORVEL_COM1-unset}"; } > "$work/seen"
 [ -e "$work/stay" ] || exit 0
 while :; do sleep 0.05; done
 STUB
@@ -78,7 +79,8 @@ await grep -q '^com1' "$work/seen" || fail "korvel did not start in the session"
 grep -qx 'args /G:M' "$work/seen" || fail "korvel got: $(grep args "$work/seen")"
 grep -qx "dir $work/dir" "$work/seen" || fail "korvel ran in $(grep dir "$work/seen")"
 grep -qx 'size 25 80' "$work/seen" || fail "the terminal is $(grep size "$work/seen")"
-grep -qx 'com1 /dev/modem' "$work/seen" || fail "KORVEL_COM1 is $(grep com1 "$work/seen")"
+grep -qx 'conf /etc/korvel/korvel.conf' "$work/seen" || fail "KORVEL_CONF is $(grep conf "$work/seen")"
+grep -qx 'com1 unset' "$work/seen" || fail "the port is set in the environment, over korvel.conf: $(grep com1 "$work/seen")"
 await server_gone || fail "the tmux server stays after korvel ended, so systemd would not restart it"
 
 touch "$work/stay"

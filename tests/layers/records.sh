@@ -24,6 +24,7 @@ while [ $# -ge 2 ]; do
   if [ -n "$others" ]; then
     if [ "$record" = - ]; then echo "FAIL: $(basename "$library") keeps writable globals:"
     else echo "FAIL: $(basename "$library") keeps writable globals outside $record:"; fi
+    # shellcheck disable=SC2001 # each line indented: sed says it more plainly than an expansion
     sed 's/^/  /' <<<"$others"
     if [ "$record" = - ]; then
       echo "  the layer has no record: make each a constant (constexpr, or const char* const), or give the layer one"

@@ -171,6 +171,31 @@ TEST(ModemWords, FirstNumberOfACallWins) {
     EXPECT_EQ(withheld.number, "");
 }
 
+// A bare "NMBR =" (or an empty name) tells nothing: the real number of the
+// same call that follows it is the call's.
+TEST(ModemWords, AnEmptyNumberIsNoNumber) {
+    const struct {
+        const char* lines;
+        const char* number;
+        bool numberGiven, nameGiven;
+    } cases[] = {
+        {"NMBR =\nNMBR = 5551234\nNAME = SMITH JOHN", "5551234", true, true},
+        {"NMBR=\nDDN_NMBR = 5551234\nNMBR = 5559999", "5551234", true, false},
+        {"NMBR =\nNAME =", "", false, false},
+        {"NAME =\nNAME = SMITH JOHN", "", false, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<ModemEvent> events;
+        ModemWordReader reader;
+        readModemBytes(reader, std::string(c.lines) + "\n", events);
+        CallerId caller;
+        for (const auto& e : events) noteCaller(caller, e);
+        EXPECT_EQ(caller.number, c.number) << c.lines;
+        EXPECT_EQ(caller.numberGiven, c.numberGiven) << c.lines;
+        EXPECT_EQ(caller.nameGiven, c.nameGiven) << c.lines;
+    }
+}
+
 // Names shown on the screen: UTF-8 or Latin-1 in, code-page characters out, never a control code.
 TEST(CallerDisplay, SafeInTheCodePage) {
     const struct {
@@ -195,6 +220,53 @@ TEST(CallerDisplay, SafeInTheCodePage) {
         for (char ch : got) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << c.bytes;
     }
     EXPECT_EQ(callerTextForTerminal("M\xfcLLER", 20), "M\xc3\xbcLLER");
+}
+
+// What the machine passes on (a command's environment, a message): the text
+// as it came, in UTF-8 and uncut, never a control byte.
+TEST(CallerDisplay, AsItCameInUtf8) {
+    const std::string longName(200, 'N');
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string utf8;
+    } cases[] = {
+        {"ASCII", "SMITH JOHN", "SMITH JOHN"},
+        {"valid UTF-8 past the code page", "\xc5\x81ukasz \xc5\xbb\xc3\xb3\xc5\x82\xc4\x87",
+         "\xc5\x81ukasz \xc5\xbb\xc3\xb3\xc5\x82\xc4\x87"},  // Łukasz Żółć
+        {"four-byte UTF-8", "\xf0\x9f\x93\x9e 5551234", "\xf0\x9f\x93\x9e 5551234"},
+        {"Latin-1", "M\xfcller Jos\xe9", "M\xc3\xbcller Jos\xc3\xa9"},
+        {"Windows-1252 quotes and euro",
+         "O\x92"
+         "Brien \x80",
+         "O\xe2\x80\x99"
+         "Brien \xe2\x82\xac"},
+        {"a byte Windows-1252 has no character for",
+         "A\x81"
+         "B",
+         "A?B"},
+        {"overlong UTF-8 read byte by byte", "\xc0\xaf", "\xc3\x80\xc2\xaf"},
+        {"a lone continuation byte", "caf\xa9", "caf\xc2\xa9"},
+        {"control bytes",
+         "A\rB\x07"
+         "C\x7f",
+         "A?B?C?"},
+        {"an escape sequence", "\x1b[2J\x1b]0;x\x07", "?[2J?]0;x?"},
+        {"a C1 control in UTF-8 (CSI)",
+         "\xc2\x9b"
+         "31m",
+         "?31m"},
+        {"a long name, uncut", longName, longName},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string got = callerTextAsUtf8(c.bytes);
+        EXPECT_EQ(got, c.utf8) << c.what;
+        for (char ch : got) {
+            auto b = static_cast<unsigned char>(ch);
+            EXPECT_TRUE(b >= 0x20 && b != 0x7f) << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -171,4 +171,37 @@ TEST_F(RingChangeTest, EndsWhereALoopOfReadsWould) {
     }
 }
 
+// Without a look at the clock, a limit (the longest a burst may last) is
+// looked at with no poll of its own: the wait ends where the loop of reads
+// alone would, or at the first read at or past the limit's tick.
+TEST_F(RingChangeTest, ALimitWithoutTheClockEndsWhereTheReadsWould) {
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        uint64_t ticks;
+    } cases[] = {
+        {"the burst ends first", {{3.0001, false, false}}, 200},
+        {"the burst outlasts the limit", {{30, false, false}}, 182},
+        {"a short failure, then the burst ends", {{0.8, true, true}, {1.0, true, false}, {2, false, false}}, 200},
+    };
+    auto reads = [](uint64_t until, SimPlatform& platform) {
+        for (;;) {
+            if (!RingIndicator()) return dos::RingWaitEnd::CHANGED;
+            if (platform.monotonicTicks() >= until) return dos::RingWaitEnd::LIMIT;
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome outcome[2];
+        for (int waited = 0; waited < 2; ++waited) {
+            prepare({true, false}, c.steps);
+            uint64_t until = sim->monotonicTicks() + c.ticks;
+            dos::RingWaitEnd end = waited ? WaitRingChange(true, until, nullptr, nullptr) : reads(until, *sim);
+            outcome[waited].changed = end == dos::RingWaitEnd::CHANGED;
+            outcome[waited].at = sim->now();
+        }
+        EXPECT_EQ(outcome[1], outcome[0]) << "waited " << outcome[1].at << ", read " << outcome[0].at;
+    }
+}
+
 }  // namespace

@@ -114,11 +114,13 @@ TEST_F(CallReports, CallerIdWithNoCallIsToldOnItsOwn) {
     atSeconds(40, [&] { ports->line().ring({2.0, 4.0}, 2, withheld, true); });
     monitorUntil(80);
     const std::vector<dos::CallerReport>& callers = recorded().callers;
-    ASSERT_EQ(callers.size(), 1u);
+    ASSERT_EQ(callers.size(), 2u);
     EXPECT_TRUE(callers[0].withoutCall);
     EXPECT_EQ(callers[0].number, "5550002");
     EXPECT_EQ(callers[0].name, "STRAY");
-    // The call's own caller goes with its report.
+    // The call's own caller is told while it rings, and goes with its report.
+    EXPECT_FALSE(callers[1].withoutCall);
+    EXPECT_EQ(callers[1].privacy, "private");
     ASSERT_EQ(recorded().calls.size(), 1u);
     EXPECT_EQ(recorded().calls[0].privacy, "private");
     EXPECT_EQ(recorded().calls[0].done, std::vector<std::string>{});  // the log is off

@@ -77,6 +77,18 @@ TEST(CallerText, TheMachineIsToldTheCallerAsSafeText) {
     EXPECT_EQ(report.number, "5551234");
     EXPECT_EQ(report.name, "M\xc3\xbcller?");  // UTF-8 for the machine, no line feed
     EXPECT_EQ(report.privacy, "");
+    // As it came, not as the screen shows it: neither the code page's
+    // question marks nor the panel's cut.
+    const std::string polish = "\xc5\x81ukasz \xc5\xbb\xc3\xb3\xc5\x82\xc4\x87";  // Łukasz Żółć
+    const std::string number = "+44 1632 960123 ext 4567", name = std::string(60, 'N') + " " + polish;
+    CallerId longOne = callerOf(number, name);
+    addCaller(report, longOne);
+    EXPECT_EQ(report.number, number);
+    EXPECT_EQ(report.name, name);
+    EXPECT_EQ(callerReport(longOne), (dos::CallerReport{number, name, ""}));
+    EXPECT_EQ(callerLogText(callerOf("5551234", polish)),
+              " from 5551234 (?ukasz ?\xa2?"
+              "?)");  // the log as before
 }
 
 class CadenceReports : public SimTest {};

@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/linux/call_command.h"
+#include "platform/call_command/call_command.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/settings/settings_registry.h"
 
@@ -136,11 +136,77 @@ TEST(KorvelConf, AValueThatCannotBeUsedIsOneLineWithItsPlace) {
         {"[cadence-reports]\nA = \"ll\"\n",
          "korvel: k.conf:2:5: [cadence-reports] A must be \"LL\", \"SS\" or \"SL\", not \"ll\""},
         {"line = 3\n", "korvel: k.conf:1:8: [line] must be a table of settings, not an integer"},
+        {"[screening]\nmode = \"on\"\n",
+         "korvel: k.conf:2:8: [screening] mode must be \"off\", \"block-listed\", \"allow-listed-only\" or "
+         "\"log-only\", not \"on\""},
+        {"[screening]\naction = \"hangup\"\n",
+         "korvel: k.conf:2:10: [screening] action must be \"hang-up\" or \"answer-tone\", not \"hangup\""},
+        {"[screening]\ncountry = \"+1\"\n",
+         "korvel: k.conf:2:11: [screening] country must be a country calling code of one to three digits (\"1\", "
+         "\"44\"), or \"\""},
+        {"[screening]\ncountry = \"0044\"\n",
+         "korvel: k.conf:2:11: [screening] country must be a country calling code of one to three digits (\"1\", "
+         "\"44\"), or \"\""},
+        {"[screening]\ncountry = 44\n", "korvel: k.conf:2:11: [screening] country must be a string, not an integer"},
+        {"[screening]\nblock-list = \"\"\n", "korvel: k.conf:2:14: [screening] block-list must not be empty"},
         // The first problem in the file is the one said.
         {"[mqtt]\nport = 0\n[line]\ncaller-id = 1\n",
          "korvel: k.conf:2:8: [mqtt] port must be a whole number from 1 to 65535, not 0"},
     };
     for (const Case& c : cases) EXPECT_EQ(problemOf(c.text), c.message) << c.text;
+}
+
+// The lists that the settings do not name lie beside the file read, or in
+// the user's own folder when none was; a name they give is taken as given.
+TEST(KorvelConf, TheScreeningListsLieBesideTheFileInForce) {
+    struct Case {
+        std::string text, file;
+        std::map<std::string, std::string> environment;
+        std::string blockList, allowList;
+        bool blockNamed, allowNamed;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"", "/etc/korvel/korvel.conf", {}, "/etc/korvel/blocked.txt", "/etc/korvel/allowed.txt", false, false},
+             {"", "korvel.conf", {}, "blocked.txt", "allowed.txt", false, false},
+             {"", "conf/korvel.conf", {}, "conf/blocked.txt", "conf/allowed.txt", false, false},
+             {"[screening]\nblock-list = \"spam.txt\"\n",
+              "/etc/korvel/korvel.conf",
+              {},
+              "spam.txt",
+              "/etc/korvel/allowed.txt",
+              true,
+              false},
+             {"[screening]\nallow-list = \"/home/ann/phonebook\"\n",
+              "",
+              {},
+              "blocked.txt",
+              "/home/ann/phonebook",
+              false,
+              true},
+         }) {
+        LoadedConf loaded =
+            c.file.empty() ? readKorvelConf(c.text, "", nullptr) : readKorvelConf(c.text, c.file, nullptr);
+        const dos::ScreeningSettings& s = loaded.conf.machine.screening;
+        EXPECT_EQ(s.blockList, c.blockList) << c.file << c.text;
+        EXPECT_EQ(s.allowList, c.allowList) << c.file << c.text;
+        EXPECT_EQ(s.blockListNamed, c.blockNamed) << c.file << c.text;
+        EXPECT_EQ(s.allowListNamed, c.allowNamed) << c.file << c.text;
+    }
+    fakeEnvironment() = {{"XDG_CONFIG_HOME", "/home/ann/.cfg"}, {"HOME", "/home/ann"}};
+    EXPECT_EQ(defaultKorvelConf(fakeLookup).conf.machine.screening.blockList, "/home/ann/.cfg/korvel/blocked.txt");
+    fakeEnvironment() = {{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/ann"}};
+    EXPECT_EQ(defaultKorvelConf(fakeLookup).conf.machine.screening.allowList, "/home/ann/.config/korvel/allowed.txt");
+    fakeEnvironment().clear();
+    EXPECT_EQ(defaultKorvelConf(fakeLookup).conf.machine.screening.blockList, "blocked.txt");
+    const dos::ScreeningSettings& defaults = defaultKorvelConf(nullptr).conf.machine.screening;
+    EXPECT_EQ(defaults.mode, dos::ScreeningMode::OFF);
+    EXPECT_EQ(defaults.action, dos::ScreeningAction::HANG_UP);
+    EXPECT_EQ(defaults.country, "");
+    LoadedConf set = readKorvelConf(
+        "[screening]\nmode = \"allow-listed-only\"\ncountry = \"44\"\naction = \"answer-tone\"\n", "k.conf", nullptr);
+    EXPECT_EQ(set.conf.machine.screening.mode, dos::ScreeningMode::ALLOW_LISTED_ONLY);
+    EXPECT_EQ(set.conf.machine.screening.country, "44");
+    EXPECT_EQ(set.conf.machine.screening.action, dos::ScreeningAction::ANSWER_TONE);
 }
 
 TEST(KorvelConf, AnUnknownKeyOrSectionIsAWarningAndTheRestIsRead) {

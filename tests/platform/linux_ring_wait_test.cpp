@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/dos.h"
 #include "platform/linux/linux_platform.h"
 
@@ -19,13 +21,14 @@ public:
         ::close(pipe_[1]);
     }
     void write(const std::string&) override {}
-    std::string read() override { return ""; }
+    std::string read() override { return std::exchange(bytes, ""); }
     int modemStatus() override {
         ++reads;
         return on || (onAfterReads > 0 && reads >= onAfterReads) ? dos::MODEM_RI : 0;
     }
     void close() override {}
     Watch watchRing(bool) override { return watch; }
+    Watch watchInput() override { return {true, -1, bytes.empty() ? -1 : 0}; }
     void ringWatchTaken() override {
         char c;
         EXPECT_EQ(::read(pipe_[0], &c, 1), 1);
@@ -35,6 +38,7 @@ public:
     int fd() const { return pipe_[0]; }
 
     Watch watch;
+    std::string bytes;  // what the modem has sent
     bool on = false;
     int reads = 0, onAfterReads = 0;
 
@@ -84,6 +88,40 @@ TEST(LinuxRingWait, EndsOnWhatIsKnownWithoutWaitingOut) {
         uint64_t limit = linux.monotonicTicks();
         EXPECT_FALSE(linux.waitRing(port, false, limit, &tick));
         EXPECT_GE(tick, limit);
+    }
+}
+
+// With a place for them, the modem's bytes are taken with the status and
+// end the wait; without one they are left for the program's next read.
+TEST(LinuxRingWait, TakesTheModemsBytesWhenAskedTo) {
+    LinuxPlatform linux;
+    const uint64_t later = linux.monotonicTicks() + 1000;
+    {
+        SCOPED_TRACE("bytes there: the wait ends with them");
+        WatchedPort port;
+        port.bytes = "\r\nNMBR = 5551234\r\n";
+        std::string received = "before ";
+        EXPECT_FALSE(linux.waitRing(port, false, later, nullptr, &received));
+        EXPECT_EQ(received, "before \r\nNMBR = 5551234\r\n");
+        EXPECT_EQ(port.reads, 1);
+    }
+    {
+        SCOPED_TRACE("the change with bytes of the same pass");
+        WatchedPort port;
+        port.on = true;
+        port.bytes = "RING\r\n";
+        std::string received;
+        EXPECT_TRUE(linux.waitRing(port, false, later, nullptr, &received));
+        EXPECT_EQ(received, "RING\r\n");
+    }
+    {
+        SCOPED_TRACE("not asked: left for the next read");
+        WatchedPort port;
+        port.bytes = "RING\r\n";
+        port.watch = {true, -1, 0};
+        port.onAfterReads = 2;
+        EXPECT_TRUE(linux.waitRing(port, false, later, nullptr));
+        EXPECT_EQ(port.bytes, "RING\r\n");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/dos.h"
@@ -169,6 +170,62 @@ TEST_F(TickPaceTest, WhileTheFineCounterIsReadAWaitIsAMillisecond) {
     ticks = 31.25;
     pace.wait(TERMINAL);
     EXPECT_NEAR(blocks.back().seconds, 3 * QUARTER_TICK, 1e-5);
+}
+
+// A second of a window's roll as the program times it: each step a pause
+// on the fine counter (it reads the counter, then polls until the counter
+// is past the pause's end), and every third step a click of two short tones
+// that no device sounds (each a sleep that the platform may take ahead of
+// the clock). However short the pauses, the program wakes at most once a
+// frame, and the second of pauses takes a second.
+TEST_F(TickPaceTest, PausesTimedOnTheFineCounterWakeAtMostOnceAFrameAndTakeAsLong) {
+    const double CLICK_TONE = 0.05 / dos::TICKS_PER_SECOND;
+    const struct {
+        const char* what;
+        double pause;
+        bool clicks;
+    } cases[] = {
+        {"a roll's columns", 0.006, true},
+        {"a roll's rows", 0.06, true},
+        {"the gaps of a tune", 0.003, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        blocks.clear();
+        auto clock = [&] { return ticks / dos::TICKS_PER_SECOND; };
+        auto fine = [&] {
+            pace.fineTiming();
+            return clock() + pace.fineAhead();
+        };
+        auto tone = [&](double seconds) {
+            if (pace.takeAhead(seconds)) return;
+            blocks.push_back({{}, seconds + pace.settle()});
+            ticks += blocks.back().seconds * dos::TICKS_PER_SECOND;
+        };
+        const double start = clock(), startFine = fine();
+        const int steps = static_cast<int>(std::lround(1 / c.pause));
+        double timed = 0, last = startFine;
+        for (int step = 0; step < steps; ++step) {
+            if (c.clicks && step % 3 == 0) {
+                tone(CLICK_TONE);
+                tone(CLICK_TONE);
+                timed += 2 * CLICK_TONE;
+            }
+            double end = fine() + c.pause;
+            for (double now = fine(); now < end; now = fine()) {
+                ASSERT_GE(now, last) << "the fine counter went back";
+                last = now;
+                if (pace.step() == Step::WAIT) pace.wait(TERMINAL);
+            }
+        }
+        timed += steps * c.pause;
+        EXPECT_LE(static_cast<double>(blocks.size()), (clock() - start) / TickPace::FRAME_SECONDS + 1);
+        // Never more than a frame ahead of the clock, and as long as timed
+        // to within a poll's millisecond a pause.
+        EXPECT_LE(fine() - clock(), TickPace::FRAME_SECONDS);
+        EXPECT_GE(fine() - startFine, timed);
+        EXPECT_LE(fine() - startFine, timed + steps * 0.001 + 1e-9);
+    }
 }
 
 TEST_F(TickPaceTest, ADescriptorThatHungUpDoesNotCutTheWaitShort) {

@@ -9,7 +9,9 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/backend.h"
 #include "scenario/runner.h"
+#include "screening/list_files.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/sim_fixture.h"
 
@@ -114,6 +116,45 @@ TEST(ScenarioParser, ASettingsBlockIsTheMachinesKorvelConf) {
     ScopedEnv env;
     env.set("KORVEL_ON_CALL", "from-the-environment");
     EXPECT_EQ(parseScenario("settings\nend\n").conf.callCommand, "");
+}
+
+// The lists a scenario's settings name are files of its disk, written by
+// its file blocks and read through the file services as the real program
+// reads its own.
+TEST(ScenarioParser, TheScreeningListsAreFilesOfTheDisk) {
+    Scenario sc = parseScenario(
+        "settings\n"
+        "[screening]\n"
+        "mode = \"block-listed\"\n"
+        "country = \"1\"\n"
+        "allow-list = \"lists/friends.txt\"\n"
+        "end\n"
+        "file blocked.txt lf\n"
+        "+1 555 010 0199 car warranty\n"
+        "end\n"
+        "file lists/friends.txt\n"
+        "(555) 010-0142 Aunt May\n"
+        "end\n"
+        "until +0.001\n");
+    const dos::ScreeningSettings& settings = sc.conf.machine.screening;
+    EXPECT_EQ(settings.mode, dos::ScreeningMode::BLOCK_LISTED);
+    EXPECT_EQ(settings.blockList, "blocked.txt");
+    EXPECT_FALSE(settings.blockListNamed);
+    EXPECT_TRUE(settings.allowListNamed);
+    std::vector<std::string> said;
+    ScreeningLists lists;
+    std::ostringstream out;
+    runScenario(sc, scratchDirectory("ScenarioScreeningLists"), out, [&](SimPlatform& sim) {
+        installPlatform(&sim);
+        lists = screeningListsFor(dos::machineSettings().screening);
+        said = refreshScreeningLists(lists);
+        installPlatform(nullptr);
+    });
+    EXPECT_EQ(said, std::vector<std::string>{});
+    ASSERT_EQ(lists.block.list.entries.size(), 1u);
+    EXPECT_EQ(lists.block.list.entries[0].key, "5550100199");
+    ASSERT_EQ(lists.allow.list.entries.size(), 1u);
+    EXPECT_EQ(lists.allow.list.entries[0].text, "Aunt May");
 }
 
 TEST(ScenarioParser, TimesCountFromThePreviousAt) {

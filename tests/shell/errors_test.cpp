@@ -55,9 +55,18 @@ TEST_F(ProgramEnd, ForwardingLeftOnIsSaidAfterEveryOtherLine) {
          {"Error # 61 "}},
     };
     for (const auto& c : cases) {
+        start(SimPlatform::Config{});  // each case is a run of its own: a note is said once a run
         size_t before = transcriptText().size();
         exchangeForwarding = c.forwarding;
         EXPECT_EQ(runUnderErrorHandler(c.program), c.code) << c.what;
+        // It is a warning for the keeper (the journal's priority), like the other notes.
+        const auto& service = sim->service();
+        std::vector<dos::NoticeLevel> levels;
+        for (size_t i = 0; i < service.notesAtEnd.size(); ++i)
+            if (service.notesAtEnd[i].rfind("Call forwarding was left on", 0) == 0)
+                levels.push_back(service.noteLevels[i]);
+        EXPECT_EQ(levels, c.forwarding.on ? std::vector{dos::NoticeLevel::WARNING} : std::vector<dos::NoticeLevel>{})
+            << c.what;
         std::vector<std::string> got;
         std::string text = transcriptText().substr(before);
         for (size_t at = text.find(" ERR \""); at != std::string::npos; at = text.find(" ERR \"", at + 1)) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/runtime_error.h"
+#include "line/exchange.h"
 #include "platform/dos.h"
 #include "tests/support/line_fixture.h"
 
@@ -71,6 +72,60 @@ TEST_F(RingWaitTest, EndsWhereALoopOfStatusPollsWould) {
         EXPECT_EQ(waited, polled) << waited.at << " " << polled.at;
         EXPECT_EQ(sincePrepare(), polledTranscript);
     }
+}
+
+// A wait that also takes the modem's bytes ends after each pass that
+// brought some; begun again from there, it ends where one wait without
+// them would, at the same tick, and nothing of what the modem said is lost.
+TEST_F(RingWaitTest, TakingTheModemsBytesMovesNoEnd) {
+    // Caller ID comes half a second into the first pause (at 3.73 s); the
+    // wait for the second burst starts at 3.5 s.
+    auto prepareWithCaller = [this] {
+        startLine(modemsOn({1}));
+        dos::comOpen(1);
+        dos::comWrite("AT+VCID=1\r");
+        SimCaller caller;
+        caller.number = "5551234";
+        caller.name = "SMITH JOHN";
+        atSeconds(1.2345678, [this, caller] { ports->line().ring({2.0, 4.0}, 2, caller, false); });
+        sim->advanceTo(3500000);
+        dos::comRead();  // the command's echo and OK
+    };
+    for (bool clockRead : {true, false}) {
+        SCOPED_TRACE(clockRead ? "with the clock read" : "without");
+        uint64_t tick = 0;
+        prepareWithCaller();
+        uint64_t until = dos::monotonicTicks() + 200;
+        EXPECT_TRUE(dos::comWaitRing(false, until, clockRead ? &tick : nullptr));
+        Outcome plain = {true, sim->now()};
+        uint64_t plainTick = tick;
+        std::string left = dos::comRead();
+
+        prepareWithCaller();
+        until = dos::monotonicTicks() + 200;
+        std::string received;
+        int passesWithBytes = 0;
+        dos::RingWaitEnd end;
+        while ((end = dos::comWaitRingOrBytes(false, until, clockRead ? &tick : nullptr, received)) ==
+               dos::RingWaitEnd::BYTES)
+            ++passesWithBytes;
+        EXPECT_EQ(end, dos::RingWaitEnd::CHANGED);
+        EXPECT_EQ((Outcome{true, sim->now()}), plain);
+        EXPECT_EQ(tick, clockRead ? plainTick : 0);
+        EXPECT_EQ(passesWithBytes, 1);
+        // What the plain wait left for the next read, the other took as it came.
+        EXPECT_EQ(received, left);
+        EXPECT_NE(received.find("NMBR = 5551234"), std::string::npos);
+        EXPECT_EQ(dos::comRead(), "");
+    }
+    // A limit that comes first is the limit, with the bytes of the way.
+    prepareWithCaller();
+    std::string received;
+    uint64_t until = dos::monotonicTicks() + 10;
+    while (dos::comWaitRingOrBytes(false, until, nullptr, received) == dos::RingWaitEnd::BYTES) {
+    }
+    EXPECT_EQ(sim->monotonicTicks(), until);
+    EXPECT_NE(received.find("SMITH JOHN"), std::string::npos);
 }
 
 TEST_F(RingWaitTest, AModemUnpluggedDuringTheWaitFailsAtThePollThatFindsIt) {
