@@ -50,14 +50,14 @@ void HistoryHandOver(benchmark::State& state) {
     HistoryOutlet::Options options;
     options.path = freshFile("hand-over.sqlite");
     std::shared_ptr<HistoryOutlet> outlet = HistoryOutlet::start(options);
-    dos::CallReport call = aCall();
-    HistoryTime at = historyTimeNow();
+    const FeedTime at{0, 1798294502LL * 1000000, 0};
+    const FeedEvent ringing = RingingEvent{at, true}, rang = RingingEvent{at, false}, call = CallEvent{at, aCall()};
     for (auto _ : state) {
-        outlet->ringing(true, at);
-        outlet->ringing(false, at);
-        outlet->call(call, at);
+        outlet->take(ringing);
+        outlet->take(rang);
+        outlet->take(call);
     }
-    outlet->finish(5);
+    outlet->awaitFinish(5);
 }
 BENCHMARK(HistoryHandOver)->Unit(benchmark::kMicrosecond);
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/history/history_time.h"
+
 namespace {
-int64_t wallSeconds(const HistoryTime& at) {
+int64_t wallSeconds(const FeedTime& at) {
     // Whole seconds, rounded down also before 1970.
     return at.wallMicros >= 0 ? at.wallMicros / 1000000 : -((-at.wallMicros + 999999) / 1000000);
 }
@@ -13,6 +15,14 @@ std::optional<double> timed(double seconds) {
     return seconds;
 }
 }  // namespace
+
+std::optional<HistoryRow> CallAssembly::take(const FeedEvent& event) {
+    if (const auto* e = std::get_if<RingingEvent>(&event)) ringing(e->ringing, e->at);
+    if (const auto* e = std::get_if<CallerEvent>(&event)) return caller(e->caller, e->at);
+    if (const auto* e = std::get_if<ScreeningEvent>(&event)) screening(e->screening, e->at);
+    if (const auto* e = std::get_if<CallEvent>(&event)) return call(e->call, e->at);
+    return std::nullopt;
+}
 
 // A call that rang and ended with no report of its own leaves nothing for
 // the next one.
@@ -24,7 +34,7 @@ void CallAssembly::forgetAnEndedCall() {
     phase_ = Phase::IDLE;
 }
 
-void CallAssembly::ringing(bool ringing, const HistoryTime& at) {
+void CallAssembly::ringing(bool ringing, const FeedTime& at) {
     if (ringing) {
         forgetAnEndedCall();
         if (phase_ == Phase::IDLE) ringingBegan_ = at.wallMicros;
@@ -34,7 +44,7 @@ void CallAssembly::ringing(bool ringing, const HistoryTime& at) {
     }
 }
 
-std::optional<HistoryRow> CallAssembly::caller(const dos::CallerReport& caller, const HistoryTime& at) {
+std::optional<HistoryRow> CallAssembly::caller(const dos::CallerReport& caller, const FeedTime& at) {
     if (!caller.withoutCall) {
         caller_ = caller;
         return std::nullopt;
@@ -51,9 +61,9 @@ std::optional<HistoryRow> CallAssembly::caller(const dos::CallerReport& caller, 
     return row;
 }
 
-void CallAssembly::screening(const dos::ScreeningReport& screening, const HistoryTime&) { screening_ = screening; }
+void CallAssembly::screening(const dos::ScreeningReport& screening, const FeedTime&) { screening_ = screening; }
 
-HistoryRow CallAssembly::call(const dos::CallReport& call, const HistoryTime& at) {
+HistoryRow CallAssembly::call(const dos::CallReport& call, const FeedTime& at) {
     HistoryRow row;
     row.entry = ENTRY_CALL;
     // The local time is the one the call log and the call command got; the

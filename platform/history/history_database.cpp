@@ -452,14 +452,17 @@ ImportOutcome HistoryDatabase::importRow(const HistoryRow& row, int occurrence) 
     known.reset();
     if (there) return ImportOutcome::ALREADY_THERE;
     // The same call as monitoring wrote it: the same minute, kind, cadence,
-    // rings and number, and (for a call) logged.
+    // rings and number, and (for a call) logged. Monitoring keeps the number
+    // as it came, where the log cuts it to its first 20 characters.
     std::string minute = row.timeLocal.substr(0, 16);
     Statement& same = statement(
         "SELECT count(*) FROM calls WHERE source = 'monitoring' AND time_local >= ? AND time_local <= ? AND "
-        "entry = ? AND kind = ? AND cadence = ? AND rings IS ? AND number = ? AND "
+        "entry = ? AND kind = ? AND cadence = ? AND rings IS ? AND "
+        "(number = ? OR (length(?) = 20 AND substr(number, 1, 20) = ?)) AND "
         "(entry = 'caller-id' OR ' ' || done || ' ' LIKE '% logged %')");
     same.text(minute + ":00").text(minute + ":59").text(row.entry).text(row.kind).text(row.cadence);
-    same.integer(row.rings ? std::optional<long long>(*row.rings) : std::nullopt).text(row.number);
+    same.integer(row.rings ? std::optional<long long>(*row.rings) : std::nullopt);
+    same.text(row.number).text(row.number).text(row.number);
     long long monitored = same.step() ? same.integerAt(0) : 0;
     same.reset();
     if (monitored >= occurrence) return ImportOutcome::ALREADY_THERE;

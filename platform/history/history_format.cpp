@@ -183,13 +183,15 @@ std::string csv(const std::vector<HistoryRow>& rows) {
     return out;
 }
 
+nlohmann::ordered_json jsonObject(const HistoryRow& row) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const Field& f : fields()) object[f.key] = f.json(row);
+    return object;
+}
+
 std::string json(const std::vector<HistoryRow>& rows) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const HistoryRow& row : rows) {
-        nlohmann::ordered_json object = nlohmann::ordered_json::object();
-        for (const Field& f : fields()) object[f.key] = f.json(row);
-        list.push_back(std::move(object));
-    }
+    for (const HistoryRow& row : rows) list.push_back(jsonObject(row));
     return list.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
@@ -251,4 +253,8 @@ std::string formatCalls(const std::vector<HistoryRow>& rows, HistoryFormat forma
     case HistoryFormat::TEXT: break;
     }
     return table(rows);
+}
+
+std::string formatRow(const HistoryRow& row) {
+    return jsonObject(row).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

@@ -14,3 +14,5 @@ enum class HistoryFormat { TEXT, CSV, JSON };
 const std::vector<std::string>& historyKeys();
 
 std::string formatCalls(const std::vector<HistoryRow>& rows, HistoryFormat format);
+// One row as an object of the JSON form, on one line without its end.
+std::string formatRow(const HistoryRow& row);

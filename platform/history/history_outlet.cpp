@@ -1,13 +1,11 @@
 #include "platform/history/history_outlet.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
-#include <thread>
+
+#include "platform/feed/outlet_thread.h"
 
 namespace {
 // The most rows written in one transaction.
@@ -32,35 +30,19 @@ HistoryOutlet::~HistoryOutlet() = default;
 
 std::shared_ptr<HistoryOutlet> HistoryOutlet::start(const Options& options) {
     std::shared_ptr<HistoryOutlet> outlet(new HistoryOutlet(options));
-    // The signals stay with the program's own thread, where its handlers
-    // expect them: the writer starts with all of them blocked.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    try {
-        std::thread([self = outlet] { self->run(); }).detach();
-    } catch (const std::system_error&) {
+    if (!startOutletThread([self = outlet] { self->run(); })) {
         std::lock_guard lock(outlet->m_);
         outlet->noteProblem({HistoryError::OTHER, options.path + ": no thread to write it"});
         outlet->stopped_ = true;
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return outlet;
 }
 
 // ---- the program's thread ---------------------------------------------------------------
 
-void HistoryOutlet::ringing(bool ringing, const HistoryTime& at) { assembly_.ringing(ringing, at); }
-
-void HistoryOutlet::caller(const dos::CallerReport& caller, const HistoryTime& at) {
-    if (std::optional<HistoryRow> row = assembly_.caller(caller, at)) add(std::move(*row));
+void HistoryOutlet::take(const FeedEvent& event) {
+    if (std::optional<HistoryRow> row = assembly_.take(event)) add(std::move(*row));
 }
-
-void HistoryOutlet::screening(const dos::ScreeningReport& screening, const HistoryTime& at) {
-    assembly_.screening(screening, at);
-}
-
-void HistoryOutlet::call(const dos::CallReport& call, const HistoryTime& at) { add(assembly_.call(call, at)); }
 
 void HistoryOutlet::add(HistoryRow row) {
     {
@@ -77,17 +59,20 @@ void HistoryOutlet::add(HistoryRow row) {
     changed_.notify_all();
 }
 
-void HistoryOutlet::beginFinish(double graceSeconds) {
+void HistoryOutlet::beginFinish() {
     std::lock_guard lock(m_);
     if (finishing_) return;
     finishing_ = true;
-    finishDeadline_ = monotonicSeconds() + graceSeconds;
     changed_.notify_all();
 }
 
-void HistoryOutlet::finish(double graceSeconds) {
-    beginFinish(graceSeconds);
+void HistoryOutlet::awaitFinish(double seconds) {
+    beginFinish();
     std::unique_lock lock(m_);
+    if (awaited_) return;
+    awaited_ = true;
+    finishDeadline_ = monotonicSeconds() + std::max(0.0, seconds);
+    changed_.notify_all();
     // An attempt under way takes up to the busy wait; past that and the
     // grace, the writer is left to the process's end.
     double until = finishDeadline_ + options_.database.busyMillis / 1000.0 + 0.5;
@@ -102,7 +87,7 @@ void HistoryOutlet::noteProblem(const HistoryError& error) {
     if (problemSaid_) return;
     problemSaid_ = true;
     notice_ = "korvel: history: " + error.message + "; the calls wait in memory (at most " +
-              std::to_string(options_.capacity) + ") and are written once it can be\n";
+              std::to_string(options_.capacity) + ") and are written once it can be";
     changed_.notify_all();
 }
 
@@ -111,6 +96,12 @@ std::string HistoryOutlet::takeNotice() {
     std::string notice;
     notice.swap(notice_);
     return notice;
+}
+
+std::vector<std::string> HistoryOutlet::tend() {
+    std::string notice = takeNotice();
+    if (notice.empty()) return {};
+    return {notice};
 }
 
 std::string HistoryOutlet::endReport() const {
@@ -148,11 +139,13 @@ bool HistoryOutlet::waitWritten(long long count, double seconds) {
     return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return written_ >= count; });
 }
 
+bool HistoryOutlet::awaitNotice(double seconds) {
+    std::unique_lock lock(m_);
+    return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return !notice_.empty(); });
+}
+
 std::string HistoryOutlet::waitForNotice(double seconds) {
-    {
-        std::unique_lock lock(m_);
-        changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return !notice_.empty(); });
-    }
+    awaitNotice(seconds);
     return takeNotice();
 }
 
@@ -230,9 +223,9 @@ void HistoryOutlet::run() {
     changed_.notify_all();
 }
 
-std::shared_ptr<HistoryOutlet> openHistoryOutlet(const std::string& databasePath) {
-    if (databasePath.empty()) return nullptr;
+std::shared_ptr<Outlet> historyOutlet(const HistorySettings& settings) {
+    if (settings.database.empty()) return nullptr;
     HistoryOutlet::Options options;
-    options.path = databasePath;
+    options.path = settings.database;
     return HistoryOutlet::start(options);
 }

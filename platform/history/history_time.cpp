@@ -2,8 +2,8 @@
 
 #include <time.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -31,17 +31,6 @@ std::tm tmOf(const DateTimeFields& f) {
     return tm;
 }
 }  // namespace
-
-HistoryTime historyTimeNow() {
-    auto now = std::chrono::system_clock::now();
-    HistoryTime at;
-    at.wallMicros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
-    time_t seconds = static_cast<time_t>(at.wallMicros / 1000000);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    at.utcOffsetSeconds = static_cast<int32_t>(local.tm_gmtoff);
-    return at;
-}
 
 std::string utcText(int64_t seconds) {
     time_t t = static_cast<time_t>(seconds);

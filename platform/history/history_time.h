@@ -1,19 +1,11 @@
-// The times of the call history: a moment as the wall clock gave it, and the
-// texts the rows keep of it, in UTC and in the local time of then.
+// The times of the call history: the texts the rows keep of a moment (as
+// the feed stamps an event with it), in UTC and in the local time of then,
+// and the dates and times --calls and the import read.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-
-// When a report came: microseconds since 1970-01-01 00:00 UTC, and how far
-// the local time then was ahead of UTC.
-struct HistoryTime {
-    int64_t wallMicros = 0;
-    int32_t utcOffsetSeconds = 0;
-};
-// Now, by the system's clock and time zone.
-HistoryTime historyTimeNow();
 
 // "2026-12-26T14:15:02Z" for seconds since 1970 UTC.
 std::string utcText(int64_t seconds);

@@ -18,6 +18,7 @@
 #include "line/realtime_line.h"
 #include "platform/call_command/call_command.h"
 #include "platform/cp437.h"
+#include "platform/history/history_outlet.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/emergency.h"
 #include "platform/linux/first_run.h"
@@ -94,7 +95,6 @@ LinuxPlatform::LinuxPlatform()
 LinuxPlatform::~LinuxPlatform() {
     // Without a shutdown (a platform of a test) the outlets end at once.
     feed_.finish(0);
-    if (history_) history_->finish(0);
     endDisplay();
     removeEmergencyHandlers();
 }
@@ -509,38 +509,11 @@ std::string LinuxPlatform::comTrouble(int port) { return portTroubleLine(port); 
 
 void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
 
-void LinuxPlatform::reportCall(const dos::CallReport& call) {
-    feed_.call(call);
-    if (HistoryOutlet* calls = history()) calls->call(call, historyTimeNow());
-}
-
-void LinuxPlatform::reportRinging(bool ringing) {
-    feed_.ringing(ringing);
-    if (HistoryOutlet* calls = history()) calls->ringing(ringing, historyTimeNow());
-}
-
-void LinuxPlatform::reportCaller(const dos::CallerReport& caller) {
-    feed_.caller(caller);
-    if (HistoryOutlet* calls = history()) calls->caller(caller, historyTimeNow());
-}
-
-void LinuxPlatform::reportScreening(const dos::ScreeningReport& screening) {
-    feed_.screening(screening);
-    if (HistoryOutlet* calls = history()) calls->screening(screening, historyTimeNow());
-}
-
-HistoryOutlet* LinuxPlatform::history() {
-    if (!historyOpened_) {
-        historyOpened_ = true;
-        history_ = openHistoryOutlet(korvelConf().history.database);
-    }
-    return history_.get();
-}
-
 // Each outlet of a call, in the order a call reaches them: one line each.
 void LinuxPlatform::buildOutlets(Feed& feed) {
     feed.subscribe(callCommandOutlet());
     feed.subscribe(mqttOutlet(korvelConf().mqtt));
+    feed.subscribe(historyOutlet(korvelConf().history));
 }
 
 FeedTime LinuxPlatform::feedTime() const {
@@ -558,9 +531,6 @@ FeedTime LinuxPlatform::feedTime() const {
 // waits for the end of the run, where they say it again in any case.
 void LinuxPlatform::tendOutlets() {
     std::vector<std::string> lines = feed_.tend();
-    if (history_)
-        if (std::string notice = history_->takeNotice(); !notice.empty())
-            lines.push_back(notice.substr(0, notice.size() - 1));
     if (lines.empty() || (displayOn_ && isatty(STDERR_FILENO))) return;
     for (const std::string& line : lines) writeUtf8Error(service_.errorLine(dos::NoticeLevel::WARNING, line));
 }
@@ -607,11 +577,9 @@ void LinuxPlatform::shutdown() {
     // waits for the disk; call commands still running go on by themselves.
     // Then what went wrong with each: a command that could not be started,
     // a broker never reached, ...
-    if (history_) history_->beginFinish(OUTLET_GRACE_SECONDS);
     feed_.finish(OUTLET_GRACE_SECONDS);
-    if (history_) history_->finish(OUTLET_GRACE_SECONDS);
     if (!report.empty()) errorWrite(report);
-    writeUtf8Error(feed_.endReport() + (history_ ? history_->endReport() : ""));
+    writeUtf8Error(feed_.endReport());
     setEmergencyReport("");
     // A run that a signal asked to end ends as that signal would have.
     endAsSignalled();

@@ -11,7 +11,6 @@
 
 #include "platform/backend.h"
 #include "platform/feed/feed.h"
-#include "platform/history/history_outlet.h"
 #include "platform/linux/key_decoder.h"
 #include "platform/linux/poll_pace.h"
 #include "platform/linux/service_manager.h"
@@ -59,10 +58,10 @@ public:
     bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
     std::string comTrouble(int port) override;
-    void reportCall(const dos::CallReport& call) override;
-    void reportRinging(bool ringing) override;
-    void reportCaller(const dos::CallerReport& caller) override;
-    void reportScreening(const dos::ScreeningReport& screening) override;
+    void reportCall(const dos::CallReport& call) override { feed_.call(call); }
+    void reportRinging(bool ringing) override { feed_.ringing(ringing); }
+    void reportCaller(const dos::CallerReport& caller) override { feed_.caller(caller); }
+    void reportScreening(const dos::ScreeningReport& screening) override { feed_.screening(screening); }
     void reportLineState(const dos::LineState& state) override { feed_.lineState(state); }
     bool lineStateWanted() override { return feed_.lineStateWanted(); }
     const dos::MachineSettings& machineSettings() override;
@@ -101,8 +100,6 @@ private:
     // have to say is said when it cannot spoil the screen.
     void tendOutlets();
     static void writeUtf8Error(const std::string& text);
-    // The call history's writer, started at the first report unless korvel.conf turns it off.
-    HistoryOutlet* history();
 
     std::unique_ptr<DosFiles> files_;
     struct timespec start_;
@@ -121,8 +118,6 @@ private:
     std::unique_ptr<LinuxSpeaker> speaker_;
     std::shared_ptr<WordsLog> wordsLog_;  // while korvel.conf names one
     Feed feed_{[this] { return feedTime(); }, buildOutlets};
-    std::shared_ptr<HistoryOutlet> history_;
-    bool historyOpened_ = false;
 };
 
 // COMn of this machine: the simulated line in real time for

@@ -1,5 +1,5 @@
-// A call's row from the reports as they come: what caller ID and screening
-// told go with the call they came for, and with no other.
+// A call's row from the feed's events as they come: what caller ID and
+// screening told go with the call they came for, and with no other.
 #include "platform/history/call_assembly.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@ namespace {
 
 // 2026-12-26 14:15:02 UTC, on a clock five hours behind it.
 constexpr int64_t NOON_MICROS = 1798294502LL * 1000000;
-HistoryTime at(double secondsLater) { return {NOON_MICROS + static_cast<int64_t>(secondsLater * 1e6), -5 * 3600}; }
+FeedTime at(double secondsLater) { return {0, NOON_MICROS + static_cast<int64_t>(secondsLater * 1e6), -5 * 3600}; }
 
 dos::CallReport reported(const std::string& time = "2026-12-26T09:15:02") {
     dos::CallReport call;
@@ -139,6 +139,43 @@ TEST(CallAssembly, AnUnreportedCallLeavesNothingAndCallerIdWithNoCallIsARowOfIts
     EXPECT_EQ(row.screening, "");
     EXPECT_EQ(row.done, std::vector<std::string>{"logged"});
     EXPECT_EQ(row.ringingBeganUtc, "2026-12-26T14:14:42Z");
+}
+
+// The feed's events, as the outlet takes them: only a call's end and caller
+// ID with no call make a row; the line's state is not read.
+TEST(CallAssembly, TheFeedsEventsMakeARowAtTheCallsEndAndForCallerIdWithNoCall) {
+    dos::CallerReport stray = caller("5550002", "STRAY");
+    stray.withoutCall = true;
+    dos::LineState state;
+    state.monitoring = true;
+    struct Step {
+        FeedEvent event;
+        const char* row;  // the entry of the row it makes; nullptr for none
+    } steps[] = {
+        {LineStateEvent{at(-30), state}, nullptr},
+        {RingingEvent{at(-20), true}, nullptr},
+        {CallerEvent{at(-15), caller("5551234", "Łukasz Żółć, a name well past fifty characters long")}, nullptr},
+        {ScreeningEvent{at(-15), {"allowed", "5551234", "Grandma", false}}, nullptr},
+        {LineStateEvent{at(-10), state}, nullptr},
+        {RingingEvent{at(-1), false}, nullptr},
+        {CallEvent{at(0), reported()}, ENTRY_CALL},
+        {CallerEvent{at(30), stray}, ENTRY_CALLER_ID},
+    };
+    CallAssembly calls;
+    std::vector<HistoryRow> rows;
+    for (const Step& s : steps) {
+        std::optional<HistoryRow> row = calls.take(s.event);
+        EXPECT_EQ(row.has_value(), s.row != nullptr) << s.event.index();
+        if (!row) continue;
+        EXPECT_EQ(row->entry, s.row);
+        rows.push_back(*row);
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "Łukasz Żółć, a name well past fifty characters long");  // as it came
+    EXPECT_EQ(rows[0].listedName, "Grandma");
+    EXPECT_EQ(rows[0].ringingBeganUtc, "2026-12-26T14:14:42Z");
+    EXPECT_EQ(rows[1].number, "5550002");
+    EXPECT_EQ(rows[1].timeLocal, "2026-12-26T09:15:32");
 }
 
 }  // namespace

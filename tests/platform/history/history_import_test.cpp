@@ -204,17 +204,23 @@ TEST_F(CallLogImport, ACallMonitoringWroteIsNotAddedAgain) {
     stray.timeLocal = "2026-12-22T21:41:30";
     stray.timeUtc = "2026-12-22T21:41:30Z";
     stray.privacy = "private";
-    db->insert({monitored, unlogged, stray});
+    // Monitoring keeps a number as it came; the log, its first 20 characters.
+    HistoryRow longNumber = callAt("2026-12-22T11:05:09", "0044201234567890123456", "SL", 3);
+    db->insert({monitored, unlogged, stray, longNumber});
     ImportReport r = import("TOLVERN.LOG",
                             "Incoming Call LL 4 rings on 12-22-2026 at 09:30 from 5551234 (SMITH JOHN)\r\n"
                             "Incoming Call LL 4 rings on 12-22-2026 at 09:30 from 5551234 (SMITH JOHN)\r\n"
                             "Incoming Call SS 2 rings on 12-22-2026 at 10:00\r\n"
+                            "Incoming Call SL 3 rings on 12-22-2026 at 11:05 from 00442012345678901234\r\n"
+                            "Incoming Call SL 3 rings on 12-22-2026 at 11:05 from 0044201234567890123\r\n"
                             "Caller ID without a call on 12-22-2026 at 21:41 from private\r\n");
     // The first line is the monitored call; the second is a call of its
-    // own; a call the log left out is no line of it; the caller ID is the one written.
-    EXPECT_EQ(r.added, 2);
-    EXPECT_EQ(r.alreadyThere, 2);
-    EXPECT_EQ(db->count(), 5);
+    // own; a call the log left out is no line of it; the long number's line
+    // is its call, and one of a number shorter than the log's cut is
+    // another; the caller ID is the one written.
+    EXPECT_EQ(r.added, 3);
+    EXPECT_EQ(r.alreadyThere, 3);
+    EXPECT_EQ(db->count(), 7);
 }
 
 TEST_F(CallLogImport, AFileThatCannotBeReadIsSaidAndAddsNothing) {
