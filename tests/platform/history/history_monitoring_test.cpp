@@ -1,16 +1,19 @@
 // The real history's writer beside the program monitoring a simulated
 // line: what the call service tells the feed becomes rows of a real SQLite
 // file, the caller in UTF-8 as the exchange sent it and uncut, though the
-// call log keeps the code page's text and cuts it.
+// call log keeps the code page's text and cuts it; and the real machine's
+// own feed writes its calls there.
 #include <gtest/gtest.h>
 
 #include "config/configfile.h"
 #include "config/settings.h"
 #include "platform/history/history_outlet.h"
 #include "platform/keys.h"
+#include "platform/linux/linux_platform.h"
 #include "shell/startup.h"
 #include "tests/platform/history/history_test_support.h"
 #include "tests/support/line_fixture.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -67,6 +70,36 @@ TEST_F(HistoryOfMonitoring, TheCallsAndCallerIdWithNoCallAreRowsWithTheCallerAsI
     // The log has the code page's text, cut.
     std::string log = readFile("TOLVERN.LOG");
     EXPECT_NE(log.find("from 00487155501234567890 (?ukasz ?"), std::string::npos) << log;
+}
+
+// The real machine subscribes the history to its feed, in the file its
+// settings name by default; the end gives it its grace for what waits.
+TEST(HistoryOfTheRealMachine, ItsCallsAreWrittenToTheHistoryOfItsSettings) {
+    ScopedEnv env;
+    std::string state = historyScratch();
+    env.set("XDG_STATE_HOME", state);
+    {
+        LinuxPlatform linux;
+        installPlatform(&linux);
+        dos::reportRinging(true);
+        dos::reportCaller({"5551234", "Łukasz Żółć", ""});
+        dos::reportRinging(false);
+        dos::CallReport call;
+        call.kind = "incoming";
+        call.cadence = "LL";
+        call.rings = 2;
+        call.time = "2026-12-26T09:15:02";
+        dos::reportCall(call);
+        linux.shutdown();
+        installPlatform(nullptr);
+    }
+    HistoryDatabase db(state + "/korvel/calls.sqlite", HistoryDatabase::Mode::READ_ONLY);
+    std::vector<HistoryRow> rows = db.query({});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].timeLocal, "2026-12-26T09:15:02");
+    EXPECT_EQ(rows[0].number, "5551234");
+    EXPECT_EQ(rows[0].name, "Łukasz Żółć");
+    EXPECT_NE(rows[0].ringingBeganUtc, "");
 }
 
 }  // namespace
