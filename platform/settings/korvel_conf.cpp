@@ -120,10 +120,14 @@ std::string userSettingsFolder(Environment environment) {
     return "";
 }
 
-// $XDG_STATE_HOME/korvel/calls.sqlite, or ~/.local/state/korvel/calls.sqlite;
-// "" with neither a state directory nor a home.
+// calls.sqlite in the state directory the service manager gives a service
+// (the first, where it gives several), so that each instance of a unit
+// keeps its own; otherwise $XDG_STATE_HOME/korvel/calls.sqlite, or
+// ~/.local/state/korvel/calls.sqlite; "" with none of them.
 std::string defaultHistoryDatabase(Environment environment) {
     auto get = [&](const char* name) { return environmentText(environment, name); };
+    if (std::string service = get("STATE_DIRECTORY"); !service.empty() && service[0] == '/')
+        return service.substr(0, service.find(':')) + "/calls.sqlite";
     // A relative XDG_STATE_HOME is no state directory.
     if (std::string state = get("XDG_STATE_HOME"); !state.empty() && state[0] == '/')
         return state + "/korvel/calls.sqlite";

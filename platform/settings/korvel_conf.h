@@ -27,8 +27,9 @@ struct MqttSettings {
 
 struct HistorySettings {
     // The call history's SQLite file; "" turns the history off. Until a
-    // file or the environment sets it, $XDG_STATE_HOME/korvel/calls.sqlite
-    // (~/.local/state/korvel/calls.sqlite), or "" without a home.
+    // file sets it, calls.sqlite in a service's $STATE_DIRECTORY, else
+    // $XDG_STATE_HOME/korvel/calls.sqlite (~/.local/state/korvel/calls.sqlite),
+    // or "" without a home.
     std::string database;
 };
 

@@ -221,7 +221,8 @@ std::vector<SettingEntry> buildEntries() {
         [](KorvelConf& c) -> int& { return c.mqtt.keepalive; }, 5, 65535));
 
     all.push_back(text("history", "database",
-                       "the call history's SQLite file, or \"\" for no history (default: in ~/.local/state/korvel)",
+                       "the call history's SQLite file, or \"\" for no history (default: in a service's state "
+                       "directory, or in ~/.local/state/korvel)",
                        [](KorvelConf& c) -> std::string& { return c.history.database; }));
 
     // A control byte in any text would reach a file, a device or a command line unseen.

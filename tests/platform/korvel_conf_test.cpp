@@ -55,8 +55,9 @@ TEST(KorvelConf, EveryDefaultWithoutAFile) {
     EXPECT_TRUE(loaded.origins.empty());
 }
 
-// The call history's file is in the user's state directory until a file
-// names another or "" turns it off; with no home there is none.
+// The call history's file is in the service's state directory, or the
+// user's, until a file names another or "" turns it off; with no home
+// there is none.
 TEST(KorvelConf, TheHistoryDatabaseIsInTheStateDirectoryUnlessSet) {
     struct Case {
         std::map<std::string, std::string> environment;
@@ -67,7 +68,13 @@ TEST(KorvelConf, TheHistoryDatabaseIsInTheStateDirectoryUnlessSet) {
         {{{"HOME", "/home/ann"}, {"XDG_STATE_HOME", "/var/state"}}, "", "/var/state/korvel/calls.sqlite"},
         {{{"HOME", "/home/ann"}, {"XDG_STATE_HOME", "relative"}}, "", "/home/ann/.local/state/korvel/calls.sqlite"},
         {{}, "", ""},
-        {{{"HOME", "/home/ann"}},
+        // A service: the state directory systemd gives it, the first of several.
+        {{{"HOME", "/var/lib/korvel"}, {"STATE_DIRECTORY", "/var/lib/korvel/upstairs"}},
+         "",
+         "/var/lib/korvel/upstairs/calls.sqlite"},
+        {{{"STATE_DIRECTORY", "/var/lib/korvel:/var/lib/other"}}, "", "/var/lib/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}, {"STATE_DIRECTORY", "relative"}}, "", "/home/ann/.local/state/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}, {"STATE_DIRECTORY", "/var/lib/korvel"}},
          "[history]\ndatabase = \"/var/lib/korvel/calls.sqlite\"\n",
          "/var/lib/korvel/calls.sqlite"},
         {{{"HOME", "/home/ann"}}, "[history]\ndatabase = \"\"\n", ""},
