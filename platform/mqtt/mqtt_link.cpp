@@ -6,12 +6,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/host_file.h"
+#include "platform/settings/korvel_conf.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 
 #include "platform/feed/outlet_thread.h"
@@ -269,10 +271,26 @@ bool MqttLink::setUp() {
     mosquitto_log_callback_set(mosq_, onLog);
     const std::string offline = "offline";
     mosquitto_will_set(mosq_, feed_.statusTopic().c_str(), static_cast<int>(offline.size()), offline.data(), 1, true);
+    if (!options_.passwordFile.empty() && options_.password.empty()) {
+        // The password is the file's first line, without its line end.
+        std::string why;
+        if (!readPasswordFile(options_.passwordFile, options_.password, why)) {
+            std::lock_guard lock(m_);
+            noteProblem("the password file " + options_.passwordFile + " cannot be read: " + why);
+            return false;
+        }
+    }
     if (!options_.username.empty())
         mosquitto_username_pw_set(mosq_, options_.username.c_str(),
                                   options_.password.empty() ? nullptr : options_.password.c_str());
     if (!options_.tlsCaFile.empty()) {
+        // The library opens the CA file as it is given: it must be a
+        // regular file of a CA's size, or the open could wait for ever.
+        if (std::string why = fileForLibraryTrouble(options_.tlsCaFile, CA_FILE_LIMIT); !why.empty()) {
+            std::lock_guard lock(m_);
+            noteProblem("the CA file " + options_.tlsCaFile + " cannot be used: " + why);
+            return false;
+        }
         // The broker's certificate is checked against the CA, and its name
         // against the host connected to.
         int rc = mosquitto_tls_set(mosq_, options_.tlsCaFile.c_str(), nullptr, nullptr, nullptr, nullptr);
@@ -432,8 +450,7 @@ void MqttLink::session() {
     }
 }
 
-std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string& problem) {
-    problem.clear();
+std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings) {
     if (settings.host.empty()) return nullptr;
     MqttLink::Options options;
     options.host = settings.host;
@@ -441,29 +458,11 @@ std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string
     options.topic = settings.topic;
     options.clientId = settings.clientId;
     options.username = settings.username;
+    options.passwordFile = settings.passwordFile;
     options.tlsCaFile = settings.tlsCaFile;
     options.homeAssistant = settings.homeAssistant;
     options.keepalive = settings.keepalive;
-    if (!settings.passwordFile.empty()) {
-        // The password is the file's first line, without its line end.
-        std::ifstream in(settings.passwordFile);
-        if (!in) {
-            problem = "korvel: MQTT: the password file " + settings.passwordFile +
-                      " cannot be read: " + std::strerror(errno) + "\n";
-            return nullptr;
-        }
-        std::getline(in, options.password);
-        if (!options.password.empty() && options.password.back() == '\r') options.password.pop_back();
-    }
     return MqttLink::start(options);
 }
 
-std::shared_ptr<Outlet> mqttOutlet(const MqttSettings& settings) {
-    std::string problem;
-    std::shared_ptr<MqttLink> link = openMqttLink(settings, problem);
-    if (!problem.empty()) {
-        problem.pop_back();  // its line end
-        return std::make_shared<UnusableOutlet>(problem);
-    }
-    return link;
-}
+std::shared_ptr<Outlet> mqttOutlet(const MqttSettings& settings) { return openMqttLink(settings); }
