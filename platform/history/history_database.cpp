@@ -10,6 +10,8 @@
 #include <map>
 #include <optional>
 
+#include "base/host_file.h"
+
 namespace {
 // "KRVL": the file is a korvel call history.
 constexpr int APPLICATION_ID = 0x4B52564C;
@@ -319,19 +321,23 @@ HistoryStatement& HistoryDatabase::statement(const std::string& sql) {
 
 void HistoryDatabase::open(Mode mode, const Options& options) {
     int flags = SQLITE_OPEN_NOMUTEX;
+    // Looked at, and opened without waiting, before the library opens it by
+    // its name: a FIFO or a device there would hold the library's open.
+    HostFileTrouble trouble;
     if (mode == Mode::READ_ONLY) {
-        struct stat st {};
-        if (::stat(path_.c_str(), &st) != 0) {
-            if (errno == ENOENT) throw HistoryError{HistoryError::MISSING, path_ + ": no call history there yet"};
-            throw HistoryError{HistoryError::CANNOT_OPEN, path_ + ": cannot be opened: " + std::strerror(errno)};
-        }
+        int fd = openHostFile(path_, O_RDONLY, LinkRule::FOLLOW, trouble);
+        if (fd < 0 && trouble.kind == HostFileTrouble::SYSTEM && trouble.error == ENOENT)
+            throw HistoryError{HistoryError::MISSING, path_ + ": no call history there yet"};
+        if (fd < 0) throw HistoryError{HistoryError::CANNOT_OPEN, path_ + ": cannot be opened: " + trouble.text()};
+        ::close(fd);
         flags |= SQLITE_OPEN_READONLY;
     } else {
         makeParentDirectories(path_);
         // Made for its owner alone, as caller ID puts other people's
         // numbers in it; its WAL files take the same permissions.
-        int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) ::close(fd);
+        int fd = openHostFile(path_, O_WRONLY | O_CREAT, LinkRule::FOLLOW, trouble, 0600);
+        if (fd < 0) throw HistoryError{HistoryError::CANNOT_OPEN, path_ + ": cannot be opened: " + trouble.text()};
+        ::close(fd);
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     }
     int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);

@@ -1,12 +1,9 @@
 #include "platform/history/history_import.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 
+#include "base/host_file.h"
 #include "platform/cp437.h"
 #include "platform/history/history_time.h"
 
@@ -23,6 +20,9 @@ struct LineForm {
 // A log line is at most a hundred and some bytes (its caller's number and
 // name are cut to 20 and 50 characters): a longer one is no line of a log.
 constexpr size_t LONGEST_LINE = 512;
+// A log of decades of calls is a few tens of MiB: a larger file is refused
+// rather than read whole into memory.
+constexpr size_t LARGEST_LOG = 64u << 20;
 // The most of a line that is not understood that its message shows.
 constexpr size_t SHOWN_BYTES = 100;
 
@@ -148,18 +148,13 @@ std::optional<HistoryRow> readCallLogLine(const std::string& line) {
 ImportReport importCallLog(HistoryDatabase& db, const std::string& file) {
     ImportReport report;
     report.file = file;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        report.problem = std::strerror(errno);
+    std::string bytes;
+    HostFileTrouble trouble;
+    if (!readHostFile(file, LARGEST_LOG, LinkRule::FOLLOW, bytes, trouble)) {
+        report.problem = trouble.text();
         return report;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        report.problem = "it cannot be read";
-        return report;
-    }
-    std::vector<std::string> lines = splitLines(bytes.str());
+    std::vector<std::string> lines = splitLines(bytes);
     // Which of the file's lines of the same text each is: two calls of the
     // same minute, cadence and rings are two lines alike.
     std::map<std::string, int> seen;
