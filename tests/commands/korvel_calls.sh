@@ -51,11 +51,11 @@ set +e
 err=$("$korvel" /G:M --calls 2>&1 >/dev/null)
 code=$?
 set -e
-[ "$code" = 2 ] && grep -q '^korvel: "--calls" is taken only as the first argument$' <<<"$err" ||
+{ [ "$code" = 2 ] && grep -q '^korvel: "--calls" is taken only as the first argument$' <<<"$err"; } ||
     fail "--calls as a later word ended with $code: $err"
 
 calls
-[ "$code" = 1 ] && [ "$err" = "korvel: $history: no call history there yet" ] || fail "no history: $code $err"
+{ [ "$code" = 1 ] && [ "$err" = "korvel: $history: no call history there yet" ]; } || fail "no history: $code $err"
 
 printf '%s\r\n' \
     'Incoming Call LL 4 rings on 12-24-2026 at 18:02' \
@@ -101,7 +101,7 @@ assert [c["number"] for c in calls] == ["5550002", "5551234"], calls
 assert calls[1]["rings"] == 4 and calls[1]["kind"] == "answering-machine" and calls[1]["done"] == ["logged"], calls[1]
 ' <<<"$out" || fail "the JSON: $out"
 calls --cadence ll --limit 1
-[ "$(sed -n 2p <<<"$out" | cut -c1-16)" = "2026-12-24 18:02" ] && [ "$(wc -l <<<"$out")" = 2 ] || fail "--cadence ll --limit 1: $out"
+{ [ "$(sed -n 2p <<<"$out" | cut -c1-16)" = "2026-12-24 18:02" ] && [ "$(wc -l <<<"$out")" = 2 ]; } || fail "--cadence ll --limit 1: $out"
 
 # Another program writing: its lock holds up no reader.
 mkfifo "$work/held" "$work/release"
@@ -119,7 +119,7 @@ holder=$!
 read -r said <"$work/held"
 [ "$said" = held ] || fail "the other program did not take its lock"
 calls --limit 2
-[ "$code" = 0 ] && [ "$(wc -l <<<"$out")" = 3 ] || fail "--calls beside a writer: $code $out $err"
+{ [ "$code" = 0 ] && [ "$(wc -l <<<"$out")" = 3 ]; } || fail "--calls beside a writer: $code $out $err"
 echo go >"$work/release"
 wait "$holder"
 holder=
@@ -129,10 +129,10 @@ printf 'not a database, not at all, %.0s' $(seq 200) >"$work/junk.sqlite"
 sum=$(md5sum <"$work/junk.sqlite")
 printf '[history]\ndatabase = "%s"\n' "$work/junk.sqlite" >korvel.conf
 calls
-[ "$code" = 1 ] && [ "$err" = "korvel: $work/junk.sqlite: not a database" ] || fail "a junk file: $code $err"
+{ [ "$code" = 1 ] && [ "$err" = "korvel: $work/junk.sqlite: not a database" ]; } || fail "a junk file: $code $err"
 [ "$(md5sum <"$work/junk.sqlite")" = "$sum" ] || fail "the junk file was changed"
 printf '[history]\ndatabase = ""\n' >korvel.conf
 calls
-[ "$code" = 1 ] && [ "$err" = "korvel: the call history is off: korvel.conf's [history] database is \"\"" ] ||
+{ [ "$code" = 1 ] && [ "$err" = "korvel: the call history is off: korvel.conf's [history] database is \"\"" ]; } ||
     fail "the history off: $code $err"
 echo ok

@@ -29,7 +29,7 @@ listed() { (cd "$WORK" && "$KORVEL" --calls --number "$1" --format csv 2>/dev/nu
 has_call() { [ -n "$(listed "$1")" ]; }
 
 start_shell 80 25
-run_korvel KORVEL_COM1=sim:$WORK/line.scn /G:M
+run_korvel "KORVEL_COM1=sim:$WORK/line.scn" /G:M
 wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
 wait_until 30 has_call 5551234 || fail "the first call is not in the history: $(cd "$WORK" && "$KORVEL" --calls 2>&1)"
 row=$(listed 5551234)
