@@ -29,6 +29,9 @@ constexpr size_t INBOX_LIMIT = 10000;
 // How much of a client's input one wake reads at most, so that one client
 // sending without end cannot keep the thread from the others.
 constexpr size_t READ_CHUNK = 4096;
+// Connections the kernel keeps waiting to be accepted: room for every
+// client there may be to connect at once, so that none waits for a retry.
+constexpr int LISTEN_BACKLOG = 64;
 
 std::string errorText(int error) { return std::strerror(error); }
 
@@ -79,7 +82,7 @@ std::unique_ptr<NcidServer> NcidServer::start(const Options& options, std::strin
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         // A name of both families gets a socket for each, which must not overlap.
         if (several && a->ai_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 16) != 0) {
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, LISTEN_BACKLOG) != 0) {
             why = errorText(errno);
             ::close(fd);
             continue;
