@@ -25,6 +25,7 @@
 #include "platform/linux/serial.h"
 #include "platform/linux/terminal_style.h"
 #include "platform/mqtt/mqtt_link.h"
+#include "platform/ncid/ncid_outlet.h"
 #include "platform/settings/korvel_conf.h"
 
 namespace {
@@ -512,6 +513,7 @@ void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNot
 void LinuxPlatform::buildOutlets(Feed& feed) {
     feed.subscribe(callCommandOutlet());
     feed.subscribe(mqttOutlet(korvelConf().mqtt));
+    feed.subscribe(ncidOutlet(korvelConf()));
 }
 
 FeedTime LinuxPlatform::feedTime() const {
