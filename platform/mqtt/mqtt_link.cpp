@@ -271,6 +271,15 @@ bool MqttLink::setUp() {
     mosquitto_log_callback_set(mosq_, onLog);
     const std::string offline = "offline";
     mosquitto_will_set(mosq_, feed_.statusTopic().c_str(), static_cast<int>(offline.size()), offline.data(), 1, true);
+    if (!options_.passwordFile.empty() && options_.password.empty()) {
+        // The password is the file's first line, without its line end.
+        std::string why;
+        if (!readPasswordFile(options_.passwordFile, options_.password, why)) {
+            std::lock_guard lock(m_);
+            noteProblem("the password file " + options_.passwordFile + " cannot be read: " + why);
+            return false;
+        }
+    }
     if (!options_.username.empty())
         mosquitto_username_pw_set(mosq_, options_.username.c_str(),
                                   options_.password.empty() ? nullptr : options_.password.c_str());
@@ -441,8 +450,7 @@ void MqttLink::session() {
     }
 }
 
-std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string& problem) {
-    problem.clear();
+std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings) {
     if (settings.host.empty()) return nullptr;
     MqttLink::Options options;
     options.host = settings.host;
@@ -450,26 +458,11 @@ std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string
     options.topic = settings.topic;
     options.clientId = settings.clientId;
     options.username = settings.username;
+    options.passwordFile = settings.passwordFile;
     options.tlsCaFile = settings.tlsCaFile;
     options.homeAssistant = settings.homeAssistant;
     options.keepalive = settings.keepalive;
-    if (!settings.passwordFile.empty()) {
-        // The password is the file's first line, without its line end.
-        std::string why;
-        if (!readPasswordFile(settings.passwordFile, options.password, why)) {
-            problem = "korvel: MQTT: the password file " + settings.passwordFile + " cannot be read: " + why + "\n";
-            return nullptr;
-        }
-    }
     return MqttLink::start(options);
 }
 
-std::shared_ptr<Outlet> mqttOutlet(const MqttSettings& settings) {
-    std::string problem;
-    std::shared_ptr<MqttLink> link = openMqttLink(settings, problem);
-    if (!problem.empty()) {
-        problem.pop_back();  // its line end
-        return std::make_shared<UnusableOutlet>(problem);
-    }
-    return link;
-}
+std::shared_ptr<Outlet> mqttOutlet(const MqttSettings& settings) { return openMqttLink(settings); }

@@ -37,6 +37,9 @@ public:
         std::string clientId;
         std::string username;  // "" : no login
         std::string password;
+        // Read by the link's own thread before it connects, never by the
+        // monitoring one: a file that is slow to read holds up no call.
+        std::string passwordFile;
         std::string tlsCaFile;  // "" : no TLS
         bool homeAssistant = false;
         int keepalive = 60;
@@ -144,9 +147,9 @@ private:
 };
 
 // The link korvel.conf's [mqtt] asks for, started; nullptr when it names no
-// host, or when its password file cannot be read, which `problem` then
-// says ("korvel: MQTT: ...\n") without the password.
-std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string& problem);
-// The outlet of the real machine: that link; nullptr for no host, and for
-// a password file that cannot be read an outlet that says so.
+// host. Its password file is read on the link's thread: one that cannot be
+// read is the link's problem, said as its others are ("korvel: MQTT: ...")
+// and never with the password.
+std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings);
+// The outlet of the real machine: that link; nullptr for no host.
 std::shared_ptr<Outlet> mqttOutlet(const MqttSettings& settings);

@@ -192,6 +192,12 @@ std::string commandFile(const std::string& command, Environment environment) {
     }
 }
 
+// Whether anything is there by that name (a file that cannot be read is still found, and said).
+bool present(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 // The files a setting names that can make korvel act, each its owner's own
 // (the run ends with the first that is not): the program started for
 // every call, the broker's password and the CA that says which broker is
@@ -213,12 +219,21 @@ void refuseUntrustedFiles(const LoadedConf& loaded, Environment environment) {
             "korvel: " + printable(loaded.origin(section, key).text()) + ": " + shown + " is refused: " + why, 0, 0,
             "refused: " + why};
     }
-}
-
-// Whether anything is there by that name (a file that cannot be read is still found, and said).
-bool present(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    // The screening lists decide whose calls are hung up on: with screening
+    // on, a list that is there is its owner's own too, named or not.
+    const dos::ScreeningSettings& screening = loaded.conf.machine.screening;
+    if (screening.mode == dos::ScreeningMode::OFF) return;
+    for (auto [key, file] : {std::pair<const char*, const std::string*>{"block-list", &screening.blockList},
+                             std::pair<const char*, const std::string*>{"allow-list", &screening.allowList}}) {
+        if (!present(*file)) continue;
+        std::string why = printable(untrustedPathBecause(*file));
+        if (why.empty()) continue;
+        SettingOrigin origin = loaded.origin("screening", key);
+        std::string place = origin.kind == SettingOrigin::DEFAULT ? "" : printable(origin.text()) + ": ";
+        throw ConfProblem{
+            "korvel: " + place + "[screening] " + key + " \"" + printable(*file) + "\" is refused: " + why, 0, 0,
+            "refused: " + why};
+    }
 }
 
 struct Installed {

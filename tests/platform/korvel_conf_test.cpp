@@ -443,6 +443,20 @@ TEST_F(KorvelConfLookup, AFileTheSettingsNameThatCanMakeKorvelActIsTheUsersOwn) 
          place + "[mqtt] password-file \"" + secret.string() + "\" is refused: it is writable by its group"},
         {"[mqtt]\ntls-ca-file = \"" + secret.string() + "\"\n", [&] { ::chmod(secret.c_str(), 0602); },
          place + "[mqtt] tls-ca-file \"" + secret.string() + "\" is refused: it is writable by others"},
+        // A screening list decides whose calls are hung up on: named or
+        // beside korvel.conf, it is judged once screening is on.
+        {"[screening]\nmode = \"block-listed\"\nblock-list = \"" + secret.string() + "\"\n",
+         [&] { ::chmod(secret.c_str(), 0666); },
+         "korvel.conf:3: [screening] block-list \"" + secret.string() +
+             "\" is refused: it is writable by its group and others"},
+        {"[screening]\nblock-list = \"" + secret.string() + "\"\n", [&] { ::chmod(secret.c_str(), 0666); }, ""},
+        {"[screening]\nmode = \"allow-listed-only\"\n",
+         [&] {
+             std::ofstream(dir_ / "work/allowed.txt") << "555-0100 Ann\n";
+             ::chmod((dir_ / "work/allowed.txt").c_str(), 0646);
+         },
+         "[screening] allow-list \"allowed.txt\" is refused: it is writable by others (mode 0646): chmod go-w "
+         "allowed.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.conf);
@@ -456,10 +470,11 @@ TEST_F(KorvelConfLookup, AFileTheSettingsNameThatCanMakeKorvelActIsTheUsersOwn) 
             EXPECT_EQ(c.message, "");
         } catch (const ConfProblem& p) {
             EXPECT_NE(c.message, "") << p.message;
-            EXPECT_EQ(p.message.rfind("korvel: " + c.message, 0), 0u) << p.message;
+            EXPECT_EQ(p.message.rfind("korvel: " + c.message, 0), 0u) << p.message << "\nwanted: " << c.message;
         }
     }
     ::chmod(bin.c_str(), 0755);
+    fs::remove(dir_ / "work/allowed.txt");
     // A call command the environment names is judged alike; one owned by
     // another user is refused whoever runs korvel.
     fs::remove(dir_ / "work/korvel.conf");

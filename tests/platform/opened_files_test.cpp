@@ -142,6 +142,11 @@ const std::vector<OpenedFile>& openedFiles() {
         {"the call log's archive", "TOL0103.LOG", 0,
          [](const std::string& dir, const std::string&) { return dosOpen(dir, "TOL0103.LOG", dos::FileMode::Input); },
          [](Kind, const std::string&) { return std::string("error 75"); }},
+        // The screening lists are read through the same services (their
+        // reader bounds a list at 16 MiB itself, tests/screening/).
+        {"the block list", "blocked.txt", 0,
+         [](const std::string& dir, const std::string&) { return dosOpen(dir, "blocked.txt", dos::FileMode::Input); },
+         [](Kind, const std::string&) { return std::string("error 75"); }},
         {"the words log", "words.log", 0,
          [](const std::string&, const std::string& path) {
              WordsLog log(path, [] { return std::string("2000-01-03 09:00:00.000"); });

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -275,24 +277,36 @@ TEST_F(MqttLinkTest, AProblemOnlyTheUserCanMendIsSaidOnceAndAgainAtTheEnd) {
     }
 }
 
-TEST(MqttLinkOpen, NoHostIsNoLinkAndAPasswordFileMustBeReadable) {
+TEST(MqttLinkOpen, NoHostIsNoLinkAndThePasswordFileIsReadByTheLinksThread) {
     std::string dir = scratchDirectory("mqtt_open");
     MqttSettings settings;
-    std::string problem;
-    EXPECT_EQ(openMqttLink(settings, problem), nullptr);
-    EXPECT_EQ(problem, "");
+    EXPECT_EQ(openMqttLink(settings), nullptr);
     settings.host = "127.0.0.1";
     settings.port = 1;  // nothing listens there; the link is not waited for
+    settings.clientId = "korvel-test";
     settings.username = "korvel";
+    // A FIFO would hold up whoever opens it: the link's thread looks at it
+    // and refuses it, and the caller has its link at once.
+    settings.passwordFile = dir + "/fifo";
+    ASSERT_EQ(::mkfifo(settings.passwordFile.c_str(), 0600), 0);
+    std::shared_ptr<MqttLink> link = openMqttLink(settings);
+    ASSERT_NE(link, nullptr);
+    std::string notice = link->waitForNotice(5);
+    EXPECT_EQ(notice,
+              "korvel: MQTT: the password file " + dir + "/fifo cannot be read: it is a FIFO, not a regular file\n");
+    link->finish(0);
+    EXPECT_NE(link->endReport().find(notice), std::string::npos) << link->endReport();
     settings.passwordFile = dir + "/missing";
-    EXPECT_EQ(openMqttLink(settings, problem), nullptr);
-    EXPECT_EQ(problem,
+    link = openMqttLink(settings);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->waitForNotice(5),
               "korvel: MQTT: the password file " + dir + "/missing cannot be read: No such file or directory\n");
+    link->finish(0);
     std::ofstream(dir + "/password") << "s3cret\r\n";
     settings.passwordFile = dir + "/password";
-    std::shared_ptr<MqttLink> link = openMqttLink(settings, problem);
+    link = openMqttLink(settings);
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(problem, "");
+    EXPECT_EQ(link->waitForNotice(0.3), "");
     link->finish(0);
 }
 
