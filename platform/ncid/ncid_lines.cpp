@@ -121,8 +121,7 @@ std::string ncidCallLine(NcidCallType type, const NcidTime& at, const std::strin
     std::string name = ncidFieldText(caller.name);
     if (name.empty()) name = withheld.empty() ? "NO NAME" : withheld;
     return std::string(typeLabel(type)) + " *DATE*" + dateText(at) + "*TIME*" + twoDigits(at.hour) +
-           twoDigits(at.minute) + "*LINE*" + lineField(lineId) + "*NMBR*" + number + "*MESG*NONE*NAME*" + name +
-           "*\n";
+           twoDigits(at.minute) + "*LINE*" + lineField(lineId) + "*NMBR*" + number + "*MESG*NONE*NAME*" + name + "*\n";
 }
 
 std::string ncidRingLine(const std::string& lineId, int ring, const NcidTime& at) {

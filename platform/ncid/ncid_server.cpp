@@ -212,7 +212,7 @@ void NcidServer::run() {
             uint64_t count;
             [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
         }
-            deliver(lines);
+        deliver(lines);
         if (stop) break;
 
         // The clients polled are the first ones of the list; those accepted

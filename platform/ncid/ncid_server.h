@@ -34,10 +34,10 @@ public:
         std::string host = "127.0.0.1";
         std::string port = "3333";  // "0": any free port (the tests')
         size_t maxClients = 50;
-        size_t outputLimit = 256 * 1024;  // bytes a client may fall behind
-        size_t inputLimit = 1024;         // the longest line a client may send
-        double helloSeconds = 0.5;        // how long a new client may send its HELLO lines
-        int sendBuffer = 0;               // each connection's socket buffer in bytes; 0 for the system's
+        size_t outputLimit = 256 * 1024;          // bytes a client may fall behind
+        size_t inputLimit = 1024;                 // the longest line a client may send
+        double helloSeconds = 0.5;                // how long a new client may send its HELLO lines
+        int sendBuffer = 0;                       // each connection's socket buffer in bytes; 0 for the system's
         std::vector<std::string> startupOptions;  // the OPT: lines' words
         History history;                          // empty: there is no history
     };

@@ -138,7 +138,8 @@ TEST(KorvelConf, AValueThatCannotBeUsedIsOneLineWithItsPlace) {
         {"[ncid]\nlisten = \"127.0.0.1:0\"\n", "korvel: k.conf:2:10: [ncid] listen must end in a port from 1 to 65535"},
         {"[ncid]\nlisten = \"127.0.0.1:99999\"\n",
          "korvel: k.conf:2:10: [ncid] listen must end in a port from 1 to 65535"},
-        {"[ncid]\nlisten = \"127.0.0.1:33x\"\n", "korvel: k.conf:2:10: [ncid] listen must end in a port from 1 to 65535"},
+        {"[ncid]\nlisten = \"127.0.0.1:33x\"\n",
+         "korvel: k.conf:2:10: [ncid] listen must end in a port from 1 to 65535"},
         // The first problem in the file is the one said.
         {"[mqtt]\nport = 0\n[line]\ncaller-id = 1\n",
          "korvel: k.conf:2:8: [mqtt] port must be a whole number from 1 to 65535, not 0"},
@@ -153,11 +154,8 @@ TEST(KorvelConf, AListeningAddressIsAHostAndAPort) {
         const char* port;
     };
     const Case cases[] = {
-        {"127.0.0.1:3333", "127.0.0.1", "3333"},
-        {"0.0.0.0:1", "0.0.0.0", "1"},
-        {"[::1]:3333", "::1", "3333"},
-        {"[::]:65535", "::", "65535"},
-        {"localhost:3333", "localhost", "3333"},
+        {"127.0.0.1:3333", "127.0.0.1", "3333"}, {"0.0.0.0:1", "0.0.0.0", "1"},           {"[::1]:3333", "::1", "3333"},
+        {"[::]:65535", "::", "65535"},           {"localhost:3333", "localhost", "3333"},
     };
     for (const Case& c : cases) {
         ListenAddress a = parseListenAddress(c.text);

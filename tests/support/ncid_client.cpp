@@ -20,8 +20,11 @@ long charactersOf(const std::string& s) {
     long count = 0;
     for (size_t i = 0; i < s.size(); ++count) {
         auto lead = static_cast<unsigned char>(s[i]);
-        size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                      : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        size_t length = lead < 0x80                    ? 1
+                        : lead >= 0xC2 && lead <= 0xDF ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
         if (length == 0 || i + length > s.size()) return -1;
         long point = length == 1 ? lead : lead & (0x7F >> length);
         for (size_t k = 1; k < length; ++k) {
@@ -89,9 +92,9 @@ std::string ringLineProblem(const std::string& fields) {
     if (!digitsOnly(ring.substr(digitsFrom), ring.size() - digitsFrom) || ring.size() == digitsFrom)
         return "RING is not a whole number: " + ring;
     const std::string& time = pairs["TIME"];
-    if (time.size() != 8 || time[2] != ':' || time[5] != ':' || !digitsOnly(time.substr(0, 2) + time.substr(3, 2) +
-                                                                            time.substr(6, 2), 6) ||
-        numberAt(time, 0) > 23 || numberAt(time, 3) > 59 || numberAt(time, 6) > 60)
+    if (time.size() != 8 || time[2] != ':' || time[5] != ':' ||
+        !digitsOnly(time.substr(0, 2) + time.substr(3, 2) + time.substr(6, 2), 6) || numberAt(time, 0) > 23 ||
+        numberAt(time, 3) > 59 || numberAt(time, 6) > 60)
         return "TIME is not hh:mm:ss: " + time;
     return "";
 }
@@ -170,8 +173,7 @@ std::optional<std::string> NcidTestClient::readLine(double seconds) {
         if (size_t at = pending_.find('\n'); at != std::string::npos) {
             std::string line = pending_.substr(0, at + 1);
             pending_.erase(0, at + 1);
-            if (std::string why = ncidLineProblem(line); !why.empty() && problem_.empty())
-                problem_ = why + ": " + line;
+            if (std::string why = ncidLineProblem(line); !why.empty() && problem_.empty()) problem_ = why + ": " + line;
             return line;
         }
         double left = std::chrono::duration<double>(end - Steady::now()).count();

@@ -41,9 +41,9 @@ TEST(LinuxFeed, TheOutletsHearEveryEventAndEndOnce) {
         linux.shutdown();
         installPlatform(nullptr);
     }
-    EXPECT_EQ(whats(outlet->log()), (std::vector<std::string>{"test ringing", "test ring", "test caller",
-                                                              "test screening", "test ringing", "test call",
-                                                              "test state"}));
+    EXPECT_EQ(whats(outlet->log()),
+              (std::vector<std::string>{"test ringing", "test ring", "test caller", "test screening", "test ringing",
+                                        "test call", "test state"}));
     EXPECT_EQ(outlet->begun, 1);
     EXPECT_EQ(outlet->awaited, 1);
     // On the monotonic clock, in order; on the wall clock, now.

@@ -43,28 +43,45 @@ INSTANTIATE_TEST_SUITE_P(
         CallerCase{"no name", {"5551234", "", ""}, "5551234", "NO NAME"},
         CallerCase{"nothing at all", {"", "", ""}, "NO-NUMBER", "NO NAME"},
         CallerCase{"a private number", {"", "", "private"}, "PRIVATE", "PRIVATE"},
-        CallerCase{"out of area, with a name", {"", "WIRELESS CALLER", "out-of-area"}, "OUT-OF-AREA",
-                   "WIRELESS CALLER"},
+        CallerCase{
+            "out of area, with a name", {"", "WIRELESS CALLER", "out-of-area"}, "OUT-OF-AREA", "WIRELESS CALLER"},
         CallerCase{"anonymous", {"", "", "anonymous"}, "ANONYMOUS", "ANONYMOUS"},
         CallerCase{"an unknown reason is no reason", {"", "", "secret"}, "NO-NUMBER", "NO NAME"},
-        CallerCase{"stars are the field separator", {"*67*555", "**WIN*A*PRIZE**", ""}, "-67-555",
-                   "--WIN-A-PRIZE--"},
+        CallerCase{"stars are the field separator", {"*67*555", "**WIN*A*PRIZE**", ""}, "-67-555", "--WIN-A-PRIZE--"},
         CallerCase{"a name that would end the line and start another",
-                   {"5551234", "X\r\nHUP: *NMBR*911*", ""}, "5551234", "X  HUP: -NMBR-911-"},
-        CallerCase{"terminal escapes and NUL", {"555\x00" "1234"s, "\x1b[2J\x1b]0;owned\x07OK", ""}, "555 1234",
+                   {"5551234", "X\r\nHUP: *NMBR*911*", ""},
+                   "5551234",
+                   "X  HUP: -NMBR-911-"},
+        CallerCase{"terminal escapes and NUL",
+                   {"555\x00"
+                    "1234"s,
+                    "\x1b[2J\x1b]0;owned\x07OK", ""},
+                   "555 1234",
                    "[2J ]0;owned OK"},
-        CallerCase{"DEL and C1 controls", {"5551234", "A\x7f" "B\xc2\x85" "C\xc2\x9b" "D", ""}, "5551234",
+        CallerCase{"DEL and C1 controls",
+                   {"5551234",
+                    "A\x7f"
+                    "B\xc2\x85"
+                    "C\xc2\x9b"
+                    "D",
+                    ""},
+                   "5551234",
                    "A B C D"},
-        CallerCase{"bytes that are no UTF-8", {"5551234", "\xff\xfeM\xc3(X\xc0\xaf\xed\xa0\x80", ""}, "5551234",
+        CallerCase{"bytes that are no UTF-8",
+                   {"5551234", "\xff\xfeM\xc3(X\xc0\xaf\xed\xa0\x80", ""},
+                   "5551234",
                    "??M?(X?????"},
-        CallerCase{"UTF-8 kept", {"+44 20 7946 0958", "M\xc3\xbcller \xe6\x9d\xb1\xe4\xba\xac", ""},
-                   "+44 20 7946 0958", "M\xc3\xbcller \xe6\x9d\xb1\xe4\xba\xac"},
+        CallerCase{"UTF-8 kept",
+                   {"+44 20 7946 0958", "M\xc3\xbcller \xe6\x9d\xb1\xe4\xba\xac", ""},
+                   "+44 20 7946 0958",
+                   "M\xc3\xbcller \xe6\x9d\xb1\xe4\xba\xac"},
         CallerCase{"blanks at either end", {"  5551234 ", "\t SMITH \n", ""}, "5551234", "SMITH"},
         CallerCase{"only blanks and controls", {"\r\n", " \x01 ", "private"}, "PRIVATE", "PRIVATE"},
-        CallerCase{"a name past 50 characters is cut", {"5551234", FIFTY_ONE + "Z", ""}, "5551234",
-                   FIFTY_ONE.substr(0, 50)},
+        CallerCase{
+            "a name past 50 characters is cut", {"5551234", FIFTY_ONE + "Z", ""}, "5551234", FIFTY_ONE.substr(0, 50)},
         CallerCase{"characters, not bytes, are counted",
-                   {"5551234", std::string(60, 'x').replace(0, 2, "\xc3\xa9"), ""}, "5551234",
+                   {"5551234", std::string(60, 'x').replace(0, 2, "\xc3\xa9"), ""},
+                   "5551234",
                    std::string("\xc3\xa9") + std::string(49, 'x')}),
     [](const auto& p) {
         std::string name;
@@ -163,8 +180,8 @@ TEST(NcidLines, TheHistorysLocalTimesAreRead) {
     NcidTime t;
     ASSERT_TRUE(parseNcidTime("2026-12-26T09:15:02", t));
     EXPECT_EQ(t, MORNING);
-    for (const char* bad : {"", "2026-12-26 09:15:02", "2026-13-26T09:15:02", "2026-12-26T24:00:00",
-                            "2026-12-26T09:15", "2026-12-26T09:15:02Z", "x026-12-26T09:15:02"})
+    for (const char* bad : {"", "2026-12-26 09:15:02", "2026-13-26T09:15:02", "2026-12-26T24:00:00", "2026-12-26T09:15",
+                            "2026-12-26T09:15:02Z", "x026-12-26T09:15:02"})
         EXPECT_FALSE(parseNcidTime(bad, t)) << bad;
 }
 

@@ -73,8 +73,11 @@ TEST(NcidOutlet, TheFeedsEventsReachAClientAsTheyHappen) {
     const int port = server->port();
     auto outlet = std::make_shared<NcidOutlet>(std::move(server), NcidCallLines::Options{"-", true, false});
     int64_t second = 0;
-    Feed feed([&] { return FeedTime{second, WALL + second++ * 1'000'000, -5 * 3600}; },
-              [&](Feed& f) { f.subscribe(outlet); });
+    Feed feed(
+        [&] {
+            return FeedTime{second, WALL + second++ * 1'000'000, -5 * 3600};
+        },
+        [&](Feed& f) { f.subscribe(outlet); });
 
     NcidTestClient client(port);
     ASSERT_TRUE(client.connected());

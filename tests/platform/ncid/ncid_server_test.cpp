@@ -83,12 +83,18 @@ TEST_F(NcidServerTest, TheCallHistoryGoesToAClientThatAsksForIt) {
          true,
          {a, b},
          {"254 Start of call log\n", a, b, "250 End of call log\n"}},
-        {"asked, with a CR LF line end", {"HELLO: CMD: send_log\r\n"}, true, {a}, {"254 Start of call log\n", a,
-                                                                                  "250 End of call log\n"}},
+        {"asked, with a CR LF line end",
+         {"HELLO: CMD: send_log\r\n"},
+         true,
+         {a},
+         {"254 Start of call log\n", a, "250 End of call log\n"}},
         {"asked, none yet", {"HELLO: CMD: send_log\n"}, true, {}, {"252 Call log empty\n"}},
         {"asked, with no history", {"HELLO: CMD: send_log\n"}, false, {}, {"253 No Call log\n"}},
         {"not asked", {"HELLO: IDENT: client test 1.0\n"}, true, {a}, {"251 Call log not sent\n"}},
-        {"asked and then not", {"HELLO: CMD: send_log\n", "HELLO: CMD: no_log\n"}, true, {a},
+        {"asked and then not",
+         {"HELLO: CMD: send_log\n", "HELLO: CMD: no_log\n"},
+         true,
+         {a},
          {"251 Call log not sent\n"}},
     };
     for (const Case& c : cases) {
@@ -234,8 +240,7 @@ TEST_F(NcidServerTest, AnAddressInUseIsSaid) {
     EXPECT_EQ(problem, "korvel: NCID: cannot listen on 127.0.0.1:" + o.port + ": Address already in use\n");
     o.host = "no-such-host.invalid";
     EXPECT_FALSE(NcidServer::start(o, problem));
-    EXPECT_EQ(problem.rfind("korvel: NCID: cannot listen on no-such-host.invalid:" + o.port + ": ", 0), 0u)
-        << problem;
+    EXPECT_EQ(problem.rfind("korvel: NCID: cannot listen on no-such-host.invalid:" + o.port + ": ", 0), 0u) << problem;
 }
 
 TEST_F(NcidServerTest, IPv6LoopbackIsServedToo) {
