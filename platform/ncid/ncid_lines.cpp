@@ -151,9 +151,11 @@ std::string ncidEndOfStartupLine() { return "300 End of connection startup\n"; }
 std::string ncidMessageLine(const std::string& text) { return "MSG: " + ncidFieldText(text, 200) + "\n"; }
 
 NcidClientLine readNcidClientLine(const std::string& line) {
-    // Either line end, or both, may close a client's line.
+    // Either line end, or both, may close a client's line, and blanks
+    // before it mean nothing.
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     std::string text = line;
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    while (!text.empty() && blank(text.back())) text.pop_back();
     NcidClientLine read;
     if (text.find_first_not_of(" \t") == std::string::npos) {
         read.kind = NcidClientLine::BLANK;
@@ -162,9 +164,8 @@ NcidClientLine readNcidClientLine(const std::string& line) {
     auto after = [&](const std::string& prefix, std::string& rest) {
         if (text.compare(0, prefix.size(), prefix) != 0) return false;
         rest = text.substr(prefix.size());
-        size_t first = rest.find_first_not_of(' ');
+        size_t first = rest.find_first_not_of(" \t");
         rest = first == std::string::npos ? "" : rest.substr(first);
-        while (!rest.empty() && rest.back() == ' ') rest.pop_back();
         return true;
     };
     std::string rest;

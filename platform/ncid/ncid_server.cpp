@@ -62,7 +62,10 @@ std::unique_ptr<NcidServer> NcidServer::start(const Options& options, std::strin
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV | AI_ADDRCONFIG;
+    // Every address of the host, even of a family the machine has no other
+    // address of (its IPv6 loopback alone): one that cannot be listened on
+    // is passed by while another can.
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
     addrinfo* found = nullptr;
     int rc = ::getaddrinfo(options.host.c_str(), options.port.c_str(), &hints, &found);
     if (rc != 0) {

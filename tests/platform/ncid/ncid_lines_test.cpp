@@ -161,6 +161,8 @@ TEST(NcidLines, ClientLinesAreReadWithEitherLineEnd) {
         {" \t\r", NcidClientLine::BLANK, ""},
         {"HELLO: IDENT: client ncid 1.13", NcidClientLine::IDENT, "client ncid 1.13"},
         {"HELLO: IDENT:   client  x  \r\n", NcidClientLine::IDENT, "client  x"},
+        {"HELLO: IDENT: client x; \r ", NcidClientLine::IDENT, "client x;"},
+        {"GOODBYE \r", NcidClientLine::GOODBYE, ""},
         {"HELLO: CMD: no_log", NcidClientLine::NO_LOG, ""},
         {"HELLO: CMD: send_log\r", NcidClientLine::SEND_LOG, ""},
         {"HELLO: CMD: reread", NcidClientLine::OTHER, ""},
