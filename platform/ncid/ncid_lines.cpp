@@ -124,6 +124,17 @@ std::string ncidCallLine(NcidCallType type, const NcidTime& at, const std::strin
            twoDigits(at.minute) + "*LINE*" + lineField(lineId) + "*NMBR*" + number + "*MESG*NONE*NAME*" + name + "*\n";
 }
 
+std::vector<std::string> ncidCallLog(const std::vector<NcidLoggedCall>& calls, const std::string& lineId) {
+    std::vector<std::string> lines;
+    for (const NcidLoggedCall& call : calls) {
+        NcidTime at;
+        if (!parseNcidTime(call.timeLocal, at)) continue;
+        lines.push_back(
+            ncidCallLine(call.hungUp ? NcidCallType::HUPLOG : NcidCallType::CIDLOG, at, lineId, call.caller));
+    }
+    return lines;
+}
+
 std::string ncidRingLine(const std::string& lineId, int ring, const NcidTime& at) {
     return "CIDINFO: *LINE*" + lineField(lineId) + "*RING*" + std::to_string(ring) + "*TIME*" + twoDigits(at.hour) +
            ":" + twoDigits(at.minute) + ":" + twoDigits(at.second) + "*\n";

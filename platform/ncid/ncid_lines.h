@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A local date and time, as the lines write it.
 struct NcidTime {
@@ -43,6 +44,17 @@ enum class NcidCallType { CID, HUP, CIDLOG, HUPLOG };
 // A missing number is the protocol's word for why (PRIVATE, OUT-OF-AREA,
 // ANONYMOUS) or NO-NUMBER; a missing name that word too, or NO NAME.
 std::string ncidCallLine(NcidCallType type, const NcidTime& at, const std::string& lineId, const NcidCaller& caller);
+
+// A call of the call history, as its log line at connect writes it.
+struct NcidLoggedCall {
+    std::string timeLocal;  // "2026-12-26T09:15:02"
+    NcidCaller caller;
+    bool hungUp = false;  // screening hung up on it
+};
+// The call log a client that asks for it is sent: a CIDLOG: line for each
+// call, a HUPLOG: line for each one hung up on, in the order given (oldest
+// first); a call without a readable time is passed by.
+std::vector<std::string> ncidCallLog(const std::vector<NcidLoggedCall>& calls, const std::string& lineId);
 
 // The ring counts of CIDINFO besides a ring's own number.
 constexpr int NCID_RINGING_STOPPED = 0;

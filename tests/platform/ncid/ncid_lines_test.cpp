@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "tests/support/ncid_client.h"
 
@@ -185,6 +186,18 @@ TEST(NcidLines, TheHistorysLocalTimesAreRead) {
     for (const char* bad : {"", "2026-12-26 09:15:02", "2026-13-26T09:15:02", "2026-12-26T24:00:00", "2026-12-26T09:15",
                             "2026-12-26T09:15:02Z", "x026-12-26T09:15:02"})
         EXPECT_FALSE(parseNcidTime(bad, t)) << bad;
+}
+
+TEST(NcidLines, TheCallLogIsALineForEachCallInItsOrder) {
+    std::vector<std::string> log = ncidCallLog({{"2026-12-25T18:00:00", {"5551234", "SMITH JOHN", ""}, false},
+                                                {"not a time", {"5550000", "", ""}, false},
+                                                {"2026-12-26T09:15:02", {"", "", "private"}, true}},
+                                               "-");
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "CIDLOG: *DATE*12252026*TIME*1800*LINE*-*NMBR*5551234*MESG*NONE*NAME*SMITH JOHN*\n",
+                       "HUPLOG: *DATE*12262026*TIME*0915*LINE*-*NMBR*PRIVATE*MESG*NONE*NAME*PRIVATE*\n"}));
+    for (const std::string& line : log) EXPECT_EQ(ncidLineProblem(line), "") << line;
+    EXPECT_TRUE(ncidCallLog({}, "-").empty());
 }
 
 TEST(NcidLines, TheCheckerRefusesWhatBreaksTheRules) {
