@@ -190,10 +190,16 @@ void NcidServer::run() {
     for (;;) {
         fds.clear();
         fds.push_back({wakeFd_, POLLIN, 0});
-        for (int fd : listeners_) fds.push_back({fd, POLLIN, 0});
-        // Only a client still in its start-up has a time to wake for.
-        int timeout = -1;
+        // Listeners that cannot take a connection now are not polled, or the
+        // connection waiting would wake the thread without end.
         const Steady::time_point now = Steady::now();
+        const bool listening = now >= acceptPausedUntil_;
+        for (int fd : listeners_) fds.push_back({listening ? fd : -1, POLLIN, 0});
+        // Only a client still in its start-up, and a pause of the listeners,
+        // have a time to wake for.
+        int timeout = -1;
+        if (!listening)
+            timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(acceptPausedUntil_ - now).count());
         for (const Client& c : clients_) {
             fds.push_back({c.fd, static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
             if (!c.started) {
@@ -246,7 +252,13 @@ void NcidServer::run() {
 void NcidServer::accept(int listener) {
     for (;;) {
         int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;  // none waiting, or one that went before it was taken
+        if (fd < 0) {
+            // The process's descriptors or the kernel's memory have run out:
+            // the connection waits, and the listeners a second.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                acceptPausedUntil_ = Steady::now() + std::chrono::seconds(1);
+            return;  // otherwise none waiting, or one that went before it was taken
+        }
         if (clients_.size() >= options_.maxClients) {
             std::string line = ncidMessageLine("korvel serves " + std::to_string(options_.maxClients) +
                                                " NCID clients at most: try again later");

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -88,6 +89,7 @@ private:
     int wakeFd_ = -1;
     int port_ = 0;
     std::vector<Client> clients_;  // the thread's own
+    std::chrono::steady_clock::time_point acceptPausedUntil_{};  // the thread's own
 
     mutable std::mutex m_;
     std::vector<std::string> inbox_;  // handed over, not yet queued
