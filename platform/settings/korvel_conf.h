@@ -1,6 +1,6 @@
 // korvel.conf: the settings of what the Linux program adds to its DOS model
 // (which device is each COM port, the call command, the modem's words, the
-// service, MQTT). TOLVERN.CFG stays the program's own configuration; these
+// service, MQTT, the call history). TOLVERN.CFG stays the program's own configuration; these
 // settings belong to the machine. The program reaches its part of them
 // (dos::MachineSettings) through the DOS-model API; the rest is read only by
 // the backends.
@@ -23,6 +23,14 @@ struct MqttSettings {
     std::string tlsCaFile;         // set: TLS with this CA, the broker's host name checked
     bool homeAssistant = false;    // publish discovery messages
     int keepalive = 60;            // seconds
+};
+
+struct HistorySettings {
+    // The call history's SQLite file; "" turns the history off. Until a
+    // file sets it, calls.sqlite in a service's $STATE_DIRECTORY, else
+    // $XDG_STATE_HOME/korvel/calls.sqlite (~/.local/state/korvel/calls.sqlite),
+    // or "" without a home.
+    std::string database;
 };
 
 struct NcidSettings {
@@ -48,6 +56,7 @@ struct KorvelConf {
     std::string callCommand;  // a program started for each call; "" for none
     std::string wordsLog;     // a file the modem's words are added to; "" for none
     MqttSettings mqtt;
+    HistorySettings history;
     NcidSettings ncid;
 };
 

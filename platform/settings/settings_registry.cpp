@@ -225,6 +225,11 @@ std::vector<SettingEntry> buildEntries() {
         "mqtt", "keepalive", "seconds between the client's signs of life",
         [](KorvelConf& c) -> int& { return c.mqtt.keepalive; }, 5, 65535));
 
+    all.push_back(text("history", "database",
+                       "the call history's SQLite file, or \"\" for no history (default: in a service's state "
+                       "directory, or in ~/.local/state/korvel)",
+                       [](KorvelConf& c) -> std::string& { return c.history.database; }));
+
     all.push_back(text(
         "ncid", "listen",
         "where NCID clients connect, HOST:PORT (no login is asked of them), or \"\" for no NCID server",
