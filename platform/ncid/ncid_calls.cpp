@@ -40,6 +40,12 @@ NcidCallLines::Lines NcidCallLines::ring(int count, const NcidTime& at) {
 
 NcidCallLines::Lines NcidCallLines::caller(const dos::CallerReport& caller, const NcidTime& at) {
     Lines lines;
+    // Caller ID that came with no call is a caller of its own: no decision
+    // follows it, and it is none of a call's.
+    if (caller.withoutCall) {
+        lines.push_back(ncidCallLine(NcidCallType::CID, at, options_.lineId, fromReport(caller)));
+        return lines;
+    }
     if (told_ || waiting_) return lines;
     if (options_.screeningActs) {
         waiting_ = true;

@@ -9,7 +9,7 @@
 // the ringing's end one with 0 (and -4 after a hang-up). A call whose
 // caller never came is a CID: line without number or name: at its first
 // ring when caller ID is off, once it has ended when caller ID told
-// nothing.
+// nothing. Caller ID that came with no call is a CID: line of its own.
 #pragma once
 
 #include <string>

@@ -40,7 +40,7 @@ std::vector<std::string> ncidStartupOptions(const KorvelConf& conf) {
     return {s.action == dos::ScreeningAction::ANSWER_TONE ? "hangup-2" : "hangup-1"};
 }
 
-std::shared_ptr<Outlet> ncidOutlet(const KorvelConf& conf) {
+std::shared_ptr<Outlet> ncidOutlet(const KorvelConf& conf, NcidServer::History history) {
     if (conf.ncid.listen.empty()) return nullptr;
     ListenAddress address = parseListenAddress(conf.ncid.listen);
     if (!address.problem.empty())
@@ -49,6 +49,7 @@ std::shared_ptr<Outlet> ncidOutlet(const KorvelConf& conf) {
     options.host = address.host;
     options.port = address.port;
     options.startupOptions = ncidStartupOptions(conf);
+    options.history = std::move(history);
     std::string problem;
     std::unique_ptr<NcidServer> server = NcidServer::start(options, problem);
     if (!server) {

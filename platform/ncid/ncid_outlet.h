@@ -38,7 +38,7 @@ NcidTime ncidTimeOf(const FeedTime& at);
 // that screening does, when it does one.
 std::vector<std::string> ncidStartupOptions(const KorvelConf& conf);
 
-// The outlet korvel.conf's [ncid] asks for, listening already; nullptr when
-// it names no address, and for an address it cannot listen on an outlet
-// that says so.
-std::shared_ptr<Outlet> ncidOutlet(const KorvelConf& conf);
+// The outlet korvel.conf's [ncid] asks for, listening already, with the
+// call history a client that asks is sent; nullptr when it names no
+// address, and for an address it cannot listen on an outlet that says so.
+std::shared_ptr<Outlet> ncidOutlet(const KorvelConf& conf, NcidServer::History history = {});

@@ -262,9 +262,10 @@ void NcidServer::accept(int listener) {
         if (clients_.size() >= options_.maxClients) {
             std::string line = ncidMessageLine("korvel serves " + std::to_string(options_.maxClients) +
                                                " NCID clients at most: try again later");
+            // Counted before the client can see it, so that what it sees agrees.
+            ++refused_;
             [[maybe_unused]] ssize_t n = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             ::close(fd);
-            ++refused_;
             continue;
         }
         if (options_.sendBuffer > 0)

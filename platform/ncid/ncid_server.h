@@ -88,7 +88,7 @@ private:
     std::vector<int> listeners_;
     int wakeFd_ = -1;
     int port_ = 0;
-    std::vector<Client> clients_;  // the thread's own
+    std::vector<Client> clients_;                                // the thread's own
     std::chrono::steady_clock::time_point acceptPausedUntil_{};  // the thread's own
 
     mutable std::mutex m_;

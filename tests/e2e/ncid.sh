@@ -6,8 +6,9 @@
 # one that never reads, and 48 more, fifty in all. The fifty-first is told
 # no and let go. The call's CID: line comes while it still rings (after
 # its first ring, before the end of its ringing), to every client that
-# reads; monitoring logs the call and shows it as ever; the end of the
-# program closes every connection.
+# reads; monitoring logs the call and shows it as ever; a client that
+# connects later and asks for the call log gets the call from the history;
+# the end of the program closes every connection.
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
@@ -78,7 +79,7 @@ wait_until 10 started "$WORK/many.log" 48 || fail "not all 48 started: $(grep -c
 holds "$WORK/stuck.log" '^0 CONNECTED$' || fail "the client that never reads did not connect"
 
 startup=$(sed -nE 's/^0 [0-9.]+ //p' "$WORK/reader.log")
-expected=$(printf '200 Server: korvel (Ringwarden) %s\n210 API: 1.12 Feature Set 1\n253 No Call log\n300 End of connection startup' \
+expected=$(printf '200 Server: korvel (Ringwarden) %s\n210 API: 1.12 Feature Set 1\n252 Call log empty\n300 End of connection startup' \
     "$("$KORVEL" --version | grep -oE '[0-9]+\.[0-9]{2}' | head -1)")
 [ "$startup" = "$expected" ] || fail "the start-up: $startup"
 
@@ -97,6 +98,20 @@ order=$(grep -E "$cid|RING\*(1|0)\*" "$WORK/reader.log" | sed -E 's/.*(CID|RING\
 wait_until 5 test "$(grep -cE "^[0-9]+ [0-9.]+ $cid" "$WORK/many.log")" = 48 ||
     fail "not every client got the caller: $(grep -cE "$cid" "$WORK/many.log")"
 if grep -h PROBLEM "$WORK"/*.log; then fail "a line broke the protocol's rules"; fi
+
+# A client that connects later and asks for the call log gets the call from
+# the history (written on a thread of its own, so it may take a moment),
+# once the 48 have gone and there is room.
+kill "${CLIENT_PIDS[2]}"
+late_has_call() {
+    rm -f "$WORK/late.log"
+    timeout 2 python3 "$CLIENT" "$PORT" "$WORK/late.log" --hello "HELLO: CMD: send_log" || true
+    holds "$WORK/late.log" '^0 [0-9.]+ CIDLOG: \*DATE\*[0-9]{8}\*TIME\*[0-9]{4}\*LINE\*-\*NMBR\*5551234\*MESG\*NONE\*NAME\*SMITH-JOHN\*$'
+}
+wait_until 15 late_has_call || fail "the call log at connect: $(cat "$WORK/late.log")"
+late=$(sed -nE 's/^0 [0-9.]+ //p' "$WORK/late.log" | sed -n '3p;$p' | tr '\n' '|')
+[ "$late" = "254 Start of call log|300 End of connection startup|" ] || fail "the late start-up: $(cat "$WORK/late.log")"
+if grep -h PROBLEM "$WORK"/late.log; then fail "a line of the call log broke the protocol's rules"; fi
 
 # Monitoring went on as ever.
 wait_for_text "$WORK/TOLVERN.LOG" '^Incoming Call LL 4 rings .* from 5551234 \(SMITH\*JOHN\)' 10 ||
