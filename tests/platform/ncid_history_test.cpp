@@ -30,9 +30,8 @@ TEST(NcidHistory, TheNewestCallsGoOldestFirstAndAHangUpIsAHupLog) {
     withheld.privacy = "private";
     {
         HistoryDatabase db(settings.database, HistoryDatabase::Mode::READ_WRITE);
-        db.insert({caller("2026-12-24T18:00:00", "5559999", "OLDEST"), caller("2026-12-25T08:30:00", "5551234",
-                                                                              "SMITH*JOHN"),
-                   blocked, withheld});
+        db.insert({caller("2026-12-24T18:00:00", "5559999", "OLDEST"),
+                   caller("2026-12-25T08:30:00", "5551234", "SMITH*JOHN"), blocked, withheld});
     }
     NcidServer::History history = ncidHistory(settings, 3);
     ASSERT_TRUE(history);
