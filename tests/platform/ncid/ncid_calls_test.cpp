@@ -34,7 +34,7 @@ dos::ScreeningReport decided(const std::string& verdict, bool logOnly = false) {
 }
 
 // What came out, a line each, shortened to its type and the fields that tell it apart.
-std::string brief(const std::string& line) {
+std::string shortened(const std::string& line) {
     std::string type = line.substr(0, line.find(' '));
     if (type == "CIDINFO:") return "RING " + ncidField(line, "RING");
     return type + " " + ncidField(line, "NMBR") + " " + ncidField(line, "TIME");
@@ -78,7 +78,7 @@ TEST_P(CallSequences, GiveTheirLinesAsTheyHappen) {
     for (const Step& step : c.steps)
         for (const std::string& line : step(calls)) {
             EXPECT_EQ(ncidLineProblem(line), "") << line;
-            got.push_back(brief(line));
+            got.push_back(shortened(line));
         }
     EXPECT_EQ(got, c.lines);
 }
