@@ -264,6 +264,9 @@ void reportCall(const CallReport& call);
 
 // The line rings: true at the first burst of a call, false when it has ended.
 void reportRinging(bool ringing);
+// A burst of the call now ringing has begun: its `ring`th, from 1 (told as
+// it begins, before it is timed).
+void reportRing(int ring);
 
 // The caller of the call now ringing, told once, as soon as caller ID has
 // told all of it (while the call may still ring). Each field is UTF-8 as the

@@ -22,10 +22,12 @@
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/emergency.h"
 #include "platform/linux/first_run.h"
+#include "platform/linux/ncid_history.h"
 #include "platform/linux/port_reason.h"
 #include "platform/linux/serial.h"
 #include "platform/linux/terminal_style.h"
 #include "platform/mqtt/mqtt_link.h"
+#include "platform/ncid/ncid_outlet.h"
 #include "platform/settings/korvel_conf.h"
 
 namespace {
@@ -514,6 +516,8 @@ void LinuxPlatform::buildOutlets(Feed& feed) {
     feed.subscribe(callCommandOutlet());
     feed.subscribe(mqttOutlet(korvelConf().mqtt));
     feed.subscribe(historyOutlet(korvelConf().history));
+    // The NCID clients are sent the history's calls, read from its file.
+    feed.subscribe(ncidOutlet(korvelConf(), ncidHistory(korvelConf().history)));
 }
 
 FeedTime LinuxPlatform::feedTime() const {

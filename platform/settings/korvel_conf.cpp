@@ -439,3 +439,43 @@ void removeInstalledConf() {
     installed().set = false;
     installed().loaded = LoadedConf{};
 }
+
+ListenAddress parseListenAddress(const std::string& text) {
+    ListenAddress a;
+    const std::string form = "must be HOST:PORT (\"127.0.0.1:3333\", \"[::1]:3333\")";
+    std::string rest;
+    if (!text.empty() && text[0] == '[') {
+        auto close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
+            a.problem = form;
+            return a;
+        }
+        a.host = text.substr(1, close - 1);
+        a.port = text.substr(close + 2);
+        if (a.host.find(':') == std::string::npos) a.problem = "puts in brackets only an IPv6 address";
+    } else {
+        auto colon = text.rfind(':');
+        if (colon == std::string::npos) {
+            a.problem = form;
+            return a;
+        }
+        a.host = text.substr(0, colon);
+        a.port = text.substr(colon + 1);
+        // An IPv6 address holds colons of its own: only brackets tell its port apart.
+        if (a.host.find(':') != std::string::npos) a.problem = "must put an IPv6 address in brackets: \"[::1]:3333\"";
+    }
+    if (!a.problem.empty()) return a;
+    if (a.host.empty()) {
+        a.problem = "names no host before the port (\"0.0.0.0:3333\" for every address)";
+        return a;
+    }
+    for (unsigned char c : a.host)
+        if (c <= 0x20 || c == 0x7F) {
+            a.problem = "must hold no blank in its host";
+            return a;
+        }
+    bool digits = !a.port.empty() && a.port.size() <= 5;
+    for (char c : a.port) digits = digits && c >= '0' && c <= '9';
+    if (!digits || std::stol(a.port) < 1 || std::stol(a.port) > 65535) a.problem = "must end in a port from 1 to 65535";
+    return a;
+}

@@ -33,6 +33,20 @@ struct HistorySettings {
     std::string database;
 };
 
+struct NcidSettings {
+    // Where NCID clients connect, "HOST:PORT" ("127.0.0.1:3333",
+    // "[::1]:3333", "0.0.0.0:3333"); "" turns the server off.
+    std::string listen;
+};
+
+// A listening address "HOST:PORT" taken apart: the host (an IPv6 address
+// without its brackets) and the port, or why the text is none.
+struct ListenAddress {
+    std::string host, port;
+    std::string problem;  // "" when the text is such an address
+};
+ListenAddress parseListenAddress(const std::string& text);
+
 struct KorvelConf {
     dos::MachineSettings machine;  // what the program itself acts on
     // COM1..COM4: a device path, "sim:FILE" for a simulated line, or "" for
@@ -43,6 +57,7 @@ struct KorvelConf {
     std::string wordsLog;     // a file the modem's words are added to; "" for none
     MqttSettings mqtt;
     HistorySettings history;
+    NcidSettings ncid;
 };
 
 // Where a setting's value came from.

@@ -21,7 +21,7 @@ if nm -C "$korvel" | grep -E ' (runScenario|parseScenario|loadScenario|runWeek|s
 fi
 if nm -C "$sim" | grep -E ' (LinuxPlatform::|Terminal::|openLinuxComPort)'; then fail "korvel-sim holds code of the real backend"; fi
 # Each outlet's simulated form writes the transcript; its real one is the real backend's.
-if nm -C "$sim" | grep -E ' (MqttLink::|CallCommand::|HistoryOutlet::|HistoryDatabase::)'; then
+if nm -C "$sim" | grep -E ' (MqttLink::|CallCommand::|HistoryOutlet::|HistoryDatabase::|NcidServer::|NcidOutlet::)'; then
   fail "korvel-sim holds the real form of an outlet"
 fi
 if nm -C "$korvel" | grep -E ' (MqttTranscript::|CallCommandTranscript::|HistoryTranscript::)'; then

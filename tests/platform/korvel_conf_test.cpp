@@ -158,11 +158,44 @@ TEST(KorvelConf, AValueThatCannotBeUsedIsOneLineWithItsPlace) {
          "\"44\"), or \"\""},
         {"[screening]\ncountry = 44\n", "korvel: k.conf:2:11: [screening] country must be a string, not an integer"},
         {"[screening]\nblock-list = \"\"\n", "korvel: k.conf:2:14: [screening] block-list must not be empty"},
+        {"[ncid]\nlisten = \"3333\"\n",
+         "korvel: k.conf:2:10: [ncid] listen must be HOST:PORT (\"127.0.0.1:3333\", \"[::1]:3333\")"},
+        {"[ncid]\nlisten = \"::1:3333\"\n",
+         "korvel: k.conf:2:10: [ncid] listen must put an IPv6 address in brackets: \"[::1]:3333\""},
+        {"[ncid]\nlisten = \"[127.0.0.1]:3333\"\n",
+         "korvel: k.conf:2:10: [ncid] listen puts in brackets only an IPv6 address"},
+        {"[ncid]\nlisten = \":3333\"\n",
+         "korvel: k.conf:2:10: [ncid] listen names no host before the port (\"0.0.0.0:3333\" for every address)"},
+        {"[ncid]\nlisten = \"127.0.0.1:0\"\n", "korvel: k.conf:2:10: [ncid] listen must end in a port from 1 to 65535"},
+        {"[ncid]\nlisten = \"127.0.0.1:99999\"\n",
+         "korvel: k.conf:2:10: [ncid] listen must end in a port from 1 to 65535"},
+        {"[ncid]\nlisten = \"127.0.0.1:33x\"\n",
+         "korvel: k.conf:2:10: [ncid] listen must end in a port from 1 to 65535"},
         // The first problem in the file is the one said.
         {"[mqtt]\nport = 0\n[line]\ncaller-id = 1\n",
          "korvel: k.conf:2:8: [mqtt] port must be a whole number from 1 to 65535, not 0"},
     };
     for (const Case& c : cases) EXPECT_EQ(problemOf(c.text), c.message) << c.text;
+}
+
+TEST(KorvelConf, AListeningAddressIsAHostAndAPort) {
+    struct Case {
+        const char* text;
+        const char* host;
+        const char* port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:3333", "127.0.0.1", "3333"}, {"0.0.0.0:1", "0.0.0.0", "1"},           {"[::1]:3333", "::1", "3333"},
+        {"[::]:65535", "::", "65535"},           {"localhost:3333", "localhost", "3333"},
+    };
+    for (const Case& c : cases) {
+        ListenAddress a = parseListenAddress(c.text);
+        EXPECT_EQ(a.problem, "") << c.text;
+        EXPECT_EQ(a.host, c.host) << c.text;
+        EXPECT_EQ(a.port, c.port) << c.text;
+    }
+    // Off by default.
+    EXPECT_EQ(KorvelConf{}.ncid.listen, "");
 }
 
 // The lists that the settings do not name lie beside the file read, or in
