@@ -24,6 +24,7 @@
 #include "platform/linux/serial.h"
 #include "platform/linux/terminal_style.h"
 #include "platform/settings/korvel_conf.h"
+#include "platform/web/web_outlet.h"
 
 namespace {
 double toSeconds(const timespec& t) { return t.tv_sec + t.tv_nsec / 1e9; }
@@ -39,6 +40,8 @@ double localSecondsOfDay() {
 // How long the end of the program waits at most for the broker to take its
 // last messages.
 constexpr double MQTT_GRACE_SECONDS = 2.0;
+// How long the end of the program waits at most for the web page's clients to be let go.
+constexpr double WEB_GRACE_SECONDS = 1.0;
 // No block is longer, so that no limit ever overflows the clock's fields.
 constexpr double LONGEST_BLOCK_SECONDS = 86400;
 // An idle loop whose input has ended looks at the time this often.
@@ -92,6 +95,7 @@ LinuxPlatform::LinuxPlatform()
 LinuxPlatform::~LinuxPlatform() {
     // Without a shutdown (a platform of a test) the link ends at once.
     if (mqtt_) mqtt_->finish(0);
+    if (web_) web_->finish(0);
     endDisplay();
     removeEmergencyHandlers();
 }
@@ -513,22 +517,51 @@ void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNot
 void LinuxPlatform::reportCall(const dos::CallReport& call) {
     callCommand_.run(dos::callVariables(call));
     if (MqttLink* link = mqtt()) link->call(call);
+    if (WebOutlet* page = web()) page->call(call);
 }
 
 void LinuxPlatform::reportRinging(bool ringing) {
     if (MqttLink* link = mqtt()) link->ringing(ringing);
+    if (WebOutlet* page = web()) page->ringing(ringing);
+}
+
+void LinuxPlatform::reportCaller(const dos::CallerReport& caller) {
+    if (WebOutlet* page = web()) page->caller(caller);
+}
+
+void LinuxPlatform::reportScreening(const dos::ScreeningReport& screening) {
+    if (WebOutlet* page = web()) page->screening(screening);
 }
 
 void LinuxPlatform::reportLineState(const dos::LineState& state) {
     if (MqttLink* link = mqtt()) link->lineState(state);
+    if (WebOutlet* page = web()) page->lineState(state);
 }
 
 bool LinuxPlatform::lineStateWanted() {
     if (!lineStateKnown_) {
         lineStateKnown_ = true;
-        lineStateWanted_ = !korvelConf().mqtt.host.empty();
+        lineStateWanted_ = !korvelConf().mqtt.host.empty() || web();
     }
     return lineStateWanted_;
+}
+
+// The web page, served from the first thing the program tells the machine
+// of the line (a command such as --block never tells any, and serves none).
+WebOutlet* LinuxPlatform::web() {
+    if (!webOpened_) {
+        webOpened_ = true;
+        const LoadedConf& loaded = installedConf();
+        WebPlaces places{loaded.file, configurationInUse(loaded.conf.machine.files.configuration)};
+        web_ = WebOutlet::open(loaded.conf.web, places, webProblem_);
+        if (!webProblem_.empty()) errorWrite(webProblem_ + "\n");
+    }
+    return web_.get();
+}
+
+void LinuxPlatform::serviceStatus(const std::string& line) {
+    service_.status(line);
+    if (WebOutlet* page = web()) page->status(line);
 }
 
 MqttLink* LinuxPlatform::mqtt() {
@@ -562,6 +595,8 @@ void LinuxPlatform::noteAtEnd(dos::NoticeLevel level, const std::string& line) {
 
 void LinuxPlatform::screenNotice(dos::NoticeLevel level, const std::string& line) {
     if (headless_) errorWrite(service_.errorLine(level, line));
+    if (level == dos::NoticeLevel::WARNING)
+        if (WebOutlet* page = web()) page->warning(line);
 }
 
 const dos::MachineSettings& LinuxPlatform::machineSettings() { return korvelConf().machine; }
@@ -587,6 +622,8 @@ void LinuxPlatform::shutdown() {
         mqtt_->finish(MQTT_GRACE_SECONDS);
         report += mqtt_->endReport();
     }
+    if (web_) web_->finish(WEB_GRACE_SECONDS);
+    if (!webProblem_.empty()) report += webProblem_ + "\n";
     if (!report.empty()) errorWrite(report);
     setEmergencyReport("");
     // A run that a signal asked to end ends as that signal would have.

@@ -13,6 +13,7 @@
 #include "platform/linux/call_command.h"
 #include "platform/linux/key_decoder.h"
 #include "platform/linux/mqtt_link.h"
+#include "platform/web/web_outlet.h"
 #include "platform/linux/poll_pace.h"
 #include "platform/linux/service_manager.h"
 #include "platform/linux/sound_linux.h"
@@ -61,6 +62,8 @@ public:
     std::string comTrouble(int port) override;
     void reportCall(const dos::CallReport& call) override;
     void reportRinging(bool ringing) override;
+    void reportCaller(const dos::CallerReport& caller) override;
+    void reportScreening(const dos::ScreeningReport& screening) override;
     void reportLineState(const dos::LineState& state) override;
     bool lineStateWanted() override;
     const dos::MachineSettings& machineSettings() override;
@@ -69,7 +72,7 @@ public:
     void noteAtEnd(dos::NoticeLevel level, const std::string& line) override;
     void screenNotice(dos::NoticeLevel level, const std::string& line) override;
     void serviceReady() override { service_.ready(); }
-    void serviceStatus(const std::string& line) override { service_.status(line); }
+    void serviceStatus(const std::string& line) override;
     void serviceAlive() override { service_.alive(monotonicNow()); }
 
 private:
@@ -89,6 +92,8 @@ private:
     LinuxSpeaker& speaker();
     // The broker's link, started at the first report when korvel.conf names a broker.
     MqttLink* mqtt();
+    // The web page, started when first wanted when korvel.conf asks for one.
+    WebOutlet* web();
     // What the link has to say now, said when it cannot spoil the screen.
     void sayMqttNotice();
 
@@ -113,6 +118,9 @@ private:
     bool mqttOpened_ = false;
     bool lineStateKnown_ = false, lineStateWanted_ = false;  // a broker is set
     std::string mqttProblem_;                                // the link could not be started, for the end
+    std::shared_ptr<WebOutlet> web_;
+    bool webOpened_ = false;
+    std::string webProblem_;  // the page could not be served, for the end
 };
 
 // COMn of this machine: the simulated line in real time for

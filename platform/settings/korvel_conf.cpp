@@ -14,6 +14,7 @@
 
 #include <toml++/toml.h>
 
+#include "platform/settings/listen_address.h"
 #include "platform/settings/settings_registry.h"
 
 namespace {
@@ -138,7 +139,41 @@ void placeScreeningLists(LoadedConf& loaded, Environment environment) {
 }
 
 // The defaults that depend on the machine, for settings that nothing set.
+// The settings of the web page that only make sense together. Off the
+// loopback, anyone on the network could read the calls and change the
+// lists: a password is needed there, and a page without TLS is said to send
+// it in the clear (a warning: a trusted network may do without).
+void checkWeb(LoadedConf& loaded) {
+    const WebSettings& web = loaded.conf.web;
+    auto place = [&](const char* key) {
+        SettingOrigin origin = loaded.origin("web", key);
+        return origin.kind == SettingOrigin::DEFAULT ? std::string("[web] ") + key : printable(origin.text());
+    };
+    auto refuse = [&](const char* key, const std::string& what) {
+        throw ConfProblem{"korvel: " + place(key) + ": " + what, 0, 0, what};
+    };
+    if (web.tlsCertFile.empty() != web.tlsKeyFile.empty())
+        refuse(web.tlsCertFile.empty() ? "tls-key-file" : "tls-cert-file",
+               "[web] tls-cert-file and tls-key-file go together: set both, or neither");
+    if (web.listen.empty()) return;
+    ListenAddress address;
+    std::string why;
+    if (!parseListenAddress(web.listen, address, why)) refuse("listen", "[web] listen " + why);
+    if (address.loopback) return;
+    if (web.passwordFile.empty())
+        refuse("listen", "[web] listen \"" + printable(web.listen) +
+                             "\" is not a loopback address: other machines could reach the page, so it needs "
+                             "[web] password-file");
+    if (web.tlsCertFile.empty())
+        loaded.warnings.push_back({"korvel: " + place("listen") + ": warning: [web] listen \"" +
+                                       printable(web.listen) +
+                                       "\" without tls-cert-file: the password and the calls cross the network "
+                                       "unencrypted; set TLS unless the network is trusted",
+                                   0, 0, "no TLS off the loopback"});
+}
+
 void finish(LoadedConf& loaded, Environment environment) {
+    checkWeb(loaded);
     if (loaded.conf.mqtt.clientId.empty()) loaded.conf.mqtt.clientId = "korvel-" + hostName();
     placeScreeningLists(loaded, environment);
 }

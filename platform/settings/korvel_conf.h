@@ -25,6 +25,16 @@ struct MqttSettings {
     int keepalive = 60;            // seconds
 };
 
+// The local web page of the line (docs/web.md).
+struct WebSettings {
+    std::string listen;        // "HOST:PORT"; "" : no web page
+    std::string user = "korvel";  // the login's user name, with password-file
+    std::string passwordFile;  // a file holding the login's password; needed off the loopback
+    std::string tlsCertFile;   // set with tlsKeyFile: HTTPS with this certificate
+    std::string tlsKeyFile;
+    int maxConnections = 16;  // served at once; one more is told "busy" and closed
+};
+
 struct KorvelConf {
     dos::MachineSettings machine;  // what the program itself acts on
     // COM1..COM4: a device path, "sim:FILE" for a simulated line, or "" for
@@ -34,6 +44,7 @@ struct KorvelConf {
     std::string callCommand;  // a program started for each call; "" for none
     std::string wordsLog;     // a file the modem's words are added to; "" for none
     MqttSettings mqtt;
+    WebSettings web;
 };
 
 // Where a setting's value came from.
