@@ -186,6 +186,8 @@ void LinuxPlatform::beginDisplay() {
             throw ProgramExit{1};
         }
     }
+    // The web page shows the line from the run's start, monitoring or not.
+    web();
     if (headless_) return;
     displayOn_ = terminal_.start();
     if (!displayOn_) {
@@ -546,8 +548,8 @@ bool LinuxPlatform::lineStateWanted() {
     return lineStateWanted_;
 }
 
-// The web page, served from the first thing the program tells the machine
-// of the line (a command such as --block never tells any, and serves none).
+// The web page, served once the program's run begins (a command such as
+// --block begins none, and serves none).
 WebOutlet* LinuxPlatform::web() {
     if (!webOpened_) {
         webOpened_ = true;

@@ -504,6 +504,8 @@ std::shared_ptr<WebServer> WebServer::start(std::shared_ptr<WebApi> api, std::sh
     });
     HttpEngine& engine = *shared->engine;
     engine.set_payload_max_length(options.requestBytes);
+    engine.set_keep_alive_max_count(REQUESTS_PER_CONNECTION);
+    engine.set_keep_alive_timeout(static_cast<time_t>(options.keepAliveSeconds));
     bool tls = shared->tls != nullptr;
     auto handler = [weak, tls](const httplib::Request& req, httplib::Response& res) {
         if (auto s = weak.lock()) routeThrough(s, tls, req, res);
