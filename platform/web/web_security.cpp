@@ -47,6 +47,8 @@ bool decodeBase64(const std::string& text, std::string& decoded) {
             v[k] = value(c);
             if (v[k] < 0) return false;
         }
+        // Bits beyond the last byte must be 0: one text for one login.
+        if ((pad == 2 && (v[1] & 0xF) != 0) || (pad == 1 && (v[2] & 0x3) != 0)) return false;
         unsigned bits = (static_cast<unsigned>(v[0]) << 18) | (static_cast<unsigned>(v[1]) << 12) |
                         (static_cast<unsigned>(v[2]) << 6) | static_cast<unsigned>(v[3]);
         decoded += static_cast<char>((bits >> 16) & 0xFF);
