@@ -125,11 +125,56 @@ TEST(KorvelConf, AValueThatCannotBeUsedIsOneLineWithItsPlace) {
          "\"44\"), or \"\""},
         {"[screening]\ncountry = 44\n", "korvel: k.conf:2:11: [screening] country must be a string, not an integer"},
         {"[screening]\nblock-list = \"\"\n", "korvel: k.conf:2:14: [screening] block-list must not be empty"},
+        {"[web]\nlisten = \"8080\"\n",
+         "korvel: k.conf:2:10: [web] listen must be HOST:PORT with an IPv4 address, an IPv6 address in brackets or "
+         "localhost (\"127.0.0.1:8080\", \"[::1]:8080\"), or \"\" for no web page"},
+        {"[web]\nlisten = \"korvel.home:8080\"\n",
+         "korvel: k.conf:2:10: [web] listen must be HOST:PORT with an IPv4 address, an IPv6 address in brackets or "
+         "localhost (\"127.0.0.1:8080\", \"[::1]:8080\"), or \"\" for no web page"},
+        {"[web]\nlisten = \"127.0.0.1:0\"\n",
+         "korvel: k.conf:2:10: [web] listen must end in a port from 1 to 65535 (\"127.0.0.1:8080\")"},
+        {"[web]\nlisten = \"[::1]8080\"\n",
+         "korvel: k.conf:2:10: [web] listen must be HOST:PORT with an IPv4 address, an IPv6 address in brackets or "
+         "localhost (\"127.0.0.1:8080\", \"[::1]:8080\"), or \"\" for no web page"},
+        {"[web]\nuser = \"a:b\"\n", "korvel: k.conf:2:8: [web] user must not hold a colon"},
+        {"[web]\nmax-connections = 2\n",
+         "korvel: k.conf:2:19: [web] max-connections must be a whole number from 4 to 256, not 2"},
+        // Off the loopback anyone could read the calls and change the lists.
+        {"[web]\nlisten = \"0.0.0.0:8080\"\n",
+         "korvel: k.conf:2: [web] listen \"0.0.0.0:8080\" is not a loopback address: other machines could reach "
+         "the page, so it needs [web] password-file"},
+        {"[web]\nlisten = \"[::]:8080\"\n",
+         "korvel: k.conf:2: [web] listen \"[::]:8080\" is not a loopback address: other machines could reach the "
+         "page, so it needs [web] password-file"},
+        {"[web]\ntls-cert-file = \"cert.pem\"\n",
+         "korvel: k.conf:2: [web] tls-cert-file and tls-key-file go together: set both, or neither"},
         // The first problem in the file is the one said.
         {"[mqtt]\nport = 0\n[line]\ncaller-id = 1\n",
          "korvel: k.conf:2:8: [mqtt] port must be a whole number from 1 to 65535, not 0"},
     };
     for (const Case& c : cases) EXPECT_EQ(problemOf(c.text), c.message) << c.text;
+}
+
+// The loopback needs no login; elsewhere a password is enough to start,
+// and a page without TLS says its password crosses the network as it is.
+TEST(KorvelConf, TheWebPageOffTheLoopback) {
+    for (const char* listen : {"127.0.0.1:8080", "127.1.2.3:80", "localhost:8080", "[::1]:8080"}) {
+        LoadedConf loaded = readKorvelConf(std::string("[web]\nlisten = \"") + listen + "\"\n", "k.conf", nullptr);
+        EXPECT_TRUE(loaded.warnings.empty()) << listen;
+    }
+    LoadedConf open = readKorvelConf("[web]\nlisten = \"0.0.0.0:8443\"\npassword-file = \"web.pw\"\n", "k.conf", nullptr);
+    ASSERT_EQ(open.warnings.size(), 1u);
+    EXPECT_EQ(open.warnings[0].message,
+              "korvel: k.conf:2: warning: [web] listen \"0.0.0.0:8443\" without tls-cert-file: the password and the "
+              "calls cross the network unencrypted; set TLS unless the network is trusted");
+    LoadedConf sealed = readKorvelConf(
+        "[web]\nlisten = \"0.0.0.0:8443\"\npassword-file = \"web.pw\"\ntls-cert-file = \"c.pem\"\n"
+        "tls-key-file = \"k.pem\"\n",
+        "k.conf", nullptr);
+    EXPECT_TRUE(sealed.warnings.empty());
+    EXPECT_EQ(sealed.conf.web.listen, "0.0.0.0:8443");
+    EXPECT_EQ(sealed.conf.web.tlsKeyFile, "k.pem");
+    EXPECT_EQ(defaultKorvelConf(nullptr).conf.web.listen, "");
 }
 
 // The lists that the settings do not name lie beside the file read, or in
