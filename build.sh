@@ -112,7 +112,12 @@ elif [ "$what" = fuzz ]; then
 fi
 # CI builds with warnings as errors.
 if [ "${CI:-}" = true ]; then flags+=(-DKORVEL_WERROR=ON); fi
-cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
+# A new folder is made for Ninja, unless CMAKE_GENERATOR names another (CI
+# makes one with CMake's default, as a newcomer without build.sh would); a
+# folder keeps the generator it was made with.
+generator=()
+if [ ! -f "$build/CMakeCache.txt" ]; then generator=(-G "${CMAKE_GENERATOR:-Ninja}"); fi
+cmake -S . -B "$build" "${generator[@]}" "${flags[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 
 case "$what" in
@@ -124,12 +129,25 @@ case "$what" in
     if [ "$what" = sanitize ]; then
       export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
     fi
-    # The end-to-end tests spend their seconds waiting in real time on a
-    # terminal, so twice as many tests as cores run at once; under the
-    # sanitizers the programs themselves are heavier.
-    jobs=$(( $(nproc) * 2 ))
-    if [ "$what" = sanitize ]; then jobs=$(nproc); fi
-    ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@" ;;
+    # Two lanes, as the tests' resources name them. The tests that keep a
+    # core busy take "cores": twice as many as the machine has run at once,
+    # so that the few among them that wait on a pseudo-terminal leave none
+    # idle. An end-to-end test spends its seconds waiting on a terminal and
+    # keeps about a fiftieth of a core busy (a little more under the
+    # sanitizers): each takes one of the "terminals", sixteen per core, and
+    # runs beside the others, started first.
+    n=$(nproc)
+    cores=$(( n * 2 ))
+    terminals=$(( n * 16 ))
+    e2e=$(ctest --test-dir "$build" -N "$@" -L '^e2e$' | sed -n 's/^Total Tests: //p')
+    resources=$PWD/$build/test-resources.json
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}], "terminals": [{"id": "0", "slots": %d}]}]}\n' \
+      "$cores" "$terminals" >"$resources"
+    # The tests write korvel.conf and the programs it names, which korvel
+    # refuses when anyone but their owner may write them.
+    umask 022
+    ctest --test-dir "$build" --output-on-failure --resource-spec-file "$resources" \
+      -j"$(( cores + (e2e < terminals ? e2e : terminals) ))" "$@" ;;
   run)
     exec tools/demo "$build" "$@" ;;
   fuzz)

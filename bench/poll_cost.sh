@@ -4,6 +4,9 @@
 #             next event is due, so the idle line sleeps between them)
 #   words     the same with rings heard in the modem's words alone
 #             (ring-source = "words" in its korvel.conf)
+#   mqtt      the idle line with MQTT on, connected to a real broker on
+#             loopback (Debian's mosquitto, started here; the run is left
+#             out when it is not installed)
 #   ringing   korvel /G:M on a line that rings all through the run
 #   menu      korvel at its main menu
 #   configure korvel in its configuration menu
@@ -20,7 +23,8 @@
 # The same processes are measured over three rounds of SECONDS each. For
 # each round and each process it prints the CPU time as a share of one core
 # and in microseconds a second, its ratio to the loop's, and the wake-ups a
-# second (voluntary context switches), all from /proc; then each ratio's
+# second (voluntary context switches), all from /proc and summed over the
+# process's threads (the broker's link has one of its own); then each ratio's
 # range over the rounds, and the CPU of the words run and of the blocked
 # process side by side.
 #   bench/poll_cost.sh [build/korvel] [SECONDS] [ROUNDS]
@@ -32,7 +36,8 @@ rounds=${3:-3}
 work=$(mktemp -d)
 socket="korvel-bench-$$"
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null || true; rm -rf "$work" "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"' EXIT
+broker_pid=
+trap '[ -n "$broker_pid" ] && kill "$broker_pid" 2>/dev/null; tm kill-server 2>/dev/null || true; rm -rf "$work" "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"' EXIT
 
 mkdir -p "$work/bin"
 c++ -std=c++20 -O2 -o "$work/bin/tick_loop" "$here/baseline/tick_loop.cpp"
@@ -66,6 +71,29 @@ start idle "KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
 mkdir -p "$work/words"
 printf '[line]\nring-source = "words"\n' > "$work/words/korvel.conf"
 start words "KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
+# The broker, as the end-to-end tests start one: a free loopback port, no
+# persistence, anyone let in.
+names=(idle words ringing menu configure loop blocked)
+if command -v mosquitto >/dev/null && command -v mosquitto_sub >/dev/null; then
+  for _ in $(seq 20); do
+    broker_port=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$broker_port") 2>/dev/null || break
+  done
+  printf 'listener %s 127.0.0.1\npersistence false\nallow_anonymous true\nlog_dest none\nuser %s\n' \
+    "$broker_port" "$(id -un)" > "$work/broker.conf"
+  mosquitto -c "$work/broker.conf" > "$work/broker.out" 2>&1 &
+  broker_pid=$!
+  for _ in $(seq 50); do
+    mosquitto_sub -h 127.0.0.1 -p "$broker_port" -t probe -E -W 1 >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  mkdir -p "$work/mqtt"
+  printf '[mqtt]\nhost = "127.0.0.1"\nport = %s\n' "$broker_port" > "$work/mqtt/korvel.conf"
+  start mqtt "KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
+  names=(idle words mqtt ringing menu configure loop blocked)
+else
+  echo "poll_cost.sh: mosquitto is not installed: no mqtt run" >&2
+fi
 start ringing "KORVEL_COM1=sim:$work/ringing.scn $korvel /G:M"
 start menu "$korvel"
 start configure "$korvel"
@@ -80,13 +108,15 @@ shows configure 'Return'
 tm send-keys -t bench:configure c
 shows configure 'Configuration Menu'
 for n in idle words ringing; do shows "$n" 'M O N I T O R I N G'; done
+[[ " ${names[*]} " == *" mqtt "* ]] && shows mqtt 'M O N I T O R I N G'
+
 sleep 3
 
 pid() { tm list-panes -t "bench:$1" -F '#{pane_pid}'; }
-cpuNanos() { awk '{ print $1 }' "/proc/$1/schedstat"; }
-switches() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/status"; }
+# Each summed over the process's threads.
+cpuNanos() { cat /proc/"$1"/task/*/schedstat | awk '{ sum += $1 } END { print sum }'; }
+switches() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ { sum += $2 } END { print sum }'; }
 
-names=(idle words ringing menu configure loop blocked)
 declare -A pids cpu0 sw0 cpu1 sw1
 for n in "${names[@]}"; do pids[$n]=$(pid "$n"); done
 echo "$rounds rounds of $seconds s, on $(nproc) cores:"

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "config/dial_text.h"
 #include "config/settings.h"
 #include "platform/device_retry.h"
 #include "platform/dos.h"
@@ -134,6 +135,9 @@ public:
         return s;
     }
 
+    // The line the next item begins on, from 1.
+    int lineNumber() const { return linesEnded_ + 1; }
+
     double numberItem() {
         skipBlanks();
         if (atEnd()) raiseError(ERR_INPUT_PAST_END);
@@ -194,6 +198,7 @@ private:
     }
     void endOfLine() {
         if (atEnd()) return;
+        ++linesEnded_;
         if (peek() == '\r') {
             take();
             if (!atEnd() && peek() == '\n') take();
@@ -215,6 +220,7 @@ private:
     std::string buf_;
     size_t pos_ = 0;
     size_t column_ = 0;  // characters taken since the last line end
+    int linesEnded_ = 0;
     bool eof_ = false;
 };
 
@@ -295,6 +301,16 @@ void writeConfigFile(const std::string& fileName) {
 }
 
 namespace {
+// What each schedule's numbers are for, in file order (the schedules
+// without numbers have none).
+const char* const SCHEDULE_NUMBER_NAMES[5] = {"forwarding", "notify", "", "wake-up", ""};
+
+// A text of the file that is not dialled, said once at the end with its line.
+void noteUndiallable(const std::string& fileName, int line, const std::string& what, const std::string& outcome) {
+    dos::noteAtEnd(dos::NoticeLevel::WARNING,
+                   "korvel: " + fileName + ":" + std::to_string(line) + ": " + what + ": " + outcome);
+}
+
 // The menu keeps scheduled and Private Forwarding from both being on (each
 // switched on switches the other off); a file edited by hand may have both,
 // and then the Private panel would cover the forwarding panel while the
@@ -312,16 +328,34 @@ void resolveBothForwardings(const std::string& fileName) {
 void readConfigFile(const std::string& fileName) {
     ConfigReader in(fileName);
     for (const auto& line : leadingScalars()) readScalar(in, line);
-    for (const auto& section : scheduleSections()) {
+    auto sections = scheduleSections();
+    for (size_t i = 0; i < sections.size(); ++i) {
         in.line();
         for (int d = 1; d <= 7; ++d) {
-            DayEntry& e = section.schedule->day[d];
+            DayEntry& e = sections[i].schedule->day[d];
             e.onTime = roundToInt16(in.numberItem());
             e.offTime = roundToInt16(in.numberItem());
-            if (section.withNumbers) e.number = withoutControlBytes(in.stringItem());
+            if (!sections[i].withNumbers) continue;
+            int line = in.lineNumber();
+            e.number = withoutControlBytes(in.stringItem());
+            if (std::string refused = refusedDialCharacter(e.number, NUMBER_CHARACTERS); !refused.empty())
+                noteUndiallable(fileName, line,
+                                std::string("the ") + SCHEDULE_NUMBER_NAMES[i] + " number " + noteText(e.number) +
+                                    " holds " + refused + ", which the schedule editor never takes for a number",
+                                "it is not dialled");
         }
     }
-    for (const auto& line : middleScalars()) readScalar(in, line);
+    for (const auto& line : middleScalars()) {
+        int at = in.lineNumber();
+        readScalar(in, line);
+        if (line.text != &settings.notifyMessage) continue;
+        if (std::string refused = refusedDialCharacter(settings.notifyMessage, NOTIFY_MESSAGE_CHARACTERS);
+            !refused.empty())
+            noteUndiallable(fileName, at,
+                            "the notify message " + noteText(settings.notifyMessage) + " holds " + refused +
+                                ", which the schedule editor never takes for the message",
+                            "no notify call is dialled");
+    }
     in.line();
     for (int c = 1; c <= 3; ++c)
         for (float& v : settings.cadenceTable.row[c]) v = singleValue(in.numberItem());

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/host_file.h"
+
 ScenarioError::ScenarioError(int line_, const std::string& message)
     : std::runtime_error(line_ > 0 ? "line " + std::to_string(line_) + ": " + message : message), line(line_) {}
 
@@ -376,43 +378,14 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
 }
 
 TextFileRead readTextFile(const std::string& path, size_t limit, std::string& text) {
-    TextFileRead r;
-    auto typeOf = [&r](const struct stat& st) {
-        if (S_ISDIR(st.st_mode))
-            r.result = TextFileRead::DIRECTORY;
-        else if (!S_ISREG(st.st_mode))
-            r.result = TextFileRead::NOT_REGULAR;
-        return r.result == TextFileRead::READ;
-    };
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return {TextFileRead::FAILED, errno};
-    if (!typeOf(st)) return r;
-    // Opened without waiting, and looked at again: it may have been swapped meanwhile.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {TextFileRead::FAILED, errno};
-    if (::fstat(fd, &st) != 0 || !typeOf(st)) {
-        int error = errno;
-        ::close(fd);
-        return r.result == TextFileRead::READ ? TextFileRead{TextFileRead::FAILED, error} : r;
+    HostFileTrouble trouble;
+    if (readHostFile(path, limit, LinkRule::FOLLOW, text, trouble)) return {};
+    switch (trouble.kind) {
+    case HostFileTrouble::TOO_LARGE: return {TextFileRead::CUT, 0};
+    case HostFileTrouble::NOT_REGULAR:
+        return {trouble.type == S_IFDIR ? TextFileRead::DIRECTORY : TextFileRead::NOT_REGULAR, 0};
+    default: return {TextFileRead::FAILED, trouble.error};
     }
-    text.clear();
-    char buffer[65536];
-    while (text.size() <= limit) {
-        ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit + 1 - text.size()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            r = {TextFileRead::FAILED, errno};
-            break;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    if (r.result == TextFileRead::READ && text.size() > limit) {
-        text.resize(limit);
-        r.result = TextFileRead::CUT;
-    }
-    return r;
 }
 
 ScriptFile loadScript(const std::string& path, const SimDateTime* startAt, const OtherEntry& other) {

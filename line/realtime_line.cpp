@@ -1,12 +1,15 @@
 #include "line/realtime_line.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 
+#include "base/host_file.h"
 #include "line/line_script.h"
 #include "line/sim_comports.h"
 
@@ -57,8 +60,15 @@ long long RealTimeLineClock::now() { return running_ ? runningAt_ : source_() - 
 void RealTimeLineClock::at(long long t, std::function<void()> event) { events_.emplace(t, std::move(event)); }
 
 void RealTimeLineClock::logTo(const std::string& path, std::function<long long()> millisOfDay) {
-    log_.open(path, std::ios::app);
-    if (!log_) return;  // a log that cannot be written is only not kept
+    // Only a regular file is written, and a FIFO or a device of that name
+    // is never waited on; the stream opens the very file looked at, by its
+    // descriptor. A log that cannot be written is only not kept.
+    HostFileTrouble trouble;
+    int fd = openHostFile(path, O_WRONLY | O_APPEND | O_CREAT, LinkRule::FOLLOW, trouble, 0644);
+    if (fd < 0) return;
+    log_.open("/proc/self/fd/" + std::to_string(fd), std::ios::app);
+    ::close(fd);
+    if (!log_) return;
     log_ << std::unitbuf;
     if (!millisOfDay) {
         // Stamped on the line's own clock, so that an event run late (at the

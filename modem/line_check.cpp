@@ -186,7 +186,7 @@ LineCheckCommands commonLineCheckCommands() {
     return c;
 }
 
-LineCheckOutcome runLineCheck(LineCheckPort& port, const LineCheckCommands& commands, int seconds,
+LineCheckOutcome runLineCheck(LineCheckPort& port, const LineCheckCommands& commands, int seconds, int ringingEndsAfter,
                               const std::function<void(const std::string&)>& print) {
     Check check{port, print};
     check.start = port.now();
@@ -211,9 +211,8 @@ LineCheckOutcome runLineCheck(LineCheckPort& port, const LineCheckCommands& comm
         check.pollRi();
         check.take(ignored);
         double now = port.now();
-        if (check.inCall && now - check.lastRing >= LINE_CHECK_RINGING_ENDS) {
-            check.say("the call has ended (" + std::to_string(static_cast<int>(LINE_CHECK_RINGING_ENDS)) +
-                      " s without a ring)");
+        if (check.inCall && now - check.lastRing >= ringingEndsAfter) {
+            check.say("the call has ended (" + std::to_string(ringingEndsAfter) + " s without a ring)");
             break;
         }
         if (now >= deadline) {

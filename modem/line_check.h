@@ -14,8 +14,6 @@
 // The most seconds a check listens, and its default.
 constexpr int LINE_CHECK_LONGEST = 3600;
 constexpr int LINE_CHECK_DEFAULT = 120;
-// Seconds without a ring after which a call has ended.
-constexpr double LINE_CHECK_RINGING_ENDS = 8;
 
 struct LineCheckPort {
     std::function<void(const std::string&)> write;
@@ -51,8 +49,10 @@ struct LineCheckOutcome {
 };
 
 // Runs the check on an open port for up to `seconds`; every line it prints
-// goes to `print` (without its end). The port is left open.
-LineCheckOutcome runLineCheck(LineCheckPort& port, const LineCheckCommands& commands, int seconds,
+// goes to `print` (without its end). A call has ended once no ring has come
+// for `ringingEndsAfter` seconds, as monitoring takes it (the machine's
+// setting). The port is left open.
+LineCheckOutcome runLineCheck(LineCheckPort& port, const LineCheckCommands& commands, int seconds, int ringingEndsAfter,
                               const std::function<void(const std::string&)>& print);
 // 0 when a call was heard, 1 when none.
 int lineCheckExitCode(const LineCheckOutcome& outcome);

@@ -1,6 +1,7 @@
 #include "monitor/actions.h"
 
 #include "clock/clock.h"
+#include "config/dial_text.h"
 #include "config/settings.h"
 #include "config/startup_options.h"
 #include "modem/channel.h"
@@ -17,6 +18,11 @@
 
 namespace {
 const DayEntry& today(const WeeklySchedule& schedule) { return schedule.day[todayIndex()]; }
+
+// A number the editor could not have typed counts as none, and a notify
+// message it could not have typed dials no notification: the file's notes
+// say which line holds it.
+bool hasNumberToDial(const DayEntry& day) { return !day.number.empty() && diallableNumber(day.number); }
 
 // Polls the elapsed clock until it is past `when`. Each read goes through
 // the platform, which paces polls by the clock tick: the loop spins no core.
@@ -73,7 +79,7 @@ void wakeUpPass() {
         return;
     // A day without a number calls no one (the modem would dial only the
     // tones): the wake-up stays armed for a day that has one.
-    if (day.number.empty() && !startupOptions.localWakeAlarm) {
+    if (!hasNumberToDial(day) && !startupOptions.localWakeAlarm) {
         setPanelLine(panel, 3, "No number set ");
         return;
     }
@@ -113,7 +119,7 @@ void notifyAttempt() {
     if (threeWayForwarding.state != ThreeWayState::IDLE) return;
     // The day changed to one without a number while the notification was
     // pending: it would dial only the message, so it ends undialled.
-    if (today(settings.notifySchedule).number.empty()) {
+    if (!hasNumberToDial(today(settings.notifySchedule)) || !diallableNotifyMessage(settings.notifyMessage)) {
         n.pending = false;
         setPanelLine(statusPanels.notify, 3, "No number set ");
         setPanelLine(statusPanels.notify, 4, "O F F");
@@ -147,7 +153,8 @@ void notifyWindow() {
     Notification& n = notification;
     if (!settings.notify) return;
     const DayEntry& day = today(settings.notifySchedule);
-    if (inWindow(day, monitorState.nowMinute) && !day.number.empty() && n.enabled) {
+    if (inWindow(day, monitorState.nowMinute) && hasNumberToDial(day) &&
+        diallableNotifyMessage(settings.notifyMessage) && n.enabled) {
         n.armed = true;
         setPanelLine(statusPanels.notify, 4, "O N");
     } else {

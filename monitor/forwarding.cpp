@@ -1,6 +1,7 @@
 #include "monitor/forwarding.h"
 
 #include "clock/clock.h"
+#include "config/dial_text.h"
 #include "config/settings.h"
 #include "config/startup_options.h"
 #include "modem/channel.h"
@@ -33,8 +34,11 @@ void recordExchangeForwarding(const ExchangeForwarding& state) {
 // Forwarding to no number is refused by the exchange, yet takes the line for
 // half a minute; a day with a window and no number (left at its default,
 // 0:00 to 0:00) dials nothing, and the panel says why.
+// A number the editor could not have typed counts as none (the file's
+// notes say which line holds it).
 bool todayHasNumber(int panel) {
-    if (!todaysForwarding().number.empty()) return true;
+    const std::string& number = todaysForwarding().number;
+    if (!number.empty() && diallableNumber(number)) return true;
     setPanelLine(panel, 3, "No number set ");
     return false;
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/host_file.h"
 #include "base/runtime_error.h"
 
 namespace {
@@ -166,7 +167,7 @@ bool DosFiles::beneathRoot(const std::string& path) const {
     return followed == root || followed.compare(0, root.size() + 1, root == "/" ? "/" : root + "/") == 0;
 }
 
-bool DosFiles::hostPath(const std::string& name, std::string& path, bool beneath) const {
+bool DosFiles::hostPath(const std::string& name, std::string& path) const {
     std::string s = hostName(name);
     std::vector<std::string> parts = splitPath(s);
     bool absolute = !s.empty() && s[0] == '/';
@@ -190,7 +191,7 @@ bool DosFiles::hostPath(const std::string& name, std::string& path, bool beneath
     }
     // On a rooted disk no link leads out of it either, whether it stands
     // for a directory on the way or for the file itself.
-    return !rooted_ || !beneath || beneathRoot(path);
+    return !rooted_ || beneathRoot(path);
 }
 
 std::string DosFiles::resolve(const std::string& name) const {
@@ -229,10 +230,15 @@ int DosFiles::open(const std::string& name, dos::FileMode mode) {
     case dos::FileMode::Append: flags = O_WRONLY | O_CREAT | O_APPEND; break;
     case dos::FileMode::Binary: flags = O_RDWR | O_CREAT; break;
     }
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd < 0 && mode == dos::FileMode::Binary && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is opened, and none is waited on: a FIFO or a
+    // device under the name would block the open, or feed it for ever.
+    HostFileTrouble trouble;
+    int fd = openHostFile(path, flags, LinkRule::FOLLOW, trouble, 0644);
+    if (fd < 0 && mode == dos::FileMode::Binary && trouble.kind == HostFileTrouble::SYSTEM && trouble.error == EACCES)
+        fd = openHostFile(path, O_RDONLY, LinkRule::FOLLOW, trouble);
     if (fd < 0) {
-        int err = errno;
+        if (trouble.kind != HostFileTrouble::SYSTEM) raiseError(ERR_PATH_FILE_ACCESS);
+        int err = trouble.error;
         bool pathMissing = false;
         if (err == ENOENT) {
             auto slash = path.find_last_of('/');
@@ -240,11 +246,6 @@ int DosFiles::open(const std::string& name, dos::FileMode mode) {
             pathMissing = slash != std::string::npos && slash > 0 && ::stat(path.substr(0, slash).c_str(), &st) != 0;
         }
         raiseError(errorFromErrno(err, pathMissing));
-    }
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        raiseError(ERR_PATH_FILE_ACCESS);
     }
     int handle = nextHandle_++;
     open_[handle] = OpenFile{fd, path, mode != dos::FileMode::Input && mode != dos::FileMode::Binary,
@@ -274,7 +275,8 @@ int DosFiles::createUnique(const std::string& beside, std::string& created) {
         std::string path = directory + "/" + name;
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) raiseError(errorFromErrno(errno));
+        // The file is new, so a name not found is its directory's.
+        if (fd < 0) raiseError(errorFromErrno(errno, true));
         int handle = nextHandle_++;
         open_[handle] = OpenFile{fd, path, true, false};
         created = prefix + name;
@@ -458,15 +460,16 @@ int DosFiles::attributes(const std::string& name) {
     std::string path;
     if (hostName(name).empty() || !hostPath(name, path)) return -1;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return -1;
+    // Links that lead round in a loop stand for something, though no file.
+    if (::stat(path.c_str(), &st) != 0) return errno == ELOOP ? dos::ATTR_SYSTEM : -1;
     return computeAttributes(path, st);
 }
 
 std::string DosFiles::trueName(const std::string& name) const {
-    // A link that leads out of a rooted disk still has a true name: the one
-    // it leads to, which names no file of the disk.
+    // A link that leads out of a rooted disk names no file of the disk: a
+    // path not found, as at every other use of the name.
     std::string path;
-    if (!hostPath(name, path, false)) raiseError(ERR_PATH_NOT_FOUND);
+    if (!hostPath(name, path)) raiseError(ERR_PATH_NOT_FOUND);
     // A link may lead to another link; a loop ends like the system's own walk.
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
@@ -519,8 +522,7 @@ bool DosFiles::identity(const std::string& name, dos::FileIdentity& found) const
 }
 
 // A rooted disk's names are absolute from its root. A host path outside
-// the root (a link leading out of it) stays as it is, and so names no file
-// of the disk.
+// the root stays as it is, and so names no file of the disk.
 std::string DosFiles::nameOnRootedDisk(const std::string& hostPath) const {
     char* real = ::realpath(baseDir_.c_str(), nullptr);
     if (!real) return hostPath;

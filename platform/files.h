@@ -51,7 +51,8 @@ public:
     void remove(const std::string& name);
     int attributes(const std::string& name);  // -1 on error
     // The absolute host path of the file the name stands for, symbolic links
-    // followed; on a rooted disk, the absolute name from its root.
+    // followed; on a rooted disk, the absolute name from its root, and a
+    // path not found (76) for a name that leaves it.
     std::string trueName(const std::string& name) const;
     // Whether both names lead to one existing file (its device and inode).
     bool sameFile(const std::string& a, const std::string& b) const;
@@ -92,8 +93,8 @@ private:
     void flushDirectory(const std::string& path);
     void injectedFailure(FileStep step);
     // False for a name that leaves a rooted disk: by climbing above its
-    // root or, with `beneath`, through a symbolic link that leads out.
-    bool hostPath(const std::string& name, std::string& path, bool beneath = true) const;
+    // root or through a symbolic link that leads out.
+    bool hostPath(const std::string& name, std::string& path) const;
     bool beneathRoot(const std::string& path) const;
     std::string nameOnRootedDisk(const std::string& hostPath) const;
     std::string baseDir_;

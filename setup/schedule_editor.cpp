@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "clock/clock.h"
+#include "config/dial_text.h"
 #include "config/settings.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
@@ -313,7 +314,7 @@ std::string editInField(const std::string& text, int row, int col, int width, in
 void editNumber(Editor& e) {
     int d = e.day;
     std::string number =
-        editInField(e.work[d].number, e.row(), NUMBER_COL, NUMBER_WIDTH, NUMBER_FILL, downKey(), "0123456789- ");
+        editInField(e.work[d].number, e.row(), NUMBER_COL, NUMBER_WIDTH, NUMBER_FILL, downKey(), NUMBER_CHARACTERS);
     if (number == downKey()) number = e.work[dayAbove(d)].number;
     e.work[d].number = number;
     showNumber(d, number);
@@ -321,7 +322,7 @@ void editNumber(Editor& e) {
 
 void editMessage() {
     std::string message = editInField(settings.notifyMessage, MESSAGE_ROW, MESSAGE_COL, MESSAGE_WIDTH, MESSAGE_FILL, "",
-                                      "0123456789,-*#!W@");
+                                      NOTIFY_MESSAGE_CHARACTERS);
     // An emptied field keeps the message: there is no way to clear it here.
     if (!message.empty()) settings.notifyMessage = message;
     showMessage();

@@ -129,7 +129,7 @@ int listenMain(int argc, char** argv) {
                                      chosen("cadence-report-command", lineSettings.cadenceReportCommand));
             LineCheckOutcome outcome;
             try {
-                outcome = runLineCheck(checkPort, commands, seconds, print);
+                outcome = runLineCheck(checkPort, commands, seconds, lineSettings.ringingEndsAfter, print);
             } catch (const RuntimeError& e) {
                 std::fprintf(
                     stderr, "korvel: COM%d failed: %s\n", port,

@@ -164,11 +164,7 @@ struct FieldEdit {
     }
 
     bool type(char c) {
-        if (!allowed.empty()) {
-            bool found = false;
-            for (char a : allowed) found = found || upperCase(static_cast<unsigned char>(a)) == upperCase(c);
-            if (!found) return false;
-        }
+        if (!fieldTakes(allowed, c)) return false;
         if (insert && length() >= maxLength) return false;
         if (cursor == AT_END && length() >= maxLength) return false;
         if (cursor == AT_END) {
@@ -192,6 +188,14 @@ void cursorAfter(int row, int col, int offset) {
     dos::setCursor(row + linear / dos::videoColumns(), linear % dos::videoColumns() + 1);
 }
 }  // namespace
+
+bool fieldTakes(const std::string& allowed, char c) {
+    if (c < 32 || c > 126) return false;
+    if (allowed.empty()) return true;
+    for (char a : allowed)
+        if (upperCase(static_cast<unsigned char>(a)) == upperCase(c)) return true;
+    return false;
+}
 
 std::string editField(const std::string& text, int cursor, int row, int col, const std::string& prompt,
                       int promptAttribute, int maxLength, int width, int fieldAttribute, int fillChar,

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "base/host_file.h"
+
 namespace {
 
 std::string identity(const std::string& path) {
@@ -24,10 +26,17 @@ void makeDirectories(const std::string& path) {
     for (size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at) ::mkdir(path.substr(0, at).c_str(), 0700);
 }
 
-// Lines of "identity<TAB>path".
+// A line for each program file that has shown its introduction.
+constexpr size_t RECORD_LIMIT = 1 << 20;
+
+// Lines of "identity<TAB>path". A record that is no regular file is read
+// as an empty one, and never waited on.
 std::vector<std::pair<std::string, std::string>> readRecord() {
     std::vector<std::pair<std::string, std::string>> entries;
-    std::ifstream in(firstRunRecordPath());
+    std::string text;
+    HostFileTrouble trouble;
+    readHostFile(firstRunRecordPath(), RECORD_LIMIT, LinkRule::FOLLOW, text, trouble);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         auto tab = line.find('\t');

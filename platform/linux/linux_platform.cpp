@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "line/realtime_line.h"
+#include "platform/call_command/call_command.h"
 #include "platform/cp437.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/emergency.h"
@@ -23,6 +24,7 @@
 #include "platform/linux/port_reason.h"
 #include "platform/linux/serial.h"
 #include "platform/linux/terminal_style.h"
+#include "platform/mqtt/mqtt_link.h"
 #include "platform/settings/korvel_conf.h"
 #include "platform/web/web_outlet.h"
 
@@ -37,11 +39,9 @@ double localSecondsOfDay() {
     return tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + now.tv_nsec / 1e9;
 }
 
-// How long the end of the program waits at most for the broker to take its
-// last messages.
-constexpr double MQTT_GRACE_SECONDS = 2.0;
-// How long the end of the program waits at most for the web page's clients to be let go.
-constexpr double WEB_GRACE_SECONDS = 1.0;
+// How long the end of the program waits at most for the outlets (the
+// broker) to take their last messages.
+constexpr double OUTLET_GRACE_SECONDS = 2.0;
 // No block is longer, so that no limit ever overflows the clock's fields.
 constexpr double LONGEST_BLOCK_SECONDS = 86400;
 // An idle loop whose input has ended looks at the time this often.
@@ -93,9 +93,8 @@ LinuxPlatform::LinuxPlatform()
 }
 
 LinuxPlatform::~LinuxPlatform() {
-    // Without a shutdown (a platform of a test) the link ends at once.
-    if (mqtt_) mqtt_->finish(0);
-    if (web_) web_->finish(0);
+    // Without a shutdown (a platform of a test) the outlets end at once.
+    feed_.finish(0);
     endDisplay();
     removeEmergencyHandlers();
 }
@@ -124,8 +123,7 @@ void LinuxPlatform::pollWait() {
     endIfAsked();
     TickPace::Step step = pace_.step();
     if (step == TickPace::Step::GO_ON) return;
-    callCommand_.reap();
-    sayMqttNotice();
+    tendOutlets();
     refresh();
     if (step == TickPace::Step::LOOK || pace_.wait(inputEnded_ ? -1 : inputFd(), serialReplyFd))
         pumpInput();
@@ -266,8 +264,7 @@ void LinuxPlatform::waitForInput() { idleUntil(dos::NO_DEADLINE); }
 
 void LinuxPlatform::idleUntil(uint64_t tick) {
     endIfAsked();
-    callCommand_.reap();
-    sayMqttNotice();
+    tendOutlets();
     refresh();
     if (pumpInput() || !machine().typeAhead.empty()) return;
     // One block: until input comes, a pending Esc is due or the tick.
@@ -296,7 +293,7 @@ void LinuxPlatform::idleUntil(uint64_t tick) {
 
 bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uint64_t* clockRead,
                              std::string* received) {
-    callCommand_.reap();
+    tendOutlets();
     refresh();
     for (;;) {
         endIfAsked();
@@ -340,8 +337,7 @@ void LinuxPlatform::quietPause(ComPort* port, long step, uint64_t untilTick, uns
     const uint64_t start = monotonicTicks();
     const auto longest = static_cast<uint64_t>(LONGEST_BLOCK_SECONDS * dos::TICKS_PER_SECOND);
     uint64_t end = pauseEndAtOrPast(start, step, std::min(untilTick, start + longest));
-    callCommand_.reap();
-    sayMqttNotice();
+    tendOutlets();
     refresh();
     // With input already there the first pause is the only one.
     bool quiet = port && watchFor != 0 && !pumpInput() && machine().typeAhead.empty();
@@ -443,8 +439,7 @@ double LinuxPlatform::tickNow() const { return (startSecondsOfDay_ + monotonicNo
 
 void LinuxPlatform::waitUntilTick(uint64_t tick) {
     endIfAsked();
-    callCommand_.reap();
-    sayMqttNotice();
+    tendOutlets();
     refresh();
     // One block to the boundary. It watches the terminal, so what is typed
     // meanwhile is taken as it comes, and then the wait goes on.
@@ -516,72 +511,57 @@ std::string LinuxPlatform::comTrouble(int port) { return portTroubleLine(port); 
 
 void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
 
-void LinuxPlatform::reportCall(const dos::CallReport& call) {
-    callCommand_.run(dos::callVariables(call));
-    if (MqttLink* link = mqtt()) link->call(call);
-    if (WebOutlet* page = web()) page->call(call);
-}
-
-void LinuxPlatform::reportRinging(bool ringing) {
-    if (MqttLink* link = mqtt()) link->ringing(ringing);
-    if (WebOutlet* page = web()) page->ringing(ringing);
-}
-
-void LinuxPlatform::reportCaller(const dos::CallerReport& caller) {
-    if (WebOutlet* page = web()) page->caller(caller);
-}
-
-void LinuxPlatform::reportScreening(const dos::ScreeningReport& screening) {
-    if (WebOutlet* page = web()) page->screening(screening);
-}
-
-void LinuxPlatform::reportLineState(const dos::LineState& state) {
-    if (MqttLink* link = mqtt()) link->lineState(state);
-    if (WebOutlet* page = web()) page->lineState(state);
-}
-
-bool LinuxPlatform::lineStateWanted() {
-    if (!lineStateKnown_) {
-        lineStateKnown_ = true;
-        lineStateWanted_ = !korvelConf().mqtt.host.empty() || web();
-    }
-    return lineStateWanted_;
+// Each outlet of a call, in the order a call reaches them: one line each.
+void LinuxPlatform::buildOutlets(Feed& feed) {
+    feed.subscribe(callCommandOutlet());
+    feed.subscribe(mqttOutlet(korvelConf().mqtt));
+    feed.subscribe(web());
 }
 
 // The web page, served once the program's run begins (a command such as
-// --block begins none, and serves none).
-WebOutlet* LinuxPlatform::web() {
+// --block begins none, and serves none) or the feed is first used. What
+// keeps it from being served is said at once and again at the end.
+std::shared_ptr<WebOutlet> LinuxPlatform::web() {
     if (!webOpened_) {
         webOpened_ = true;
         const LoadedConf& loaded = installedConf();
         WebPlaces places{loaded.file, configurationInUse(loaded.conf.machine.files.configuration)};
         web_ = WebOutlet::open(loaded.conf.web, places, webProblem_);
-        if (!webProblem_.empty()) errorWrite(webProblem_ + "\n");
+        if (!webProblem_.empty()) writeUtf8Error(service_.errorLine(dos::NoticeLevel::WARNING, webProblem_));
     }
-    return web_.get();
+    return web_;
 }
 
 void LinuxPlatform::serviceStatus(const std::string& line) {
     service_.status(line);
-    if (WebOutlet* page = web()) page->status(line);
+    if (web_) web_->status(line);
 }
 
-MqttLink* LinuxPlatform::mqtt() {
-    if (!mqttOpened_) {
-        mqttOpened_ = true;
-        mqtt_ = openMqttLink(korvelConf().mqtt, mqttProblem_);
-        if (!mqttProblem_.empty() && (!displayOn_ || !isatty(STDERR_FILENO))) errorWrite(mqttProblem_);
-    }
-    return mqtt_.get();
+FeedTime LinuxPlatform::feedTime() const {
+    timespec mono, wall;
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    clock_gettime(CLOCK_REALTIME, &wall);
+    std::tm tm{};
+    localtime_r(&wall.tv_sec, &tm);
+    return {mono.tv_sec * 1000000LL + mono.tv_nsec / 1000, wall.tv_sec * 1000000LL + wall.tv_nsec / 1000,
+            static_cast<int32_t>(tm.tm_gmtoff)};
 }
 
 // Standard error written over the screen would spoil it: while the screen
-// is on the terminal that standard error goes to, the notice waits for the
-// end of the run, where it is said again in any case.
-void LinuxPlatform::sayMqttNotice() {
-    if (!mqtt_) return;
-    std::string notice = mqtt_->takeNotice();
-    if (!notice.empty() && (!displayOn_ || !isatty(STDERR_FILENO))) errorWrite(notice);
+// is on the terminal that standard error goes to, what the outlets say
+// waits for the end of the run, where they say it again in any case.
+void LinuxPlatform::tendOutlets() {
+    std::vector<std::string> lines = feed_.tend();
+    if (lines.empty() || (displayOn_ && isatty(STDERR_FILENO))) return;
+    for (const std::string& line : lines) writeUtf8Error(service_.errorLine(dos::NoticeLevel::WARNING, line));
+}
+
+// The outlets' lines are UTF-8 already (a command's path, a host's name):
+// they go out as they are, where the program's own text is code page 437.
+void LinuxPlatform::writeUtf8Error(const std::string& text) {
+    if (text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
 }
 
 void LinuxPlatform::noteAtEnd(dos::NoticeLevel level, const std::string& line) {
@@ -597,8 +577,8 @@ void LinuxPlatform::noteAtEnd(dos::NoticeLevel level, const std::string& line) {
 
 void LinuxPlatform::screenNotice(dos::NoticeLevel level, const std::string& line) {
     if (headless_) errorWrite(service_.errorLine(level, line));
-    if (level == dos::NoticeLevel::WARNING)
-        if (WebOutlet* page = web()) page->warning(line);
+    // A missing port and why, for the page's panel of the port.
+    if (web_ && level == dos::NoticeLevel::WARNING) web_->warning(line);
 }
 
 const dos::MachineSettings& LinuxPlatform::machineSettings() { return korvelConf().machine; }
@@ -611,22 +591,18 @@ void LinuxPlatform::shutdown() {
     service_.stopping();
     files_->closeAll();
     endDisplay();
-    // Commands still running go on by themselves; those that ended are collected.
-    callCommand_.reap();
-    // Why a COM port could not be had or hung up, or the call command not
-    // started, now that the screen is the shell's again.
-    std::string report = portFailureReport() + callCommand_.failureReport() +
-                         (wordsLog_ ? wordsLog_->failureReport() : "") + notesAtEnd_;
+    // Why a COM port could not be had or hung up, now that the screen is
+    // the shell's again.
+    std::string report = portFailureReport() + (wordsLog_ ? wordsLog_->failureReport() : "") + notesAtEnd_;
     notesAtEnd_.clear();
-    // The broker is given a moment to take the last messages (status offline).
-    report += mqttProblem_;
-    if (mqtt_) {
-        mqtt_->finish(MQTT_GRACE_SECONDS);
-        report += mqtt_->endReport();
-    }
-    if (web_) web_->finish(WEB_GRACE_SECONDS);
-    if (!webProblem_.empty()) report += webProblem_ + "\n";
+    // The outlets end, once: the broker is given a moment to take the last
+    // messages (status offline); call commands still running go on by
+    // themselves. Then what went wrong with each: a command that could not
+    // be started, a broker never reached, ...
+    feed_.finish(OUTLET_GRACE_SECONDS);
     if (!report.empty()) errorWrite(report);
+    writeUtf8Error(feed_.endReport());
+    if (!webProblem_.empty()) writeUtf8Error(webProblem_ + "\n");
     setEmergencyReport("");
     // A run that a signal asked to end ends as that signal would have.
     endAsSignalled();

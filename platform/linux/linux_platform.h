@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/linux/call_command.h"
+#include "platform/feed/feed.h"
 #include "platform/linux/key_decoder.h"
-#include "platform/linux/mqtt_link.h"
-#include "platform/web/web_outlet.h"
 #include "platform/linux/poll_pace.h"
 #include "platform/linux/service_manager.h"
 #include "platform/linux/sound_linux.h"
 #include "platform/linux/terminal.h"
 #include "platform/linux/words_log.h"
+
+class WebOutlet;
 
 class LinuxPlatform : public PlatformBackend {
 public:
@@ -60,12 +60,12 @@ public:
     bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
     std::string comTrouble(int port) override;
-    void reportCall(const dos::CallReport& call) override;
-    void reportRinging(bool ringing) override;
-    void reportCaller(const dos::CallerReport& caller) override;
-    void reportScreening(const dos::ScreeningReport& screening) override;
-    void reportLineState(const dos::LineState& state) override;
-    bool lineStateWanted() override;
+    void reportCall(const dos::CallReport& call) override { feed_.call(call); }
+    void reportRinging(bool ringing) override { feed_.ringing(ringing); }
+    void reportCaller(const dos::CallerReport& caller) override { feed_.caller(caller); }
+    void reportScreening(const dos::ScreeningReport& screening) override { feed_.screening(screening); }
+    void reportLineState(const dos::LineState& state) override { feed_.lineState(state); }
+    bool lineStateWanted() override { return feed_.lineStateWanted(); }
     const dos::MachineSettings& machineSettings() override;
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override;
@@ -74,6 +74,9 @@ public:
     void serviceReady() override { service_.ready(); }
     void serviceStatus(const std::string& line) override;
     void serviceAlive() override { service_.alive(monotonicNow()); }
+
+    // Where the call service's events go; a test may subscribe an outlet of its own.
+    Feed& feed() { return feed_; }
 
 private:
     // A signal has asked the run to end: once, the program's way out is
@@ -90,12 +93,17 @@ private:
     bool expireInput();
     void apply(const InputEvent& event);
     LinuxSpeaker& speaker();
-    // The broker's link, started at the first report when korvel.conf names a broker.
-    MqttLink* mqtt();
-    // The web page, started when first wanted when korvel.conf asks for one.
-    WebOutlet* web();
-    // What the link has to say now, said when it cannot spoil the screen.
-    void sayMqttNotice();
+    // The outlets of a call that korvel.conf asks for, subscribed to the
+    // feed when it is first used.
+    void buildOutlets(Feed& feed);
+    // The web page korvel.conf asks for, opened when first wanted; nullptr for none.
+    std::shared_ptr<WebOutlet> web();
+    // When an event happens, on both clocks.
+    FeedTime feedTime() const;
+    // Between polls: the outlets collect what has ended, and what they
+    // have to say is said when it cannot spoil the screen.
+    void tendOutlets();
+    static void writeUtf8Error(const std::string& text);
 
     std::unique_ptr<DosFiles> files_;
     struct timespec start_;
@@ -112,15 +120,11 @@ private:
     bool inputEnded_ = false;
     bool endTaken_ = false;  // the way out asked for by a signal has begun, or the shutdown
     std::unique_ptr<LinuxSpeaker> speaker_;
-    CallCommand callCommand_{configuredCallCommand(), callCommandSetBy()};
     std::shared_ptr<WordsLog> wordsLog_;  // while korvel.conf names one
-    std::shared_ptr<MqttLink> mqtt_;
-    bool mqttOpened_ = false;
-    bool lineStateKnown_ = false, lineStateWanted_ = false;  // a broker is set
-    std::string mqttProblem_;                                // the link could not be started, for the end
     std::shared_ptr<WebOutlet> web_;
     bool webOpened_ = false;
     std::string webProblem_;  // the page could not be served, for the end
+    Feed feed_{[this] { return feedTime(); }, [this](Feed& feed) { buildOutlets(feed); }};
 };
 
 // COMn of this machine: the simulated line in real time for

@@ -26,6 +26,7 @@ std::string portName(int port, const std::string& device, const std::string& can
 std::string systemWords(int error) { return error ? std::string(std::strerror(error)) : "unknown error"; }
 
 std::string holderText(const PortFailure& f) {
+    if (!f.lockTrouble.empty()) return "it cannot be locked: " + f.lockTrouble;
     if (f.holder <= 0) return "in use by another program";
     std::string s = "held by process " + std::to_string(f.holder);
     if (!f.holderName.empty()) s += " (" + f.holderName + ")";

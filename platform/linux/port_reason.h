@@ -19,13 +19,14 @@ enum class PortStatus {
 
 struct PortFailure {
     PortStatus status = PortStatus::OK;
-    std::string device;      // the path as COMn names it
-    std::string canonical;   // where it leads, when that differs
-    int error = 0;           // the system's error number, when there was one
-    long holder = 0;         // HELD: the process named in the lock file, 0 when not known
-    std::string lockFile;    // HELD: that lock file
-    std::string holderName;  // HELD: the holder's command name, when it can be read
-    std::string group;       // PERMISSION_DENIED: the group the device belongs to
+    std::string device;       // the path as COMn names it
+    std::string canonical;    // where it leads, when that differs
+    int error = 0;            // the system's error number, when there was one
+    long holder = 0;          // HELD: the process named in the lock file, 0 when not known
+    std::string lockFile;     // HELD: that lock file
+    std::string holderName;   // HELD: the holder's command name, when it can be read
+    std::string lockTrouble;  // HELD: why what stands under the lock's name is no lock; "" for a lock
+    std::string group;        // PERMISSION_DENIED: the group the device belongs to
 };
 
 // The status a failed open(2) of the device stands for.

@@ -106,6 +106,7 @@ std::string accessText(const PortSurvey& s) {
 }
 
 std::string lockText(const PortSurvey& s) {
+    if (!s.lockTrouble.empty()) return "cannot be locked: " + s.lockTrouble;
     if (s.holder <= 0) return "not locked";
     std::string t = "locked by process " + std::to_string(s.holder);
     if (!s.holderName.empty()) t += " (" + s.holderName + ")";
@@ -230,7 +231,7 @@ PortSurvey surveyComPort(int port) {
     // The rights of the user the program runs as, whatever it was started by.
     s.mayOpen = ::faccessat(AT_FDCWD, canonical, R_OK | W_OK, AT_EACCESS) == 0;
     if (!s.mayOpen) s.group = deviceGroup(canonical);
-    s.holder = uucpLockHolder(canonical, s.lockFile);
+    s.holder = uucpLockHolder(canonical, s.lockFile, &s.lockTrouble);
     if (s.holder == 0) {
         s.lockFile.clear();
         s.holder = lockHolderInProcLocks(readProcLocks(), ::major(st.st_dev), ::minor(st.st_dev), st.st_ino);
@@ -261,7 +262,7 @@ bool surveyClear(const PortSurvey& s) {
     switch (s.target.kind) {
     case ComTarget::DEVICE:
         return s.exists && s.characterDevice && s.terminal && !s.controllingTerminal && s.session <= 0 && s.mayOpen &&
-               s.holder <= 0;
+               s.holder <= 0 && s.lockTrouble.empty();
     case ComTarget::SIM: return s.exists && s.regularFile && s.mayOpen;
     case ComTarget::NONE: return false;
     }

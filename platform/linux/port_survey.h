@@ -30,6 +30,7 @@ struct PortSurvey {
     long holder = 0;                   // the process that holds its lock, 0 for none
     std::string holderName;            // that process's command name, when it can be read
     std::string lockFile;              // the UUCP lock naming the holder; "" for a holder of its flock
+    std::string lockTrouble;           // why what stands under the lock's name is no lock; "" for none
     std::string stableName;            // DEVICE: its name under /dev/serial/by-id, when it has one the path is not
     ProbeOutcome probe;
 };

@@ -69,6 +69,7 @@ public:
             why.holder = lock_.holder();
             why.lockFile = lock_.heldPath();
             why.holderName = processName(why.holder);
+            why.lockTrouble = lock_.heldTrouble();
             return fail(why, PortStatus::HELD, 0);
         }
         lockFd_ = ::open(canonical, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <set>
 
+#include "base/host_file.h"
+
 namespace {
 std::string lockDirectory = "/var/lock";
 std::set<std::string> heldHere;  // lock files this process holds
@@ -26,16 +28,32 @@ long pidMax() {
     return max > 0 ? max : 4194304;  // the kernel's own limit, where /proc does not say
 }
 
+// A lock file holds a process number and perhaps a name or two; what lies
+// beyond this is not read.
+constexpr size_t LOCK_FILE_LIMIT = 128;
+// The owner that a lock file that is no regular file (a FIFO, a directory,
+// a link, a device) stands for: none that can be read, nor one to remove.
+constexpr long NOT_A_LOCK = -2;
+
 // The PID in a lock file: ten ASCII digits and a newline (HDB), or the
 // older binary form of four bytes; 0 when the file says nothing usable:
 // empty, not a number (blanks, then digits ended by a blank or the line
-// end), or a number no process can have.
-long lockOwner(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    char buf[32];
-    ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
+// end), or a number no process can have. -1 when there is none to read,
+// and NOT_A_LOCK, with `trouble` said, for something else of that name.
+// The lock directory is every user's to write, so a file there is never
+// waited on, nor a link followed.
+long lockOwner(const std::string& path, std::string* trouble = nullptr) {
+    std::string text;
+    HostFileTrouble why;
+    if (!readHostFile(path, LOCK_FILE_LIMIT, LinkRule::REFUSE, text, why) && why.kind != HostFileTrouble::TOO_LARGE) {
+        if (why.kind != HostFileTrouble::NOT_REGULAR && why.kind != HostFileTrouble::LINK) return -1;
+        if (trouble)
+            *trouble = "the lock file " + path + " is " +
+                       fileTypeName(why.kind == HostFileTrouble::LINK ? S_IFLNK : why.type) + ", not a lock";
+        return NOT_A_LOCK;
+    }
+    const char* buf = text.data();
+    ssize_t n = static_cast<ssize_t>(text.size());
     if (n <= 0) return 0;
     long pid = 0;
     if (n == 4 && (buf[0] < ' ' || buf[1] < ' ' || buf[2] < ' ' || buf[3] < ' ')) {
@@ -72,9 +90,9 @@ std::string uucpLockName(const std::string& device) {
     return "LCK.." + name;
 }
 
-long uucpLockHolder(const std::string& device, std::string& lockFile) {
+long uucpLockHolder(const std::string& device, std::string& lockFile, std::string* trouble) {
     lockFile = lockDirectory + "/" + uucpLockName(device);
-    long owner = lockOwner(lockFile);
+    long owner = lockOwner(lockFile, trouble);
     return ownerAlive(lockFile, owner) ? owner : 0;
 }
 
@@ -88,14 +106,17 @@ UucpLock::Result UucpLock::acquire(const std::string& device) {
     release();
     holder_ = 0;
     heldPath_.clear();
+    heldTrouble_.clear();
     std::string path = lockDirectory + "/" + uucpLockName(device);
     char content[16];
     std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(::getpid()));
-    // Written whole under a temporary name and linked into place, so no
-    // other process ever sees a half-written lock.
-    std::string temporary = lockDirectory + "/LTMP." + std::to_string(::getpid());
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // Written whole under a new name of its own and linked into place,
+        // so no other process ever sees a half-written lock. The name is
+        // made afresh and exclusively: in a directory every user may write,
+        // a name known in advance could be a link planted to a file of ours.
+        std::string temporary = lockDirectory + "/LTMP.XXXXXX";
+        int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (fd < 0) return NO_LOCK_DIR;
         bool written = ::write(fd, content, 11) == 11;
         ::fchmod(fd, 0644);
@@ -113,12 +134,14 @@ UucpLock::Result UucpLock::acquire(const std::string& device) {
             return TAKEN;
         }
         if (linkError != EEXIST) return NO_LOCK_DIR;
-        long owner = lockOwner(path);
-        if (ownerAlive(path, owner)) return held(path, owner);
+        long owner = lockOwner(path, &heldTrouble_);
+        // Something of the lock's name that is no lock is left where it is:
+        // the port is not to be had until it is gone.
+        if (owner == NOT_A_LOCK || ownerAlive(path, owner)) return held(path, owner);
         ::unlink(path.c_str());  // stale: its process is gone
     }
     // Another process put a lock back between our removal and our link.
-    return held(path, lockOwner(path));
+    return held(path, lockOwner(path, &heldTrouble_));
 }
 
 void UucpLock::release() {

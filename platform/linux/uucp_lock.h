@@ -24,6 +24,9 @@ public:
     // that can be read), and the lock file.
     long holder() const { return holder_; }
     const std::string& heldPath() const { return heldPath_; }
+    // After HELD: why what stands under the lock's name is no lock ("the
+    // lock file ... is a FIFO, not a lock"); "" for a lock.
+    const std::string& heldTrouble() const { return heldTrouble_; }
 
 private:
     Result held(const std::string& path, long owner);
@@ -31,12 +34,14 @@ private:
     std::string path_;
     long holder_ = 0;
     std::string heldPath_;
+    std::string heldTrouble_;
 };
 
 // The live process whose lock file names the device (its canonical path),
 // without taking the lock; 0 when there is none, or only a stale one.
-// lockFile is set to the lock file's path either way.
-long uucpLockHolder(const std::string& device, std::string& lockFile);
+// lockFile is set to the lock file's path either way; `trouble`, when
+// given, says why something of the lock's name is no lock, if it is not.
+long uucpLockHolder(const std::string& device, std::string& lockFile, std::string* trouble = nullptr);
 
 // "LCK.." + the device path below /dev, with '/' as '_' (LCK..ttyUSB0, LCK..pts_3).
 std::string uucpLockName(const std::string& device);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/host_file.h"
+
 namespace {
 std::string wallStamp() {
     timespec now;
@@ -87,9 +89,11 @@ WordsLog::~WordsLog() {
 void WordsLog::write(char direction, const std::string& line) {
     if (!opened_) {
         opened_ = true;
-        // Caller ID puts other people's numbers and names in the file: only its owner reads it.
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
-        if (fd_ < 0) error_ = errno;
+        // Caller ID puts other people's numbers and names in the file: only
+        // its owner reads it. A FIFO or a device of that name is no log.
+        HostFileTrouble trouble;
+        fd_ = openHostFile(path_, O_WRONLY | O_APPEND | O_CREAT, LinkRule::FOLLOW, trouble, 0600);
+        if (fd_ < 0) failure_ = trouble.text();
     }
     if (fd_ < 0) return;
     std::string text = stamp_() + " " + direction + " " + line + "\n";
@@ -97,7 +101,7 @@ void WordsLog::write(char direction, const std::string& line) {
     ssize_t n;
     do n = ::write(fd_, text.data(), text.size());
     while (n < 0 && errno == EINTR);
-    if (n != static_cast<ssize_t>(text.size()) && error_ == 0) error_ = n < 0 ? errno : ENOSPC;
+    if (n != static_cast<ssize_t>(text.size()) && failure_.empty()) failure_ = std::strerror(n < 0 ? errno : ENOSPC);
 }
 
 void WordsLog::sent(const std::string& bytes) {
@@ -133,8 +137,8 @@ void WordsLog::endReceived() {
 void WordsLog::note(const std::string& text) { write('=', text); }
 
 std::string WordsLog::failureReport() const {
-    if (error_ == 0) return "";
-    return "korvel: the words log " + path_ + " could not be written: " + std::strerror(error_) + "\n";
+    if (failure_.empty()) return "";
+    return "korvel: the words log " + path_ + " could not be written: " + failure_ + "\n";
 }
 
 std::unique_ptr<ComPort> loggedComPort(std::unique_ptr<ComPort> port, std::shared_ptr<WordsLog> log, int portNumber) {

@@ -45,7 +45,7 @@ private:
     std::function<std::string()> stamp_;
     int fd_ = -1;
     bool opened_ = false;
-    int error_ = 0;  // the first failure's errno
+    std::string failure_;  // the first failure, in words
     std::string received_;
 };
 

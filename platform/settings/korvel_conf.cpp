@@ -14,8 +14,10 @@
 
 #include <toml++/toml.h>
 
+#include "base/host_file.h"
 #include "platform/settings/listen_address.h"
 #include "platform/settings/settings_registry.h"
+#include "platform/settings/toml_depth.h"
 
 namespace {
 // A settings file is a page or two; anything far larger is not one.
@@ -198,49 +200,75 @@ ConfProblem problemAt(const std::string& file, int line, int column, const std::
         line, column, what};
 }
 
-// Reads the whole file; false with errno set when it cannot be read.
-bool readWhole(const std::string& path, std::string& text, std::string& why) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
+// Reads the whole file, its status in `st`; false, with the reason, when it
+// cannot be read.
+bool readWhole(const std::string& path, std::string& text, std::string& why, struct stat& st) {
+    HostFileTrouble trouble;
+    if (readHostFile(path, LARGEST_FILE, LinkRule::FOLLOW, text, trouble, &st)) return true;
+    why = trouble.text();
+    return false;
+}
+
+// The file a call command names, as the command is started: a name with a
+// slash as it is, any other looked for in each directory of PATH; "" when
+// none is found.
+std::string commandFile(const std::string& command, Environment environment) {
+    if (command.find('/') != std::string::npos) return command;
+    const char* value = environment ? environment("PATH") : nullptr;
+    std::string path = value ? value : "/bin:/usr/bin";
+    for (size_t from = 0;;) {
+        size_t colon = path.find(':', from);
+        std::string directory = path.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        std::string file = (directory.empty() ? "." : directory) + "/" + command;
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0) return file;
+        if (colon == std::string::npos) return "";
+        from = colon + 1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a plain file";
-        ::close(fd);
-        return false;
-    }
-    if (st.st_size > LARGEST_FILE) {
-        why = "it is larger than 1 MiB";
-        ::close(fd);
-        return false;
-    }
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-        if (text.size() > static_cast<size_t>(LARGEST_FILE)) {
-            why = "it is larger than 1 MiB";
-            ::close(fd);
-            return false;
-        }
-    }
-    ::close(fd);
-    return true;
 }
 
 // Whether anything is there by that name (a file that cannot be read is still found, and said).
 bool present(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The files a setting names that can make korvel act, each its owner's own
+// (the run ends with the first that is not): the program started for
+// every call, the broker's password and the CA that says which broker is
+// the right one.
+void refuseUntrustedFiles(const LoadedConf& loaded, Environment environment) {
+    const std::pair<const char*, const char*> named[] = {
+        {"call-command", "command"}, {"mqtt", "password-file"}, {"mqtt", "tls-ca-file"}};
+    for (auto [section, key] : named) {
+        const SettingEntry* e = findSetting(section, key);
+        std::string value = std::get<std::string>(e->get(loaded.conf));
+        if (value.empty()) continue;
+        std::string file = std::string(section) == "call-command" ? commandFile(value, environment) : value;
+        if (file.empty()) continue;
+        std::string why = printable(untrustedPathBecause(file));
+        if (why.empty()) continue;
+        std::string shown =
+            e->name() + " \"" + printable(value) + "\"" + (file != value ? " (" + printable(file) + ")" : "");
+        throw ConfProblem{
+            "korvel: " + printable(loaded.origin(section, key).text()) + ": " + shown + " is refused: " + why, 0, 0,
+            "refused: " + why};
+    }
+    // The screening lists decide whose calls are hung up on: with screening
+    // on, a list that is there is its owner's own too, named or not.
+    const dos::ScreeningSettings& screening = loaded.conf.machine.screening;
+    if (screening.mode == dos::ScreeningMode::OFF) return;
+    for (auto [key, file] : {std::pair<const char*, const std::string*>{"block-list", &screening.blockList},
+                             std::pair<const char*, const std::string*>{"allow-list", &screening.allowList}}) {
+        if (!present(*file)) continue;
+        std::string why = printable(untrustedPathBecause(*file));
+        if (why.empty()) continue;
+        SettingOrigin origin = loaded.origin("screening", key);
+        std::string place = origin.kind == SettingOrigin::DEFAULT ? "" : printable(origin.text()) + ": ";
+        throw ConfProblem{
+            "korvel: " + place + "[screening] " + key + " \"" + printable(*file) + "\" is refused: " + why, 0, 0,
+            "refused: " + why};
+    }
 }
 
 struct Installed {
@@ -293,6 +321,9 @@ LoadedConf readKorvelConf(const std::string& text, const std::string& file, Envi
     };
     LoadedConf loaded;
     loaded.file = file;
+    // What would run the library out of stack is refused before it reads.
+    if (TomlDepthProblem deep = tomlDepthProblem(text); deep.line != 0)
+        throw problemAt(file, lineAt(deep.line), deep.column, "not TOML: " + deep.what, "");
     toml::table root;
     try {
         root = toml::parse(text, std::string_view(file));
@@ -365,17 +396,21 @@ LoadedConf loadKorvelConf(Environment environment) {
         // The file KORVEL_CONF names must be there: a typing error would otherwise pass unseen.
         if (!byName && !present(path)) continue;
         std::string text, why;
-        if (!readWhole(path, text, why)) {
-            throw ConfProblem{
-                "korvel: " + printable(path) + (byName ? " (KORVEL_CONF)" : "") + ": cannot be read: " + why, 0, 0,
-                "cannot be read: " + why};
-        }
+        struct stat st {};
+        const std::string shown = printable(path) + (byName ? " (KORVEL_CONF)" : "");
+        if (!readWhole(path, text, why, st))
+            throw ConfProblem{"korvel: " + shown + ": cannot be read: " + why, 0, 0, "cannot be read: " + why};
+        // The file read is the file judged: its status is the open file's.
+        if (std::string distrust = printable(untrustedBecause(st, path)); !distrust.empty())
+            throw ConfProblem{"korvel: " + shown + ": refused: " + distrust, 0, 0, "refused: " + distrust};
         LoadedConf loaded = readKorvelConf(text, path, environment);
         loaded.lookedAt.assign(places.begin(), places.begin() + static_cast<long>(i) + 1);
+        refuseUntrustedFiles(loaded, environment);
         return loaded;
     }
     LoadedConf loaded = defaultKorvelConf(environment);
     loaded.lookedAt = places;
+    refuseUntrustedFiles(loaded, environment);
     return loaded;
 }
 

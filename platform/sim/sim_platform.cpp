@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "base/runtime_error.h"
+#include "platform/call_command/call_command_transcript.h"
 #include "platform/cp437.h"
+#include "platform/mqtt/mqtt_transcript.h"
 #include "platform/sim/screen_svg.h"
 
 namespace {
@@ -342,50 +344,14 @@ std::unique_ptr<ComPort> SimPlatform::openComPort(int port) {
     return comFactory_(port);
 }
 
-// Nothing is started: the run of the call command is written down, with
-// what its environment would get.
-void SimPlatform::reportCall(const dos::CallReport& call) {
-    if (!config_.conf.callCommand.empty() && transcript_) {
-        std::string details = "\"" + Transcript::escape(config_.conf.callCommand) + "\"";
-        for (const auto& [name, value] : dos::callVariables(call))
-            details += " " + name + "=\"" + Transcript::escape(value) + "\"";
-        transcript_->line("RUN", details);
-    }
-    if (MqttFeed* feed = mqtt()) publish(feed->call(call));
-}
-
-void SimPlatform::reportRinging(bool ringing) {
-    if (MqttFeed* feed = mqtt()) publish(feed->ringing(ringing));
-}
-
-bool SimPlatform::lineStateWanted() { return !config_.conf.mqtt.host.empty(); }
-
-void SimPlatform::reportLineState(const dos::LineState& state) {
-    if (MqttFeed* feed = mqtt()) publish(feed->lineState(state));
-}
-
-// Nothing is sent: each message is written down as MQTT TOPIC PAYLOAD, the
-// payload's quotes as they are (it is JSON or a word, never quoted itself),
-// every other byte the transcript escapes still escaped.
-void SimPlatform::publish(const MqttMessages& messages) {
-    if (!transcript_) return;
-    for (const MqttMessage& m : messages) {
-        std::string payload = Transcript::escape(m.payload);
-        for (size_t at; (at = payload.find("<22>")) != std::string::npos;) payload.replace(at, 4, "\"");
-        transcript_->line("MQTT", m.topic + " " + payload);
-    }
-}
-
-MqttFeed* SimPlatform::mqtt() {
-    const MqttSettings& settings = config_.conf.mqtt;
-    if (!mqtt_ && !settings.host.empty()) {
-        mqtt_ = std::make_unique<MqttFeed>(settings.topic, settings.homeAssistant);
-        publish(mqtt_->connected());
-    }
-    return mqtt_.get();
+// Nothing is started and nothing is sent: each outlet writes down what it
+// would do (RUN, MQTT), in the order a call reaches them, one line each.
+void SimPlatform::buildOutlets(Feed& feed) {
+    feed.subscribe(callCommandTranscript(config_.conf.callCommand, transcript_.get()));
+    feed.subscribe(mqttTranscript(config_.conf.mqtt, transcript_.get()));
 }
 
 void SimPlatform::shutdown() {
     files_->closeAll();
-    if (mqtt_) publish(mqtt_->ending());
+    feed_.finish(0);
 }

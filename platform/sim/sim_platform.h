@@ -15,7 +15,7 @@
 #include "line/sim_date_time.h"
 #include "line/transcript.h"
 #include "platform/backend.h"
-#include "platform/mqtt/mqtt_feed.h"
+#include "platform/feed/feed.h"
 #include "platform/settings/korvel_conf.h"
 
 // Thrown from a poll or wait when the run reaches its `until` time.
@@ -123,10 +123,14 @@ public:
     int programArchiveBit() override { return archiveBit_ ? 1 : 0; }
     bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
-    void reportCall(const dos::CallReport& call) override;
-    void reportRinging(bool ringing) override;
-    bool lineStateWanted() override;
-    void reportLineState(const dos::LineState& state) override;
+    void reportCall(const dos::CallReport& call) override { feed_.call(call); }
+    void reportRinging(bool ringing) override { feed_.ringing(ringing); }
+    void reportCaller(const dos::CallerReport& caller) override { feed_.caller(caller); }
+    void reportScreening(const dos::ScreeningReport& screening) override { feed_.screening(screening); }
+    bool lineStateWanted() override { return feed_.lineStateWanted(); }
+    void reportLineState(const dos::LineState& state) override { feed_.lineState(state); }
+    // Where the call service's events go; a test may subscribe an outlet of its own.
+    Feed& feed() { return feed_; }
     const dos::MachineSettings& machineSettings() override { return config_.conf.machine; }
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override { signalExitNote_ = text; }
@@ -149,11 +153,9 @@ private:
     long long wallOffset_ = 0;
     long long startOfDayMicros_ = 0;
     std::unique_ptr<Transcript> transcript_;
-    // What would be published, while the settings name a broker; made at the
-    // first report, as the real link connects then.
-    std::unique_ptr<MqttFeed> mqtt_;
-    void publish(const MqttMessages& messages);
-    MqttFeed* mqtt();
+    // The simulated forms of the outlets the scenario's settings ask for,
+    // subscribed to the feed when it is first used.
+    void buildOutlets(Feed& feed);
     std::unique_ptr<DosFiles> files_;
     std::multimap<std::pair<long long, long long>, std::function<void()>> events_;
     long long eventSeq_ = 0;
@@ -166,4 +168,6 @@ private:
     ServiceRecord service_;
     std::string signalExitNote_;  // no signal ends a simulated run; kept for tests
     bool displayEnded_ = false;   // the program's screen was shown and put away again
+    // After the transcript, which its outlets write into.
+    Feed feed_{[this] { return FeedTime{now_, wallMicros(), 0}; }, [this](Feed& feed) { buildOutlets(feed); }};
 };

@@ -10,22 +10,17 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <type_traits>
+#include <variant>
 #include <iterator>
 
+#include "base/host_file.h"
 #include "platform/settings/listen_address.h"
 #include "platform/web/web_command.h"
 
 namespace {
-constexpr size_t PASSWORD_LIMIT = 4096;
-
-std::string timeText(const char* format) {
-    time_t now = time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char text[32];
-    strftime(text, sizeof text, format, &tm);
-    return text;
-}
+// A certificate with its chain, or a key, is a few KiB; a bundle a little more.
+constexpr size_t TLS_FILE_LIMIT = 1u << 20;
 
 long long monotonicSecondsNow() {
     timespec t{};
@@ -34,48 +29,22 @@ long long monotonicSecondsNow() {
 }
 }  // namespace
 
-std::string localTimeText() { return timeText("%Y-%m-%dT%H:%M:%S"); }
-std::string localDateText() { return timeText("%Y-%m-%d"); }
+std::string localTimeOf(const FeedTime& at) {
+    time_t local = static_cast<time_t>(at.wallMicros / 1000000 + at.utcOffsetSeconds);
+    std::tm tm{};
+    gmtime_r(&local, &tm);
+    char text[32];
+    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+    return text;
+}
 
-bool readWebPassword(const std::string& path, std::string& password, std::string& why) {
-    // Opened without waiting, so that a FIFO put there is refused, not waited on.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "it is not a regular file";
-        ::close(fd);
-        return false;
-    }
-    if (st.st_size > static_cast<off_t>(PASSWORD_LIMIT)) {
-        why = "it is larger than 4 KiB";
-        ::close(fd);
-        return false;
-    }
-    std::string text(PASSWORD_LIMIT + 1, '\0');
-    size_t got = 0;
-    for (;;) {
-        ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0 || (got += static_cast<size_t>(n)) >= text.size()) break;
-    }
-    ::close(fd);
-    text.resize(std::min(got, PASSWORD_LIMIT));
-    size_t end = text.find_first_of("\r\n");
-    password = text.substr(0, end);
-    if (password.empty()) {
-        why = "its first line is empty";
-        return false;
-    }
-    return true;
+std::string localDateText() {
+    time_t now = time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[16];
+    strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    return text;
 }
 
 std::string configurationInUse(const std::string& fallback) {
@@ -126,9 +95,17 @@ std::shared_ptr<WebOutlet> WebOutlet::open(const WebSettings& settings, const We
         return nullptr;
     }
     std::string password;
-    if (!settings.passwordFile.empty() && !readWebPassword(settings.passwordFile, password, why)) {
+    if (!settings.passwordFile.empty() && !readPasswordFile(settings.passwordFile, password, why)) {
         problem = "korvel: web: the password file " + settings.passwordFile + " cannot be read: " + why;
         return nullptr;
+    }
+    // OpenSSL opens them by name itself: looked at first, as every file korvel opens.
+    for (const std::string* file : {&settings.tlsCertFile, &settings.tlsKeyFile}) {
+        if (file->empty()) continue;
+        if (std::string trouble = fileForLibraryTrouble(*file, TLS_FILE_LIMIT); !trouble.empty()) {
+            problem = "korvel: web: " + *file + ": " + trouble;
+            return nullptr;
+        }
     }
     if (!address.loopback && password.empty()) {
         problem = "korvel: web: [web] listen " + settings.listen + " is not a loopback address and needs a password";
@@ -162,18 +139,31 @@ std::shared_ptr<WebOutlet> WebOutlet::open(const WebSettings& settings, const We
     return outlet;
 }
 
-WebOutlet::~WebOutlet() { finish(0); }
-
-void WebOutlet::ringing(bool ringing) { state_->ringing(ringing, localTimeText()); }
-void WebOutlet::caller(const dos::CallerReport& caller) { state_->caller(caller, localTimeText()); }
-void WebOutlet::screening(const dos::ScreeningReport& screening) {
-    state_->screening(screening, localTimeText());
+WebOutlet::~WebOutlet() {
+    if (server_) server_->stop(0);
 }
-void WebOutlet::call(const dos::CallReport& call) { state_->call(call); }
-void WebOutlet::lineState(const dos::LineState& state) { state_->lineState(state); }
+
+void WebOutlet::take(const FeedEvent& event) {
+    std::visit(
+        [this](const auto& e) {
+            using Event = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<Event, RingingEvent>)
+                state_->ringing(e.ringing, localTimeOf(e.at));
+            else if constexpr (std::is_same_v<Event, CallerEvent>)
+                state_->caller(e.caller, localTimeOf(e.at));
+            else if constexpr (std::is_same_v<Event, ScreeningEvent>)
+                state_->screening(e.screening, localTimeOf(e.at));
+            else if constexpr (std::is_same_v<Event, CallEvent>)
+                state_->call(e.call);
+            else if constexpr (std::is_same_v<Event, LineStateEvent>)
+                state_->lineState(e.state);
+        },
+        event);
+}
+
 void WebOutlet::status(const std::string& line) { state_->status(line); }
 void WebOutlet::warning(const std::string& line) { state_->warning(line); }
 
-void WebOutlet::finish(double grace) {
-    if (server_) server_->stop(grace);
-}
+// The clients are let go at once; what is left of their threads has the grace.
+void WebOutlet::beginFinish() { state_->close(); }
+void WebOutlet::awaitFinish(double seconds) { server_->stop(seconds); }

@@ -1,12 +1,14 @@
-// The web page as an outlet of a call: it takes the call service's reports
-// as they come (web_state.h) and serves them (web_server.h) on threads of
-// its own. Taking a report never waits for the page's clients.
+// The web page as an outlet of a call: it reads the feed's events
+// (web_state.h) and serves them (web_server.h) on threads of its own.
+// Taking an event never waits for the page's clients. Beside the feed it
+// hears what the service manager is told (the status line, the warnings),
+// which tells of a port that is missing and why.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/feed/outlet.h"
 #include "platform/settings/korvel_conf.h"
 #include "platform/web/web_server.h"
 #include "platform/web/web_state.h"
@@ -17,24 +19,21 @@ struct WebPlaces {
     std::string configuration;  // the configuration monitoring reads, for the dry run of its week
 };
 
-class WebOutlet {
+class WebOutlet : public Outlet {
 public:
     // The page korvel.conf's [web] asks for, listening; nullptr when it asks
     // for none, or with `problem` (one line) when it cannot be served.
     static std::shared_ptr<WebOutlet> open(const WebSettings& settings, const WebPlaces& places,
                                            std::string& problem);
-    ~WebOutlet();
+    ~WebOutlet() override;
 
-    void ringing(bool ringing);
-    void caller(const dos::CallerReport& caller);
-    void screening(const dos::ScreeningReport& screening);
-    void call(const dos::CallReport& call);
-    void lineState(const dos::LineState& state);
+    void take(const FeedEvent& event) override;
+    bool wantsLineState() const override { return true; }
+    void beginFinish() override;
+    void awaitFinish(double seconds) override;
+
     void status(const std::string& line);
     void warning(const std::string& line);
-    // The end of the program: the clients are let go, the threads given up
-    // to `grace` seconds; once.
-    void finish(double grace);
 
     int port() const { return server_->port(); }
     const WebState& state() const { return *state_; }
@@ -46,12 +45,9 @@ private:
     std::shared_ptr<WebServer> server_;
 };
 
-// The local time now, "2026-12-26T09:15:02", and today's date.
-std::string localTimeText();
+// An event's local time, "2026-12-26T09:15:02".
+std::string localTimeOf(const FeedTime& at);
 std::string localDateText();
-// A password file's first line; false with why when it cannot be had: it
-// must be a regular file of at most 4 KiB.
-bool readWebPassword(const std::string& path, std::string& password, std::string& why);
 // The configuration monitoring reads: the /C: switch of this process's
 // command line when it has one, otherwise `fallback`; its name matched to
 // the directory's ignoring case, as the program's file services match it.

@@ -35,6 +35,8 @@ holds_bytes settings_file '[line]\nring-source = "word"\n'   # a case of the set
 { printf '\001'; cat "$source_dir/examples/blocked.txt"; } >"$out/list"
 holds screening_list "$out/list"                            # an example list, for country 1
 holds_bytes screening_list '\002555-1234x'                  # a line of the list reader's tests, for country 44
+python3 -c 'import sys; sys.stdout.write("[" + ".".join(["a"] * 50000) + "]\n")' >"$out/many-parts"
+holds settings_file "$out/many-parts"                        # a header of 50,000 parts
 holds config_round_trip "$source_dir/tests/scenario/week/weekdays.cfg"
 # the configurations scenarios write, with the line ends the runner gives
 # them: a `file` block, and a `config` block as korvel-sim expands it

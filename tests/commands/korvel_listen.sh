@@ -33,14 +33,16 @@ for words in "0" "soon" "30 40" "99999"; do
     esac
 done
 
-# A simulated line: RING in words, RI never changes.
+# A simulated line: RING in words, RI never changes. korvel.conf's
+# ringing-ends-after says when the call has ended, as it does for monitoring.
 cat > line.scn <<'SCN'
 cadence LL 0.5 1.0
 modem COM1 no-ri
 at +0.5 call LL 2 from 5551234 "SMITH JOHN"
 SCN
+printf '[line]\nringing-ends-after = 2\n' > korvel.conf
 set +e
-KORVEL_COM1=sim:$work/line.scn "$korvel" --listen 4 > sim.out 2> sim.err
+KORVEL_COM1=sim:$work/line.scn "$korvel" --listen 5 > sim.out 2> sim.err
 code=$?
 set -e
 [ "$code" = 0 ] || fail "the simulated line gave exit code $code: $(cat sim.out sim.err)"
@@ -48,6 +50,7 @@ grep -q '^verdict: RI did not change while the modem said RING 2 times: use ring
     fail "no words verdict: $(cat sim.out)"
 grep -q 'modem: caller number "5551234"$' sim.out || fail "the caller's number was not shown: $(cat sim.out)"
 grep -q '^  caller-id-command = "AT+VCID=1"$' sim.out || fail "no caller-ID command to use: $(cat sim.out)"
+grep -q '\] the call has ended (2 s without a ring)$' sim.out || fail "ringing-ends-after was not used: $(cat sim.out)"
 
 # korvel.conf names the port and a cadence-report command: that one is tried alone.
 printf '[ports]\nCOM1 = "sim:%s/line.scn"\n[line]\ncadence-report-command = "AT-SDR=0"\n' "$work" > korvel.conf

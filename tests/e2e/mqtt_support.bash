@@ -19,11 +19,18 @@ trap 'mqtt_cleanup; cleanup' EXIT
 broker_up() { mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" -t korvel-probe -E -W 2 ${BROKER_LOGIN:-} >/dev/null 2>&1; }
 
 # Writes the broker's configuration on a port no one listens on; with a user
-# and a password, only that login is let in.
+# and a password, only that login is let in. The port is below the machine's
+# range of ephemeral ports (above it where there is no room below): the
+# local end of every outgoing connection takes one of those, the tests'
+# own clients by the hundred, and a listener cannot have a port that one
+# of them holds.
 make_broker() {
-    local user=${1:-} password=${2:-}
+    local user=${1:-} password=${2:-} low high first=10000 count
+    read -r low high </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || { low=32768 high=60999; }
+    count=$((low - first))
+    if [ "$count" -lt 1000 ]; then first=$((high + 1)) count=$((65536 - first)); fi
     for _ in $(seq 20); do
-        BROKER_PORT=$((20000 + RANDOM % 40000))
+        BROKER_PORT=$((first + RANDOM % count))
         broker_up || break
     done
     {
@@ -42,12 +49,16 @@ make_broker() {
     } >"$WORK/broker.conf"
 }
 
-# Starts the broker (again, on the same port) and waits until it takes logins.
+# Starts the broker (again, on the same port) and waits until it takes
+# logins; a broker that ends instead (its port taken) is named at once, with
+# its log.
 start_broker() {
     mosquitto -c "$WORK/broker.conf" >>"$WORK/broker.out" 2>&1 &
     BROKER_PID=$!
-    wait_until 10 broker_up || fail "the broker did not start: $(cat "$WORK/broker.out")"
+    wait_until 10 broker_up_or_ended || true
+    broker_up || fail "the broker did not start: $(cat "$WORK/broker.out" "$WORK/broker.log" 2>/dev/null)"
 }
+broker_up_or_ended() { broker_up || ended "$BROKER_PID"; }
 
 # Kills the broker as a crash would.
 kill_broker() {

@@ -20,6 +20,11 @@ if nm -C "$korvel" | grep -E ' (runScenario|parseScenario|loadScenario|runWeek|s
   fail "korvel holds code of the scenario runner or the simulated backend"
 fi
 if nm -C "$sim" | grep -E ' (LinuxPlatform::|Terminal::|openLinuxComPort)'; then fail "korvel-sim holds code of the real backend"; fi
+# Each outlet's simulated form writes the transcript; its real one is the real backend's.
+if nm -C "$sim" | grep -E ' (MqttLink::|CallCommand::)'; then fail "korvel-sim holds the real form of an outlet"; fi
+if nm -C "$korvel" | grep -E ' (MqttTranscript::|CallCommandTranscript::)'; then
+  fail "korvel holds the simulated form of an outlet"
+fi
 
 # A path that climbs out of a folder would find a header beside the layer rules.
 if grep -rnE '#include "\.\./' "$src"/{shell,setup,config,monitor,screening,modem,ui,clock,text,platform,line,base,scenario,tools,tests}; then

@@ -34,6 +34,33 @@ korvel_layer_probe(program_includes_the_settings_file platform/settings/korvel_c
 korvel_layer_probe(program_includes_the_broker_messages platform/mqtt/mqtt_feed.h
   SEES ${KORVEL_PROGRAM_LAYERS} korvel_base korvel_platform
   EXPECT "platform/mqtt/mqtt_feed.h is the broker's messages \\(korvel_mqtt\\)")
+# Nor the feed and its outlets: they stand below the backends, which alone
+# hand them the call service's events.
+korvel_layer_probe(program_includes_the_feed platform/feed/feed.h
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_base korvel_platform
+  EXPECT "platform/feed/feed.h is the feed of a call's events \\(korvel_feed\\)")
+korvel_layer_probe(program_includes_an_outlet platform/call_command/call_command.h
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_base korvel_platform
+  EXPECT "platform/call_command/call_command.h is the call command \\(korvel_call_command\\)")
+# The feed knows no outlet, and an outlet neither another outlet nor a
+# backend: each is a folder that stands on the feed alone.
+korvel_layer_probe(feed_includes_an_outlet platform/mqtt/mqtt_feed.h
+  SEES korvel_feed korvel_platform korvel_base korvel_backend_api korvel_device_api
+  EXPECT "platform/mqtt/mqtt_feed.h is the broker's messages \\(korvel_mqtt\\), which layer_probe_feed_includes")
+get_property(call_command_sees TARGET korvel_call_command PROPERTY KORVEL_SEES)
+korvel_layer_probe(outlet_includes_another_outlet platform/mqtt/mqtt_feed.h
+  SEES ${call_command_sees}
+  EXPECT "platform/mqtt/mqtt_feed.h is the broker's messages \\(korvel_mqtt\\), which layer_probe_outlet_includes")
+get_property(mqtt_sees TARGET korvel_mqtt PROPERTY KORVEL_SEES)
+korvel_layer_probe(outlet_includes_a_backend platform/sim/sim_platform.h
+  SEES ${mqtt_sees}
+  EXPECT "platform/sim/sim_platform.h is the simulated backend \\(korvel_sim\\), which layer_probe_outlet_includes")
+# The broker's link (libmosquitto) is the real machine's alone: the
+# simulated backend, and with it korvel-sim, never reaches it.
+get_property(sim_sees TARGET korvel_sim PROPERTY KORVEL_SEES)
+korvel_layer_probe(simulated_backend_includes_the_broker_link platform/mqtt/mqtt_link.h
+  SEES ${sim_sees}
+  EXPECT "platform/mqtt/mqtt_link.h is the broker's link \\(korvel_mqtt_real\\)")
 # Every program layer, from the bottom one up, includes a header of the
 # layer above it.
 set(lower "")
@@ -91,5 +118,6 @@ add_test(NAME layers.records
           $<TARGET_FILE:korvel_setup> -
           $<TARGET_FILE:korvel_shell> shellRecord
           $<TARGET_FILE:korvel_platform> platformState
+          $<TARGET_FILE:korvel_feed> -
           $<TARGET_FILE:korvel_base> -)
 set_tests_properties(layers.records PROPERTIES LABELS layers)

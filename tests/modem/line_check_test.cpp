@@ -17,7 +17,8 @@ protected:
         LineCheckOutcome outcome;
         std::string printed;
     };
-    Run check(const std::string& scenario, const LineCheckCommands& commands, int seconds, bool noStatusLines = false) {
+    Run check(const std::string& scenario, const LineCheckCommands& commands, int seconds, bool noStatusLines = false,
+              int ringingEndsAfter = 8) {
         ScriptFile sf = readScript(scenario);
         startLine(lineSetup(sf.line));
         scheduleLineEvents(sf.line, *clock, *ports);
@@ -30,8 +31,8 @@ protected:
                            [this] { return secondsNow(); },
                            [this](double s) { sim->advanceBy(std::llround(s * 1e6)); }};
         Run run;
-        run.outcome =
-            runLineCheck(port, commands, seconds, [&run](const std::string& line) { run.printed += line + "\n"; });
+        run.outcome = runLineCheck(port, commands, seconds, ringingEndsAfter,
+                                   [&run](const std::string& line) { run.printed += line + "\n"; });
         com->close();
         return run;
     }
@@ -130,6 +131,24 @@ TEST_F(LineCheckTest, PrintsEveryEdgeAndLineWithItsTime) {
               "[   7.5 s] modem: caller number \"5551234\"\n"
               "[   7.5 s] modem: caller name \"M\xc3\xbcLLER\"\n"
               "[  15.0 s] the call has ended (8 s without a ring)\n");
+}
+
+// The call has ended once no ring came for the machine's ringing-ends-after.
+TEST_F(LineCheckTest, TheCallEndsAfterTheSecondsTheSettingsGive) {
+    const std::pair<int, const char*> cases[] = {
+        {3, "[  10.0 s] the call has ended (3 s without a ring)\n"},
+        {20, "[  27.0 s] the call has ended (20 s without a ring)\n"},
+        {40, "[  30.0 s] time is up\n"},
+    };
+    for (auto [seconds, last] : cases) {
+        Run run =
+            check("cadence LL 2.0 4.0\nat +5 call LL 1\n", lineCheckCommandsFor("", "AT+VDR=1,0"), 30, false, seconds);
+        std::string printed = run.printed;
+        EXPECT_EQ(printed.substr(printed.rfind('[')), last) << printed;
+        EXPECT_TRUE(run.outcome.callHeard);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST(ListenWords, SecondsOrNothing) {

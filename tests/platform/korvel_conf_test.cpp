@@ -1,14 +1,16 @@
 #include "platform/settings/korvel_conf.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
-#include "platform/linux/call_command.h"
+#include "platform/call_command/call_command.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/settings/settings_registry.h"
 
@@ -371,3 +373,183 @@ TEST(KorvelConf, APortAndTheCallCommandSayWhereTheyWereSet) {
 }
 
 }  // namespace
+
+// korvel.conf can name a program to run for every call: a file that
+// another user owns or may write would choose what korvel runs, so it is
+// refused, by one line that says why and how to mend it.
+TEST_F(KorvelConfLookup, ASettingsFileThatIsNotTheUsersOwnIsRefused) {
+    const fs::path conf = dir_ / "work/korvel.conf";
+    write(conf, "here");
+    const struct {
+        mode_t mode;
+        uid_t owner;  // 0: the user's own (the tests' user or root)
+        std::string message;
+    } cases[] = {
+        {0644, 0, ""},
+        {0600, 0, ""},
+        {0664, 0, "korvel: korvel.conf: refused: it is writable by its group (mode 0664): chmod go-w korvel.conf"},
+        {0646, 0, "korvel: korvel.conf: refused: it is writable by others (mode 0646): chmod go-w korvel.conf"},
+        {0666, 0,
+         "korvel: korvel.conf: refused: it is writable by its group and others (mode 0666): chmod go-w korvel.conf"},
+        {0644, 65534, "korvel: korvel.conf: refused: it belongs to "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        if (c.owner != 0 && ::geteuid() != 0) continue;  // only root can give a file away
+        ASSERT_EQ(::chmod(conf.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(conf.c_str(), c.owner != 0 ? c.owner : ::geteuid(), static_cast<gid_t>(-1)), 0);
+        try {
+            EXPECT_EQ(chosen(), "here");
+            EXPECT_EQ(c.message, "");
+        } catch (const ConfProblem& p) {
+            EXPECT_EQ(p.message.rfind(c.message, 0), 0u) << p.message;
+            EXPECT_NE(c.message, "");
+        }
+    }
+    ASSERT_EQ(::chown(conf.c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(conf.c_str(), 0666), 0);
+    fakeEnvironment()["KORVEL_CONF"] = conf.string();
+    EXPECT_THROW(chosen(), ConfProblem);
+    try {
+        chosen();
+    } catch (const ConfProblem& p) {
+        EXPECT_EQ(p.message.rfind("korvel: " + conf.string() + " (KORVEL_CONF): refused: it is writable by", 0), 0u)
+            << p.message;
+    }
+}
+
+// The same of every file the settings name that can make korvel act: the
+// call command (found on PATH as it is started), the broker's password
+// file and its CA, each with the directory that holds it, where whoever
+// may write could put a file of their own in its place.
+TEST_F(KorvelConfLookup, AFileTheSettingsNameThatCanMakeKorvelActIsTheUsersOwn) {
+    const fs::path bin = dir_ / "bin", program = bin / "on-call", secret = dir_ / "secret";
+    fs::create_directories(bin);
+    std::ofstream(program) << "#!/bin/sh\n";
+    std::ofstream(secret) << "hidden\n";
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    fakeEnvironment()["PATH"] = "/nowhere:" + bin.string();
+    const std::string place = "korvel.conf:2: ";
+    const struct {
+        std::string conf;
+        std::function<void()> make;
+        std::string message;  // its start; "" when the file is taken
+    } cases[] = {
+        {"[call-command]\ncommand = \"" + program.string() + "\"\n", [] {}, ""},
+        {"[call-command]\ncommand = \"on-call\"\n", [] {}, ""},
+        {"[call-command]\ncommand = \"not-anywhere\"\n", [] {}, ""},
+        {"[call-command]\ncommand = \"" + program.string() + "\"\n", [&] { ::chmod(program.c_str(), 0775); },
+         place + "[call-command] command \"" + program.string() +
+             "\" is refused: it is writable by its group (mode 0775): chmod go-w " + program.string()},
+        {"[call-command]\ncommand = \"on-call\"\n", [&] { ::chmod(program.c_str(), 0757); },
+         place + "[call-command] command \"on-call\" (" + program.string() +
+             ") is refused: it is writable by others (mode 0757)"},
+        {"[call-command]\ncommand = \"on-call\"\n", [&] { ::chmod(bin.c_str(), 0777); },
+         place + "[call-command] command \"on-call\" (" + program.string() + ") is refused: its directory " +
+             bin.string() + " is writable by its group and others (mode 0777): chmod go-w " + bin.string()},
+        {"[call-command]\ncommand = \"on-call\"\n", [&] { ::chmod(bin.c_str(), 01777); }, ""},
+        {"[mqtt]\npassword-file = \"" + secret.string() + "\"\n", [&] { ::chmod(secret.c_str(), 0620); },
+         place + "[mqtt] password-file \"" + secret.string() + "\" is refused: it is writable by its group"},
+        {"[mqtt]\ntls-ca-file = \"" + secret.string() + "\"\n", [&] { ::chmod(secret.c_str(), 0602); },
+         place + "[mqtt] tls-ca-file \"" + secret.string() + "\" is refused: it is writable by others"},
+        // A screening list decides whose calls are hung up on: named or
+        // beside korvel.conf, it is judged once screening is on.
+        {"[screening]\nmode = \"block-listed\"\nblock-list = \"" + secret.string() + "\"\n",
+         [&] { ::chmod(secret.c_str(), 0666); },
+         "korvel.conf:3: [screening] block-list \"" + secret.string() +
+             "\" is refused: it is writable by its group and others"},
+        {"[screening]\nblock-list = \"" + secret.string() + "\"\n", [&] { ::chmod(secret.c_str(), 0666); }, ""},
+        {"[screening]\nmode = \"allow-listed-only\"\n",
+         [&] {
+             std::ofstream(dir_ / "work/allowed.txt") << "555-0100 Ann\n";
+             ::chmod((dir_ / "work/allowed.txt").c_str(), 0646);
+         },
+         "[screening] allow-list \"allowed.txt\" is refused: it is writable by others (mode 0646): chmod go-w "
+         "allowed.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.conf);
+        ::chmod(program.c_str(), 0755);
+        ::chmod(bin.c_str(), 0755);
+        ::chmod(secret.c_str(), 0600);
+        c.make();
+        std::ofstream(dir_ / "work/korvel.conf") << c.conf;
+        try {
+            loadKorvelConf(fakeLookup);
+            EXPECT_EQ(c.message, "");
+        } catch (const ConfProblem& p) {
+            EXPECT_NE(c.message, "") << p.message;
+            EXPECT_EQ(p.message.rfind("korvel: " + c.message, 0), 0u) << p.message << "\nwanted: " << c.message;
+        }
+    }
+    ::chmod(bin.c_str(), 0755);
+    fs::remove(dir_ / "work/allowed.txt");
+    // A call command the environment names is judged alike; one owned by
+    // another user is refused whoever runs korvel.
+    fs::remove(dir_ / "work/korvel.conf");
+    ::chmod(program.c_str(), 0777);
+    fakeEnvironment()["KORVEL_ON_CALL"] = "on-call";
+    EXPECT_THROW(loadKorvelConf(fakeLookup), ConfProblem);
+    try {
+        loadKorvelConf(fakeLookup);
+    } catch (const ConfProblem& p) {
+        EXPECT_EQ(p.message.rfind("korvel: environment KORVEL_ON_CALL: [call-command] command \"on-call\" (", 0), 0u)
+            << p.message;
+    }
+    ::chmod(program.c_str(), 0755);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(program.c_str(), 65534, static_cast<gid_t>(-1)), 0);
+        try {
+            loadKorvelConf(fakeLookup);
+            ADD_FAILURE() << "a program of another user was taken";
+        } catch (const ConfProblem& p) {
+            EXPECT_NE(p.message.find("is refused: it belongs to "), std::string::npos) << p.message;
+            EXPECT_NE(p.message.find("(uid 65534), not to you or root"), std::string::npos) << p.message;
+        }
+    }
+}
+
+// A key of tens of thousands of parts, or brackets nested as deep, would
+// run the TOML library out of stack: the file is refused at that line, as
+// any text that is not TOML. Dots and brackets inside strings and
+// comments are no parts and no nesting.
+TEST(KorvelConf, AKeyOfTooManyPartsOrNestingTooDeepIsNotTOML) {
+    auto parts = [](int n, const std::string& part = "a") {
+        std::string key = part;
+        for (int i = 1; i < n; ++i) key += "." + part;
+        return key;
+    };
+    const std::string many = parts(50000);
+    const std::pair<std::string, std::string> refused[] = {
+        {"[" + many + "]\n", "korvel: k.conf:1:2: not TOML: a key of more than 32 parts"},
+        {"[[" + many + "]]\n", "korvel: k.conf:1:3: not TOML: a key of more than 32 parts"},
+        {"[line]\n\n" + many + " = 1\n", "korvel: k.conf:3:1: not TOML: a key of more than 32 parts"},
+        {"[ports] # é\nx = { " + many + " = 1 }\n", "korvel: k.conf:2:7: not TOML: a key of more than 32 parts"},
+        {"[line]\nx = " + std::string(50000, '['),
+         "korvel: k.conf:2:37: not TOML: arrays and inline tables nested "
+         "more than 32 deep"},
+        {"x = " +
+             [] {
+                 std::string t;
+                 for (int i = 0; i < 50000; ++i) t += "{a = ";
+                 return t;
+             }(),
+         "korvel: k.conf:1:165: not TOML: arrays and inline tables nested more than 32 deep"},
+        {"[" + parts(33, "\"q.q\"") + "]\n", "korvel: k.conf:1:2: not TOML: a key of more than 32 parts"},
+    };
+    for (const auto& [text, message] : refused) EXPECT_EQ(problemOf(text), message) << text.substr(0, 60);
+    const std::string taken[] = {
+        "[" + parts(32) + "]\n",
+        "[line]\nwords-log = \"" + many + "\"\n",
+        "[line]\nwords-log = '" + many + "'\n",
+        "[line]\nwords-log = \"\"\"\n" + many + "\n[" + many + "]\n\"\"\"\n",
+        "# " + many + " [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\n",
+        "\"" + many + "\" = 1\n",
+        "x = [" + std::string(31, '[') + std::string(32, ']') + "\n",
+    };
+    for (const std::string& text : taken) {
+        std::string problem = problemOf(text);
+        EXPECT_EQ(problem.find("more than 32"), std::string::npos) << problem;
+    }
+}

@@ -22,6 +22,9 @@ TEST(PortReason, EachReasonInOneLineWithTheDevice) {
     locked.holder = 4321;
     locked.holderName = "minicom";
     locked.lockFile = "/var/lock/LCK..ttyACM0";
+    PortFailure notALock = failure(PortStatus::HELD);
+    notALock.lockFile = "/var/lock/LCK..ttyACM0";
+    notALock.lockTrouble = "the lock file /var/lock/LCK..ttyACM0 is a FIFO, not a lock";
     PortFailure viaLink = failure(PortStatus::NO_DEVICE);
     viaLink.device = "/dev/serial/by-id/usb-Modem-if00";
     viaLink.canonical = "/dev/ttyACM0";
@@ -39,6 +42,8 @@ TEST(PortReason, EachReasonInOneLineWithTheDevice) {
         {rootOnly, "COM2 is /dev/ttyACM0: permission denied; the user needs read and write access to it"},
         {locked, "COM2 is /dev/ttyACM0: held by process 4321 (minicom), according to /var/lock/LCK..ttyACM0"},
         {failure(PortStatus::HELD), "COM2 is /dev/ttyACM0: in use by another program"},
+        {notALock,
+         "COM2 is /dev/ttyACM0: it cannot be locked: the lock file /var/lock/LCK..ttyACM0 is a FIFO, not a lock"},
         {failure(PortStatus::NOT_SERIAL), "COM2 is /dev/ttyACM0: not a serial device"},
         {settings,
          "COM2 is /dev/ttyACM0: it would not take 1200 bit/s, 8 data bits, no parity, 1 stop bit (Invalid argument)"},

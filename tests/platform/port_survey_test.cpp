@@ -52,6 +52,8 @@ TEST(PortSurvey, OneLinePerPortWithTheDeviceTheReasonAndTheState) {
     uucpLocked.lockFile = "/var/lock/LCK..ttyACM0";
     PortSurvey flocked = device("/dev/ttyACM0", false);
     flocked.holder = 77;
+    PortSurvey notALock = device("/dev/ttyACM0", false);
+    notALock.lockTrouble = "the lock file /var/lock/LCK..ttyACM0 is a FIFO, not a lock";
     PortSurvey stable = found;
     stable.stableName = "/dev/serial/by-id/usb-Modem-if00";
     PortSurvey none;
@@ -93,6 +95,9 @@ TEST(PortSurvey, OneLinePerPortWithTheDeviceTheReasonAndTheState) {
          "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, locked by process 4321 "
          "(minicom) in /var/lock/LCK..ttyACM0"},
         {flocked, "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, locked by process 77"},
+        {notALock,
+         "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, cannot be locked: the lock file "
+         "/var/lock/LCK..ttyACM0 is a FIFO, not a lock"},
         {stable,
          "COM1  /dev/ttyACM0  (the 1st serial port found)  exists, may be opened, not locked; stable name "
          "/dev/serial/by-id/usb-Modem-if00"},
@@ -164,6 +169,8 @@ TEST(PortSurvey, APortIsUsableWhenNothingKeepsTheProgramOffItAndAProbeWasAnswere
     denied.mayOpen = false;
     PortSurvey locked = clear;
     locked.holder = 4321;
+    PortSurvey notALock = clear;
+    notALock.lockTrouble = "the lock file /var/lock/LCK..ttyACM0 is a directory, not a lock";
     PortSurvey none;
     PortSurvey sim;
     sim.target = {ComTarget::SIM, "line.scn", true, ""};
@@ -189,6 +196,7 @@ TEST(PortSurvey, APortIsUsableWhenNothingKeepsTheProgramOffItAndAProbeWasAnswere
         {"a plain file", plainFile, false, false},
         {"permission denied", denied, false, false},
         {"locked", locked, false, false},
+        {"something of the lock's name that is no lock", notALock, false, false},
         {"no device", none, false, false},
         {"a simulated line", sim, true, true},
         {"a simulated line without its file", simMissing, false, false},

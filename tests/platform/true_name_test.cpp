@@ -67,8 +67,15 @@ TEST_F(TrueName, NothingOutsideTheSimulatedDiskIsReached) {
         dos::FindData found;
         EXPECT_FALSE(dos::findFirst(name, 0x23, found)) << name;
     }
-    EXPECT_EQ(dos::trueName("OUT"), "/etc/hostname");
-    EXPECT_THROW(dos::fileOpen(dos::trueName("OUT"), dos::FileMode::Input), RuntimeError);
+    for (const char* name : {"OUT", "\\OUT"}) {
+        try {
+            dos::trueName(name);
+            ADD_FAILURE() << name << " has a true name outside the disk";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number, ERR_PATH_NOT_FOUND) << name;
+        }
+    }
+    EXPECT_THROW(dos::fileOpen("OUT", dos::FileMode::Input), RuntimeError);
 }
 
 // Links inside the simulated disk that lead out of it are not followed:

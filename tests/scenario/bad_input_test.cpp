@@ -242,4 +242,39 @@ TEST_F(ScenarioRun, TheProgramsFilesStayInTheWorkingDirectory) {
     EXPECT_FALSE(fs::exists(fs::path(dir).parent_path().parent_path() / "OUTSIDE.CFG"));
 }
 
+// A configuration that a link leads out of the working directory with is a
+// path not found, as any other name that leaves it, and so is one whose
+// directory is not there when it is saved. A configuration that is not
+// there at all is no error: the defaults are used, and a save writes it.
+TEST_F(ScenarioRun, AConfigurationOutsideTheDiskIsAPathNotFound) {
+    std::string outside = scratchDirectory("ScenarioRun.OutsideConfig");
+    const std::string secret = "COMPORT= 3 \r\n";
+    std::ofstream(outside + "/TOLVERN.CFG") << secret;
+    const std::string save = "at +1 key C\nat +2 key 0\nuntil +10\n";
+    const struct {
+        std::string scenario;
+        bool linked;
+        bool error;
+    } cases[] = {
+        {"until +10\n", true, true},
+        {save, true, true},
+        {"args /C:NODIR\\X.CFG\n" + save, false, true},
+        {save, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        fs::remove(dir + "/TOLVERN.CFG");
+        if (c.linked) {
+            ASSERT_EQ(::symlink((outside + "/TOLVERN.CFG").c_str(), (dir + "/TOLVERN.CFG").c_str()), 0);
+        }
+        std::string transcript = run(c.scenario);
+        EXPECT_EQ(transcript.find("ERR \"Error # 76 ") != std::string::npos, c.error) << transcript;
+        EXPECT_EQ(transcript.find("EXIT 1\n") != std::string::npos, c.error) << transcript;
+        EXPECT_EQ(transcript.find("Error # 53"), std::string::npos) << transcript;
+    }
+    EXPECT_EQ(read("TOLVERN.CFG").substr(0, 8), "COMPORT=");
+    std::ifstream in(outside + "/TOLVERN.CFG", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), secret);
+}
+
 }  // namespace

@@ -129,6 +129,14 @@ void MqttBroker::kill() {
     pid_ = -1;
 }
 
+void MqttBroker::pause() {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void MqttBroker::resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 MqttReader::MqttReader(int port, const std::string& user, const std::string& password) {
     std::call_once(libraryReady, [] { mosquitto_lib_init(); });
     mosq_ = mosquitto_new(nullptr, true, this);

@@ -27,6 +27,10 @@ public:
     bool start();
     // Killed at once, as a crash would end it.
     void kill();
+    // Stopped, as a broker that hangs: its connections stay open, and it
+    // reads nothing and answers nothing until it goes on.
+    void pause();
+    void resume();
 
 private:
     std::string dir_;

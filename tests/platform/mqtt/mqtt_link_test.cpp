@@ -1,9 +1,12 @@
 // The link against a real broker on loopback.
-#include "platform/linux/mqtt_link.h"
+#include "platform/mqtt/mqtt_link.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
 
 #include "platform/settings/korvel_conf.h"
@@ -118,14 +121,118 @@ TEST_F(MqttLinkTest, ABrokerThatIsDownOrGoesAwayGetsEverythingInOrderOnceBack) {
     link->finish(2);
 }
 
-TEST_F(MqttLinkTest, TheQueueKeepsTheNewestAndTheEndSaysHowManyWereDropped) {
-    std::shared_ptr<MqttLink> link = MqttLink::start(options());                  // the broker never comes
-    for (int rings = 1; rings <= 600; ++rings) link->call(callWithRings(rings));  // a call and a state each
+// Each call comes with its state: the state waits once however many came,
+// so only calls count against the calls' bound, and the end's "offline"
+// pushes none out.
+TEST_F(MqttLinkTest, ABrokerNeverReachedKeepsTheNewestCallsAndTheEndSaysHowManyWereDropped) {
+    std::shared_ptr<MqttLink> link = MqttLink::start(options());                   // the broker never comes
+    for (int rings = 1; rings <= 1200; ++rings) link->call(callWithRings(rings));  // a call and a state each
     EXPECT_EQ(link->dropped(), 200u);
-    link->finish(0);  // status offline pushes out one more
+    link->finish(0);
+    EXPECT_EQ(link->dropped(), 200u);
     std::string report = link->endReport();
-    EXPECT_NE(report.find("201 messages dropped"), std::string::npos) << report;
+    EXPECT_NE(
+        report.find("korvel: MQTT: 200 calls dropped while the broker could not be reached (at most 1000 wait)\n"),
+        std::string::npos)
+        << report;
     EXPECT_NE(report.find("never reached"), std::string::npos) << report;
+}
+
+// The calls made while the broker was down all come once it is back, in
+// order, up to the calls' bound; beyond it the newest. The ringing and the
+// state come as they stand.
+TEST_F(MqttLinkTest, CallsMadeWhileTheBrokerWasDownArriveOnceBackTheNewestWhenTooMany) {
+    struct {
+        int calls;
+        int firstKept;
+        const char* report;
+    } const cases[] = {
+        {420, 1, ""},
+        {1200, 201, "korvel: MQTT: 200 calls dropped while the broker could not be reached (at most 1000 wait)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calls);
+        broker->kill();
+        std::shared_ptr<MqttLink> link = MqttLink::start(options());
+        link->lineState(monitoring());
+        for (int rings = 1; rings <= c.calls; ++rings) {
+            link->ringing(true);
+            link->ringing(false);
+            link->call(callWithRings(rings));
+        }
+        ASSERT_TRUE(broker->start());
+        MqttReader reader(broker->port());
+        ASSERT_TRUE(reader.subscribed());
+        link->retryNow();
+        ASSERT_TRUE(reader.waitFor(
+            [&](const MqttMessages& m) {
+                std::vector<int> rings = ringsOfCalls(m);
+                return !rings.empty() && rings.back() == c.calls;
+            },
+            20));
+        std::vector<int> expected;
+        for (int rings = c.firstKept; rings <= c.calls; ++rings) expected.push_back(rings);
+        MqttMessages got = reader.received();
+        EXPECT_EQ(ringsOfCalls(got), expected);
+        // The ringing and the state as they stand come first, then the calls.
+        EXPECT_EQ(payloadsOf(got, "korvel/ringing"), std::vector<std::string>{"OFF"});
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.front().topic, "korvel/status");
+        EXPECT_EQ(Json::parse(payloadsOf(got, "korvel/state").front())["last-call"]["rings"], c.calls);
+        link->finish(2);
+        EXPECT_EQ(link->endReport(), c.report);
+    }
+}
+
+// A broker that hangs with the connection open takes nothing and answers
+// nothing: the library is handed only its window of messages, the calls
+// wait on their own bound, and once the broker goes on, all that waited
+// comes, in order.
+TEST_F(MqttLinkTest, ABrokerThatTakesNothingLeavesTheLibraryItsWindowAndTheCallsTheirBound) {
+    ASSERT_TRUE(broker->start());
+    MqttReader reader(broker->port());
+    ASSERT_TRUE(reader.subscribed());
+    std::shared_ptr<MqttLink> link = MqttLink::start(options());
+    ASSERT_TRUE(link->waitConnected(5));
+    link->lineState(monitoring());
+    ASSERT_TRUE(reader.waitFor([](const MqttMessages& m) { return !payloadsOf(m, "korvel/state").empty(); }));
+    broker->pause();
+    for (int rings = 1; rings <= 1200; ++rings) link->call(callWithRings(rings));
+    ASSERT_TRUE(link->waitInFlight(MqttLink::IN_FLIGHT_LIMIT, 5));
+    EXPECT_EQ(link->inFlight(), MqttLink::IN_FLIGHT_LIMIT);
+    // The window holds calls and states: the calls beyond it and the bound went.
+    size_t dropped = link->dropped();
+    EXPECT_GE(dropped, 200 - MqttLink::IN_FLIGHT_LIMIT);
+    EXPECT_LE(dropped, 200u);
+    broker->resume();
+    ASSERT_TRUE(reader.waitFor(
+        [](const MqttMessages& m) {
+            std::vector<int> rings = ringsOfCalls(m);
+            return !rings.empty() && rings.back() == 1200;
+        },
+        20));
+    std::vector<int> rings = ringsOfCalls(reader.received());
+    EXPECT_EQ(rings.size() + dropped, 1200u);
+    EXPECT_TRUE(std::is_sorted(rings.begin(), rings.end()));
+    link->finish(2);
+    EXPECT_NE(link->endReport().find(std::to_string(dropped) + " calls dropped"), std::string::npos)
+        << link->endReport();
+}
+
+// Connected with nothing to send, the thread sleeps until the keep-alive's
+// sign of life is due, not a second at a time.
+TEST_F(MqttLinkTest, AnIdleLinkSleepsUntilItsKeepAliveIsDue) {
+    ASSERT_TRUE(broker->start());
+    MqttLink::Options o = options();
+    o.keepalive = 60;
+    std::shared_ptr<MqttLink> link = MqttLink::start(o);
+    ASSERT_TRUE(link->waitConnected(5));
+    link->lineState(monitoring());
+    link->call(callWithRings(2));
+    double sleep = link->waitAsleep(5);
+    EXPECT_GT(sleep, 50) << "the thread wakes every " << sleep << " s";
+    EXPECT_LE(sleep, 60);
+    link->finish(2);
 }
 
 TEST_F(MqttLinkTest, AProblemOnlyTheUserCanMendIsSaidOnceAndAgainAtTheEnd) {
@@ -170,24 +277,36 @@ TEST_F(MqttLinkTest, AProblemOnlyTheUserCanMendIsSaidOnceAndAgainAtTheEnd) {
     }
 }
 
-TEST(MqttLinkOpen, NoHostIsNoLinkAndAPasswordFileMustBeReadable) {
+TEST(MqttLinkOpen, NoHostIsNoLinkAndThePasswordFileIsReadByTheLinksThread) {
     std::string dir = scratchDirectory("mqtt_open");
     MqttSettings settings;
-    std::string problem;
-    EXPECT_EQ(openMqttLink(settings, problem), nullptr);
-    EXPECT_EQ(problem, "");
+    EXPECT_EQ(openMqttLink(settings), nullptr);
     settings.host = "127.0.0.1";
     settings.port = 1;  // nothing listens there; the link is not waited for
+    settings.clientId = "korvel-test";
     settings.username = "korvel";
+    // A FIFO would hold up whoever opens it: the link's thread looks at it
+    // and refuses it, and the caller has its link at once.
+    settings.passwordFile = dir + "/fifo";
+    ASSERT_EQ(::mkfifo(settings.passwordFile.c_str(), 0600), 0);
+    std::shared_ptr<MqttLink> link = openMqttLink(settings);
+    ASSERT_NE(link, nullptr);
+    std::string notice = link->waitForNotice(5);
+    EXPECT_EQ(notice,
+              "korvel: MQTT: the password file " + dir + "/fifo cannot be read: it is a FIFO, not a regular file\n");
+    link->finish(0);
+    EXPECT_NE(link->endReport().find(notice), std::string::npos) << link->endReport();
     settings.passwordFile = dir + "/missing";
-    EXPECT_EQ(openMqttLink(settings, problem), nullptr);
-    EXPECT_EQ(problem,
+    link = openMqttLink(settings);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->waitForNotice(5),
               "korvel: MQTT: the password file " + dir + "/missing cannot be read: No such file or directory\n");
+    link->finish(0);
     std::ofstream(dir + "/password") << "s3cret\r\n";
     settings.passwordFile = dir + "/password";
-    std::shared_ptr<MqttLink> link = openMqttLink(settings, problem);
+    link = openMqttLink(settings);
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(problem, "");
+    EXPECT_EQ(link->waitForNotice(0.3), "");
     link->finish(0);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/linux/call_command.h"
+#include "platform/call_command/call_command.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -70,34 +70,76 @@ CallCommand::CallCommand(std::string command, std::string setBy)
 void CallCommand::run(const dos::CallVariables& variables) {
     reap();
     if (command_.empty()) return;
+    if (running_.size() >= RUNNING_LIMIT) {
+        noticeDue_ = noticeDue_ || notStarted_ == 0;
+        ++notStarted_;
+        return;
+    }
     pid_t pid = 0;
     if (int error = spawnDetached(command_, variables, pid)) {
         ++failures_;
         lastError_ = error;
         return;
     }
-    running_.push_back(pid);
+    std::string callTime;
+    for (const auto& [name, value] : variables)
+        if (name == "KORVEL_CALL_TIME") callTime = value;
+    running_.push_back({pid, callTime});
 }
 
 void CallCommand::reap() {
     // Only the commands started here are collected, each by its own id, so
     // that no other child of the program is taken from whoever waits for it.
-    for (size_t i = 0; i < running_.size();) {
-        pid_t done = ::waitpid(running_[i], nullptr, WNOHANG);
-        if (done == running_[i] || (done < 0 && errno == ECHILD)) {
-            running_[i] = running_.back();
-            running_.pop_back();
-        } else {
-            ++i;
-        }
-    }
+    std::erase_if(running_, [](const Run& run) {
+        pid_t done = ::waitpid(run.pid, nullptr, WNOHANG);
+        return done == run.pid || (done < 0 && errno == ECHILD);
+    });
 }
 
-std::string CallCommand::failureReport() const {
-    if (failures_ == 0) return "";
-    return "korvel: the call command " + command_ + " (" + setBy_ + ") could not be started" +
-           (failures_ > 1 ? " for " + std::to_string(failures_) + " calls" : "") + ": " + std::strerror(lastError_) +
-           "\n";
+std::vector<pid_t> CallCommand::running() const {
+    std::vector<pid_t> pids;
+    for (const Run& run : running_) pids.push_back(run.pid);
+    return pids;
+}
+
+std::string CallCommand::named() const { return "the call command " + command_ + " (" + setBy_ + ")"; }
+
+std::string CallCommand::takeNotice() {
+    if (!noticeDue_) return "";
+    noticeDue_ = false;
+    return "korvel: " + named() + " was not started for a call: " + std::to_string(RUNNING_LIMIT) +
+           " of its runs have not ended";
+}
+
+void CallCommand::take(const FeedEvent& event) {
+    if (const auto* ended = std::get_if<CallEvent>(&event)) run(dos::callVariables(ended->call));
+}
+
+std::vector<std::string> CallCommand::tend() {
+    reap();
+    std::string notice = takeNotice();
+    if (notice.empty()) return {};
+    return {notice};
+}
+
+std::string CallCommand::endReport() const {
+    auto calls = [](int n) { return std::to_string(n) + (n == 1 ? " call" : " calls"); };
+    std::string report;
+    if (failures_ > 0)
+        report += "korvel: " + named() + " could not be started" + (failures_ > 1 ? " for " + calls(failures_) : "") +
+                  ": " + std::strerror(lastError_) + "\n";
+    if (notStarted_ > 0)
+        report += "korvel: " + named() + " was not started for " + calls(notStarted_) + ": " +
+                  std::to_string(RUNNING_LIMIT) + " of its runs had not ended\n";
+    if (!running_.empty()) {
+        report +=
+            "korvel: " + named() + " still runs for " + calls(static_cast<int>(running_.size())) + ", left running:";
+        for (size_t i = 0; i < running_.size(); ++i)
+            report += std::string(i == 0 ? " " : ", ") + "process " + std::to_string(running_[i].pid) +
+                      (running_[i].callTime.empty() ? "" : " (the call of " + running_[i].callTime + ")");
+        report += "\n";
+    }
+    return report;
 }
 
 std::string configuredCallCommand() { return korvelConf().callCommand; }
@@ -105,4 +147,10 @@ std::string configuredCallCommand() { return korvelConf().callCommand; }
 std::string callCommandSetBy() {
     SettingOrigin origin = installedConf().origin("call-command", "command");
     return origin.kind == SettingOrigin::FILE ? origin.where : "KORVEL_ON_CALL";
+}
+
+std::shared_ptr<Outlet> callCommandOutlet() {
+    std::string command = configuredCallCommand();
+    if (command.empty()) return nullptr;
+    return std::make_shared<CallCommand>(command, callCommandSetBy());
 }

@@ -4,7 +4,7 @@
 // the start returned at once, that nothing was waited for, and that the
 // ended command is collected. Nothing sleeps: every wait is on a FIFO or on
 // the child's end.
-#include "platform/linux/call_command.h"
+#include "platform/call_command/call_command.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -133,7 +133,7 @@ TEST_F(CallCommandTest, StartsAtOnceWithTheCallInItsEnvironmentAndIsCollectedAft
     command.reap();
     EXPECT_TRUE(command.running().empty());
     EXPECT_TRUE(collected(pid));
-    EXPECT_EQ(command.failureReport(), "") << "a command that fails (exit 3) is no failure to start";
+    EXPECT_EQ(command.endReport(), "") << "a command that fails (exit 3) is no failure to start";
 }
 
 TEST_F(CallCommandTest, GetsNoTerminalNoDescriptorOfTheProgramItsOwnSessionAndDefaultSignals) {
@@ -212,10 +212,10 @@ TEST(CallCommand, ACommandThatCannotBeStartedChangesNothingAndIsReportedOnce) {
         CallCommand command(name);
         command.run(CALL);
         EXPECT_TRUE(command.running().empty()) << name;
-        EXPECT_EQ(command.failureReport(), std::string("korvel: the call command ") + name +
-                                               " (KORVEL_ON_CALL) could not be started: " + reason + "\n");
+        EXPECT_EQ(command.endReport(), std::string("korvel: the call command ") + name +
+                                           " (KORVEL_ON_CALL) could not be started: " + reason + "\n");
         command.run(CALL);
-        EXPECT_NE(command.failureReport().find(" for 2 calls: "), std::string::npos) << command.failureReport();
+        EXPECT_NE(command.endReport().find(" for 2 calls: "), std::string::npos) << command.endReport();
     }
 }
 
@@ -223,7 +223,81 @@ TEST(CallCommand, WithoutACommandNothingRuns) {
     CallCommand command;
     command.run(CALL);
     EXPECT_TRUE(command.running().empty());
-    EXPECT_EQ(command.failureReport(), "");
+    EXPECT_EQ(command.endReport(), "");
+}
+
+// A command that never ends, started for call after call: at most
+// RUNNING_LIMIT run at once, a call past that has its command not started
+// (said once), and those still running at the end are named. The test ends
+// them itself.
+TEST_F(CallCommandTest, AtMostSixteenRunAtOnceAndThoseLeftRunningAreNamed) {
+    std::string neverEnds = dir_ + "/never-ends";
+    std::ofstream(neverEnds) << "#!/bin/sh\nexec sleep 1000\n";
+    ::chmod(neverEnds.c_str(), 0755);
+    CallCommand command(neverEnds, "korvel.conf:2");
+    auto callAt = [](int minute) {
+        dos::CallVariables call = CALL;
+        call[3].second = "2026-12-22T09:" + std::string(minute < 10 ? "0" : "") + std::to_string(minute) + ":05";
+        return call;
+    };
+    for (int minute = 1; minute <= 17; ++minute) command.run(callAt(minute));
+    std::vector<pid_t> running = command.running();
+    ASSERT_EQ(running.size(), CallCommand::RUNNING_LIMIT);
+    const std::string named = "korvel: the call command " + neverEnds + " (korvel.conf:2)";
+    EXPECT_EQ(command.tend(),
+              std::vector<std::string>{named + " was not started for a call: 16 of its runs have not ended"});
+    command.run(callAt(18));
+    EXPECT_EQ(command.tend(), std::vector<std::string>{}) << "said once";
+    EXPECT_EQ(command.running().size(), CallCommand::RUNNING_LIMIT);
+
+    // One ends: the next call's command is started again.
+    ::kill(running[0], SIGKILL);
+    awaitEnd(running[0]);
+    command.run(callAt(19));
+    running = command.running();
+    ASSERT_EQ(running.size(), CallCommand::RUNNING_LIMIT);
+
+    command.beginFinish();
+    std::string report = command.endReport();
+    EXPECT_NE(report.find(named + " was not started for 2 calls: 16 of its runs had not ended\n"), std::string::npos)
+        << report;
+    std::string left = named + " still runs for 16 calls, left running: process " + std::to_string(running[0]) +
+                       " (the call of 2026-12-22T09:02:05), process ";
+    EXPECT_NE(report.find(left), std::string::npos) << report;
+    EXPECT_NE(report.find("process " + std::to_string(running.back()) + " (the call of 2026-12-22T09:19:05)\n"),
+              std::string::npos)
+        << report;
+    for (pid_t pid : running) {
+        ::kill(pid, SIGKILL);
+        awaitEnd(pid);
+    }
+    command.reap();
+    EXPECT_TRUE(command.running().empty());
+    for (pid_t pid : running) EXPECT_TRUE(collected(pid));
+}
+
+// The outlet starts the command for each call that has ended, and for no
+// other event.
+TEST_F(CallCommandTest, EachCallThatHasEndedStartsItOnce) {
+    CallCommand command(probe_);
+    command.take(RingingEvent{{}, true});
+    command.take(CallerEvent{{}, {"5551234", "SMITH JOHN", ""}});
+    command.take(LineStateEvent{});
+    EXPECT_TRUE(command.running().empty());
+    dos::CallReport call;
+    call.kind = "answering-machine";
+    call.cadence = "SS";
+    call.rings = 4;
+    call.time = "2026-12-22T09:30:05";
+    command.take(CallEvent{{}, call});
+    ASSERT_EQ(command.running().size(), 1u);
+    pid_t pid = command.running()[0];
+    std::string report = awaitReport();
+    EXPECT_NE(report.find("KORVEL_CALL_KIND=answering-machine\n"), std::string::npos) << report;
+    release();
+    awaitEnd(pid);
+    EXPECT_EQ(command.tend(), std::vector<std::string>{});  // collects it
+    EXPECT_TRUE(command.running().empty());
 }
 
 TEST(CallCommand, TheCommandIsKorvelOnCallWhenSetAndNotEmpty) {

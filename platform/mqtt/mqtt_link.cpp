@@ -1,23 +1,23 @@
-#include "platform/linux/mqtt_link.h"
+#include "platform/mqtt/mqtt_link.h"
 
 #include <mosquitto.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "base/host_file.h"
 #include "platform/settings/korvel_conf.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <system_error>
-#include <thread>
+
+#include "platform/feed/outlet_thread.h"
+#include "platform/settings/korvel_conf.h"
 
 namespace {
 
@@ -39,20 +39,11 @@ MqttLink::MqttLink(const Options& options)
 
 std::shared_ptr<MqttLink> MqttLink::start(const Options& options) {
     std::shared_ptr<MqttLink> link(new MqttLink(options));
-    // The signals stay with the program's own thread, where its handlers
-    // expect them: the new thread starts with all of them blocked.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    try {
-        std::thread([self = link] { self->run(); }).detach();
-        link->started_ = true;
-    } catch (const std::system_error&) {
+    if (!startOutletThread([self = link] { self->run(); })) {
         std::lock_guard lock(link->m_);
         link->noteProblem("no thread for the broker's link");
         link->stopped_ = true;
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return link;
 }
 
@@ -62,63 +53,71 @@ MqttLink::~MqttLink() {
 
 std::string MqttLink::where() const { return options_.host + ":" + std::to_string(options_.port); }
 
-void MqttLink::wake() {
+void MqttLink::enqueue(const MqttMessages& messages) {
+    if (messages.empty()) return;
+    bool keepsUp = connected_ && unacknowledged_.size() < IN_FLIGHT_LIMIT;
+    queue_.push(messages, keepsUp ? MqttQueue::Retained::EVERY : MqttQueue::Retained::LATEST);
+    // Only news wakes the thread: the same state told again is none.
     uint64_t one = 1;
     if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
     changed_.notify_all();
 }
 
-void MqttLink::enqueue(const MqttMessages& messages) {
-    for (const MqttMessage& message : messages) {
-        if (queue_.size() >= QUEUE_LIMIT) {
-            queue_.pop_front();
-            ++dropped_;
-        }
-        queue_.push_back(message);
-    }
-}
-
 void MqttLink::call(const dos::CallReport& call) {
-    {
-        std::lock_guard lock(m_);
-        if (finishing_) return;
-        enqueue(feed_.call(call));
-    }
-    wake();
+    std::lock_guard lock(m_);
+    if (!finishing_) enqueue(feed_.call(call));
 }
 
 void MqttLink::ringing(bool ringing) {
-    {
-        std::lock_guard lock(m_);
-        if (finishing_) return;
-        enqueue(feed_.ringing(ringing));
-    }
-    wake();
+    std::lock_guard lock(m_);
+    if (!finishing_) enqueue(feed_.ringing(ringing));
 }
 
 void MqttLink::lineState(const dos::LineState& state) {
-    {
-        std::lock_guard lock(m_);
-        if (finishing_) return;
-        enqueue(feed_.lineState(state));
-    }
-    wake();
+    std::lock_guard lock(m_);
+    if (!finishing_) enqueue(feed_.lineState(state));
+}
+
+void MqttLink::take(const FeedEvent& event) {
+    if (const auto* ringing = std::get_if<RingingEvent>(&event)) this->ringing(ringing->ringing);
+    if (const auto* ended = std::get_if<CallEvent>(&event)) call(ended->call);
+    if (const auto* state = std::get_if<LineStateEvent>(&event)) lineState(state->state);
+}
+
+std::vector<std::string> MqttLink::tend() {
+    std::string notice = takeNotice();
+    if (notice.empty()) return {};
+    notice.pop_back();  // its line end
+    return {notice};
+}
+
+void MqttLink::beginFinish() {
+    std::lock_guard lock(m_);
+    if (finishing_) return;
+    enqueue(feed_.ending());
+    finishing_ = true;
+    // Until the grace is known, what is on its way is waited for.
+    finishDeadline_ = INFINITY;
+    changed_.notify_all();
+}
+
+void MqttLink::awaitFinish(double seconds) {
+    beginFinish();
+    std::unique_lock lock(m_);
+    if (awaited_) return;
+    awaited_ = true;
+    finishDeadline_ = monotonicSeconds() + seconds;
+    uint64_t one = 1;
+    if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
+    changed_.notify_all();
+    // The thread may be held in a name lookup or a connection attempt that
+    // takes its own time; past the grace it is left to the process's end.
+    changed_.wait_for(lock, std::chrono::duration<double>(seconds + 0.5), [&] { return stopped_; });
 }
 
 void MqttLink::finish(double graceSeconds) {
-    {
-        std::unique_lock lock(m_);
-        if (!finishing_) {
-            enqueue(feed_.ending());
-            finishing_ = true;
-            finishDeadline_ = monotonicSeconds() + graceSeconds;
-        }
-    }
-    wake();
-    std::unique_lock lock(m_);
-    // The thread may be held in a name lookup or a connection attempt that
-    // takes its own time; past the grace it is left to the process's end.
-    changed_.wait_for(lock, std::chrono::duration<double>(graceSeconds + 0.5), [&] { return stopped_; });
+    beginFinish();
+    awaitFinish(graceSeconds);
 }
 
 void MqttLink::noteProblem(const std::string& what) {
@@ -153,9 +152,10 @@ std::string MqttLink::endReport() const {
         report += "korvel: MQTT: the broker at " + where() + " was never reached" +
                   (lastFailure_.empty() ? "" : " (" + lastFailure_ + ")") + "\n";
     size_t unsent = queue_.size();
-    if (dropped_ > 0)
-        report += "korvel: MQTT: " + std::to_string(dropped_) + " message" + (dropped_ == 1 ? "" : "s") +
-                  " dropped while the broker could not be reached (at most " + std::to_string(QUEUE_LIMIT) + " wait)\n";
+    if (size_t dropped = queue_.callsDropped(); dropped > 0)
+        report += "korvel: MQTT: " + std::to_string(dropped) + " call" + (dropped == 1 ? "" : "s") +
+                  " dropped while the broker could not be reached (at most " + std::to_string(MqttQueue::CALL_LIMIT) +
+                  " wait)\n";
     if (unsent > 0 && everConnected_)
         report += "korvel: MQTT: " + std::to_string(unsent) + " message" + (unsent == 1 ? "" : "s") +
                   " not sent before the end\n";
@@ -183,7 +183,31 @@ void MqttLink::retryNow() {
 
 size_t MqttLink::dropped() const {
     std::lock_guard lock(m_);
-    return dropped_;
+    return queue_.callsDropped();
+}
+
+size_t MqttLink::waiting() const {
+    std::lock_guard lock(m_);
+    return queue_.size();
+}
+
+size_t MqttLink::inFlight() const {
+    std::lock_guard lock(m_);
+    return unacknowledged_.size();
+}
+
+bool MqttLink::waitInFlight(size_t count, double seconds) {
+    std::unique_lock lock(m_);
+    return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                             [&] { return unacknowledged_.size() >= count; });
+}
+
+double MqttLink::waitAsleep(double seconds) {
+    std::unique_lock lock(m_);
+    bool asleep = changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+        return sleepingFor_ >= 0 && connected_ && queue_.empty() && unacknowledged_.empty();
+    });
+    return asleep ? sleepingFor_ : -1;
 }
 
 // ---- the network thread ---------------------------------------------------------------
@@ -203,18 +227,8 @@ void MqttLink::onConnect(mosquitto*, void* self, int rc) {
     link->changed_.notify_all();
     // The broker may have lost what it kept (a restart without
     // persistence): what stands now goes first, in place of every retained
-    // message still waiting for it, and the events (calls) follow in order.
-    MqttMessages now = link->feed_.connected();
-    std::deque<MqttMessage>& queue = link->queue_;
-    std::erase_if(queue, [&](const MqttMessage& waiting) {
-        return waiting.retain &&
-               std::any_of(now.begin(), now.end(), [&](const MqttMessage& m) { return m.topic == waiting.topic; });
-    });
-    queue.insert(queue.begin(), now.begin(), now.end());
-    while (queue.size() > QUEUE_LIMIT) {
-        queue.pop_back();
-        ++link->dropped_;
-    }
+    // message still waiting for it, and the calls follow in order.
+    link->queue_.connected(link->feed_.connected());
 }
 
 void MqttLink::onDisconnect(mosquitto*, void* self, int) {
@@ -227,6 +241,7 @@ void MqttLink::onPublish(mosquitto*, void* self, int mid) {
     auto* link = static_cast<MqttLink*>(self);
     std::lock_guard lock(link->m_);
     link->unacknowledged_.erase(mid);
+    link->changed_.notify_all();
 }
 
 void MqttLink::onLog(mosquitto*, void* self, int level, const char* text) {
@@ -247,16 +262,35 @@ bool MqttLink::setUp() {
     // hands a message over, and the writing is done here.
     mosquitto_threaded_set(mosq_, true);
     mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // What the library is handed is all in flight at once: none of it
+    // waits in the library's own queue, which no option bounds.
+    mosquitto_max_inflight_messages_set(mosq_, IN_FLIGHT_LIMIT);
     mosquitto_connect_callback_set(mosq_, onConnect);
     mosquitto_disconnect_callback_set(mosq_, onDisconnect);
     mosquitto_publish_callback_set(mosq_, onPublish);
     mosquitto_log_callback_set(mosq_, onLog);
     const std::string offline = "offline";
     mosquitto_will_set(mosq_, feed_.statusTopic().c_str(), static_cast<int>(offline.size()), offline.data(), 1, true);
+    if (!options_.passwordFile.empty() && options_.password.empty()) {
+        // The password is the file's first line, without its line end.
+        std::string why;
+        if (!readPasswordFile(options_.passwordFile, options_.password, why)) {
+            std::lock_guard lock(m_);
+            noteProblem("the password file " + options_.passwordFile + " cannot be read: " + why);
+            return false;
+        }
+    }
     if (!options_.username.empty())
         mosquitto_username_pw_set(mosq_, options_.username.c_str(),
                                   options_.password.empty() ? nullptr : options_.password.c_str());
     if (!options_.tlsCaFile.empty()) {
+        // The library opens the CA file as it is given: it must be a
+        // regular file of a CA's size, or the open could wait for ever.
+        if (std::string why = fileForLibraryTrouble(options_.tlsCaFile, CA_FILE_LIMIT); !why.empty()) {
+            std::lock_guard lock(m_);
+            noteProblem("the CA file " + options_.tlsCaFile + " cannot be used: " + why);
+            return false;
+        }
         // The broker's certificate is checked against the CA, and its name
         // against the host connected to.
         int rc = mosquitto_tls_set(mosq_, options_.tlsCaFile.c_str(), nullptr, nullptr, nullptr, nullptr);
@@ -303,44 +337,53 @@ void MqttLink::run() {
     changed_.notify_all();
 }
 
+// Hands the library what is due, while it holds fewer than
+// IN_FLIGHT_LIMIT messages awaiting the broker's receipt (the library
+// itself would take any number). In threaded mode publishing only queues
+// the packet and calls none of the callbacks, so it is done under the lock.
+void MqttLink::handOver() {
+    bool handed = false;
+    while (!queue_.empty() && unacknowledged_.size() < IN_FLIGHT_LIMIT) {
+        MqttMessage message = queue_.take();
+        int mid = 0;
+        int rc = mosquitto_publish(mosq_, &mid, message.topic.c_str(), static_cast<int>(message.payload.size()),
+                                   message.payload.data(), message.qos, message.retain);
+        if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_NOMEM) {
+            // Not taken now: first again once the link can take it.
+            queue_.putBack(message);
+            break;
+        }
+        if (rc != MOSQ_ERR_SUCCESS) {
+            // A message the broker could never take (too large): said, not kept.
+            noteProblem("a message on " + message.topic + " cannot be published: " + mosquitto_strerror(rc));
+            continue;
+        }
+        unacknowledged_.insert(mid);
+        handed = true;
+    }
+    if (handed) changed_.notify_all();
+}
+
 // One connection, from the socket's opening to its loss or the end. The
-// wait is on the socket and on the wake-up of a new message, and no longer
-// than a second, for the keep-alive's timing.
+// wait is on the socket and on the wake-up of a new message, and lasts
+// until the keep-alive is due: the library sends its sign of life once
+// nothing has gone out, or nothing has come in, for the keep-alive
+// interval, and is called for it only then.
 void MqttLink::session() {
     bool disconnecting = false;
+    double lastIn = monotonicSeconds(), lastOut = lastIn;
     for (;;) {
-        std::deque<MqttMessage> due;
-        bool finishing, done = false;
+        bool finishing, replyDue, done = false;
         {
             std::lock_guard lock(m_);
-            if (connected_) due.swap(queue_);
+            if (connected_ && !disconnecting) handOver();
             finishing = finishing_;
+            replyDue = !connected_ || !unacknowledged_.empty() || finishing;
             if (finishing && !disconnecting) {
-                bool delivered = queue_.empty() && due.empty() && unacknowledged_.empty();
+                bool delivered = queue_.empty() && unacknowledged_.empty();
                 // A connection still waiting for the broker's acceptance is
                 // given the grace too.
                 done = delivered || monotonicSeconds() >= finishDeadline_;
-            }
-        }
-        while (!due.empty()) {
-            const MqttMessage& message = due.front();
-            int mid = 0;
-            int rc = mosquitto_publish(mosq_, &mid, message.topic.c_str(), static_cast<int>(message.payload.size()),
-                                       message.payload.data(), message.qos, message.retain);
-            if (rc != MOSQ_ERR_SUCCESS) break;
-            if (message.qos > 0) {
-                std::lock_guard lock(m_);
-                unacknowledged_.insert(mid);
-            }
-            due.pop_front();
-        }
-        if (!due.empty()) {
-            // Not taken: back to the head of the queue, in order.
-            std::lock_guard lock(m_);
-            queue_.insert(queue_.begin(), due.begin(), due.end());
-            while (queue_.size() > QUEUE_LIMIT) {
-                queue_.pop_front();
-                ++dropped_;
             }
         }
         if (done) {
@@ -351,18 +394,52 @@ void MqttLink::session() {
 
         int sock = mosquitto_socket(mosq_);
         if (sock < 0) return;
-        pollfd fds[2] = {{sock, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0},
-                         {wakeFd_, POLLIN, 0}};
-        int timeout = finishing ? 50 : 1000;
-        if (::poll(fds, 2, timeout) < 0 && errno != EINTR) return;
+        const double keepAliveDue = std::min(lastIn, lastOut) + options_.keepalive;
+        double wait = finishing ? 0.05 : keepAliveDue - monotonicSeconds();
+        int timeout = static_cast<int>(std::ceil(std::clamp(wait, 0.0, 3600.0) * 1000));
+        // The broker's input is watched while an answer is due (its
+        // acceptance, a receipt); otherwise all it can send is the answer to
+        // the last sign of life, read when the next is due, so that an idle
+        // line wakes the thread once a keep-alive interval. The broker
+        // closing the connection, or a reset, wakes it in any case.
+        short events = static_cast<short>((replyDue || disconnecting ? POLLIN : POLLRDHUP) |
+                                          (mosquitto_want_write(mosq_) ? POLLOUT : 0));
+        pollfd fds[2] = {{sock, events, 0}, {wakeFd_, POLLIN, 0}};
+        {
+            std::lock_guard lock(m_);
+            sleepingFor_ = timeout / 1000.0;
+            changed_.notify_all();
+        }
+        int polled = ::poll(fds, 2, timeout);
+        int pollError = errno;
+        {
+            std::lock_guard lock(m_);
+            sleepingFor_ = -1;
+        }
+        if (polled < 0 && pollError != EINTR) return;
         if (fds[1].revents & POLLIN) {
             uint64_t count;
             (void)!::read(wakeFd_, &count, sizeof count);
         }
         int rc = MOSQ_ERR_SUCCESS;
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) rc = mosquitto_loop_read(mosq_, 1);
-        if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(mosq_)) rc = mosquitto_loop_write(mosq_, 1);
-        if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq_);
+        if (fds[0].revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) {
+            rc = mosquitto_loop_read(mosq_, 1);
+            lastIn = monotonicSeconds();
+        }
+        if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(mosq_)) {
+            rc = mosquitto_loop_write(mosq_, 1);
+            lastOut = monotonicSeconds();
+        }
+        if (rc == MOSQ_ERR_SUCCESS && monotonicSeconds() >= keepAliveDue) {
+            // What came meanwhile first: the answer to the last sign of life,
+            // without which the library would take the broker for gone. Then
+            // the library finds its keep-alive due too: its own marks of the
+            // last packets are never later than these.
+            rc = mosquitto_loop_read(mosq_, 1);
+            if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq_);
+            lastIn = lastOut = monotonicSeconds();
+            if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(mosq_)) rc = mosquitto_loop_write(mosq_, 1);
+        }
         if (rc != MOSQ_ERR_SUCCESS) {
             std::string reason = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
             std::lock_guard lock(m_);
@@ -373,8 +450,7 @@ void MqttLink::session() {
     }
 }
 
-std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string& problem) {
-    problem.clear();
+std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings) {
     if (settings.host.empty()) return nullptr;
     MqttLink::Options options;
     options.host = settings.host;
@@ -382,19 +458,11 @@ std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings, std::string
     options.topic = settings.topic;
     options.clientId = settings.clientId;
     options.username = settings.username;
+    options.passwordFile = settings.passwordFile;
     options.tlsCaFile = settings.tlsCaFile;
     options.homeAssistant = settings.homeAssistant;
     options.keepalive = settings.keepalive;
-    if (!settings.passwordFile.empty()) {
-        // The password is the file's first line, without its line end.
-        std::ifstream in(settings.passwordFile);
-        if (!in) {
-            problem = "korvel: MQTT: the password file " + settings.passwordFile +
-                      " cannot be read: " + std::strerror(errno) + "\n";
-            return nullptr;
-        }
-        std::getline(in, options.password);
-        if (!options.password.empty() && options.password.back() == '\r') options.password.pop_back();
-    }
     return MqttLink::start(options);
 }
+
+std::shared_ptr<Outlet> mqttOutlet(const MqttSettings& settings) { return openMqttLink(settings); }
