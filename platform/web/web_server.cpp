@@ -355,10 +355,13 @@ void serveConnection(const std::shared_ptr<Shared>& shared, int fd) {
         }
     }
     ConnectionStream stream(fd, ssl, o.writeSeconds);
+    // The first request's time runs from the connection: a client that
+    // connects and sends a byte now and then holds it no longer.
+    const double connected = monotonicSeconds();
     for (int n = 0; n < REQUESTS_PER_CONNECTION && !shared->stopping; ++n) {
-        double firstByte = monotonicSeconds() + (n == 0 ? o.requestSeconds : o.keepAliveSeconds);
+        double firstByte = n == 0 ? connected + o.requestSeconds : monotonicSeconds() + o.keepAliveSeconds;
         if (!stream.byteComes(firstByte)) break;
-        stream.beginRequest(monotonicSeconds() + o.requestSeconds, o.requestBytes);
+        stream.beginRequest((n == 0 ? connected : monotonicSeconds()) + o.requestSeconds, o.requestBytes);
         bool closed = false;
         bool last = n + 1 == REQUESTS_PER_CONNECTION;
         if (!shared->engine->serve(stream, last, closed) || closed) break;
