@@ -82,8 +82,14 @@ public:
     bool is_readable() const override { return byteComes(readDeadline_); }
     bool is_writable() const override { return waitFor(fd_, POLLOUT, monotonicSeconds() + writeSeconds_); }
 
+    // A read ran out of the request's time or bytes: the connection is done with.
+    bool outOfBounds() const { return outOfBounds_; }
+
     ssize_t read(char* ptr, size_t size) override {
-        if (readBudget_ == 0) return -1;
+        if (readBudget_ == 0) {
+            outOfBounds_ = true;
+            return -1;
+        }
         size = std::min(size, readBudget_);
         for (;;) {
             ssize_t n;
@@ -109,7 +115,10 @@ public:
                 readBudget_ -= static_cast<size_t>(n);
                 return n;
             }
-            if (!waitFor(fd_, wait, readDeadline_)) return -1;
+            if (!waitFor(fd_, wait, readDeadline_)) {
+                outOfBounds_ = true;
+                return -1;
+            }
         }
     }
 
@@ -172,6 +181,7 @@ private:
     double writeSeconds_;
     double readDeadline_ = 0;
     size_t readBudget_ = 0;
+    bool outOfBounds_ = false;
 };
 
 // cpp-httplib's request reading, routing and response writing, on streams
@@ -364,7 +374,7 @@ void serveConnection(const std::shared_ptr<Shared>& shared, int fd) {
         stream.beginRequest((n == 0 ? connected : monotonicSeconds()) + o.requestSeconds, o.requestBytes);
         bool closed = false;
         bool last = n + 1 == REQUESTS_PER_CONNECTION;
-        if (!shared->engine->serve(stream, last, closed) || closed) break;
+        if (!shared->engine->serve(stream, last, closed) || closed || stream.outOfBounds()) break;
     }
     endConnection(shared, fd, ssl);
 }
