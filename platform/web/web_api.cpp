@@ -72,6 +72,10 @@ std::string lines(const std::string& a, const std::string& b) {
     return all;
 }
 
+// What a command said went wrong: its first line, which says why (a usage
+// text after it says nothing more to the page).
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -269,7 +273,7 @@ WebResponse WebApi::calls(const WebRequest& request) {
     if (!run.started || run.timedOut || run.cut || run.exitCode != 0)
         return jsonError(503, "the history could not be read: " +
                                   (run.timedOut ? std::string("korvel --calls took too long")
-                                                : lines(run.errors, run.started ? "" : run.output)));
+                                                : firstLine(lines(run.errors, run.started ? "" : run.output))));
     Json all = Json::parse(run.output, nullptr, false);
     if (!all.is_array()) return jsonError(503, "the history could not be read: korvel --calls gave no list");
     Json matched = Json::array();
@@ -310,7 +314,7 @@ WebResponse WebApi::week() {
     if (!run.started || run.timedOut || run.exitCode != 0)
         return jsonError(503, "the dry run could not be made: " +
                                   (run.timedOut ? std::string("korvel-sim --week took too long")
-                                                : lines(run.errors, run.started ? "" : run.output)));
+                                                : firstLine(lines(run.errors, run.started ? "" : run.output))));
     std::string body = weekJson(run.output);
     std::lock_guard<std::mutex> lock(mutex_);
     week_ = {key, body};
@@ -320,9 +324,9 @@ WebResponse WebApi::week() {
 WebResponse WebApi::lists() {
     CommandResult run = options_.run(options_.korvel, {"--lists", "--format", "json"}, CommandLimits{20, 32u << 20});
     if (!run.started || run.timedOut || run.cut)
-        return jsonError(503, "the lists could not be read: " + lines(run.errors, run.output));
+        return jsonError(503, "the lists could not be read: " + firstLine(lines(run.errors, run.output)));
     Json body = Json::parse(run.output, nullptr, false);
-    if (!body.is_object()) return jsonError(503, "the lists could not be read: " + lines(run.errors, ""));
+    if (!body.is_object()) return jsonError(503, "the lists could not be read: " + firstLine(run.errors));
     return json(200, run.output);
 }
 
