@@ -94,6 +94,12 @@ if command -v mosquitto >/dev/null && command -v mosquitto_sub >/dev/null; then
 else
   echo "poll_cost.sh: mosquitto is not installed: no mqtt run" >&2
 fi
+# The idle line with the web page on and no client: its threads sleep in
+# poll() and on a condition until a connection or an event comes.
+mkdir -p "$work/web"
+printf '[web]\nlisten = "127.0.0.1:%s"\n' "$((20000 + RANDOM % 40000))" > "$work/web/korvel.conf"
+start web "KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
+names=("${names[@]:0:2}" web "${names[@]:2}")
 start ringing "KORVEL_COM1=sim:$work/ringing.scn $korvel /G:M"
 start menu "$korvel"
 start configure "$korvel"
@@ -107,7 +113,7 @@ shows menu 'Return'
 shows configure 'Return'
 tm send-keys -t bench:configure c
 shows configure 'Configuration Menu'
-for n in idle words ringing; do shows "$n" 'M O N I T O R I N G'; done
+for n in idle words web ringing; do shows "$n" 'M O N I T O R I N G'; done
 [[ " ${names[*]} " == *" mqtt "* ]] && shows mqtt 'M O N I T O R I N G'
 
 sleep 3

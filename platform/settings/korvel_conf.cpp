@@ -167,8 +167,7 @@ void checkWeb(LoadedConf& loaded) {
                              "\" is not a loopback address: other machines could reach the page, so it needs "
                              "[web] password-file");
     if (web.tlsCertFile.empty())
-        loaded.warnings.push_back({"korvel: " + place("listen") + ": warning: [web] listen \"" +
-                                       printable(web.listen) +
+        loaded.warnings.push_back({"korvel: " + place("listen") + ": warning: [web] listen \"" + printable(web.listen) +
                                        "\" without tls-cert-file: the password and the calls cross the network "
                                        "unencrypted; set TLS unless the network is trusted",
                                    0, 0, "no TLS off the loopback"});

@@ -27,10 +27,10 @@ struct MqttSettings {
 
 // The local web page of the line (docs/web.md).
 struct WebSettings {
-    std::string listen;        // "HOST:PORT"; "" : no web page
+    std::string listen;           // "HOST:PORT"; "" : no web page
     std::string user = "korvel";  // the login's user name, with password-file
-    std::string passwordFile;  // a file holding the login's password; needed off the loopback
-    std::string tlsCertFile;   // set with tlsKeyFile: HTTPS with this certificate
+    std::string passwordFile;     // a file holding the login's password; needed off the loopback
+    std::string tlsCertFile;      // set with tlsKeyFile: HTTPS with this certificate
     std::string tlsKeyFile;
     int maxConnections = 16;  // served at once; one more is told "busy" and closed
 };

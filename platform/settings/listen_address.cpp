@@ -6,8 +6,9 @@
 #include <cstring>
 
 namespace {
-const char* const FORM = "must be HOST:PORT with an IPv4 address, an IPv6 address in brackets or localhost "
-                         "(\"127.0.0.1:8080\", \"[::1]:8080\"), or \"\" for no web page";
+const char* const FORM =
+    "must be HOST:PORT with an IPv4 address, an IPv6 address in brackets or localhost "
+    "(\"127.0.0.1:8080\", \"[::1]:8080\"), or \"\" for no web page";
 
 bool portOf(const std::string& digits, int& port) {
     if (digits.empty() || digits.size() > 5) return false;

@@ -238,8 +238,9 @@ std::vector<SettingEntry> buildEntries() {
     all.push_back(text(
         "web", "listen", "where the web page listens, \"HOST:PORT\" (\"127.0.0.1:8080\"), or \"\" for no web page",
         [](KorvelConf& c) -> std::string& { return c.web.listen; }, listenCheck));
-    all.push_back(text("web", "user", "the user name of the page's login, with password-file",
-                       [](KorvelConf& c) -> std::string& { return c.web.user; }, userCheck));
+    all.push_back(text(
+        "web", "user", "the user name of the page's login, with password-file",
+        [](KorvelConf& c) -> std::string& { return c.web.user; }, userCheck));
     all.push_back(text("web", "password-file",
                        "a file holding the page's password (HTTP basic login), or \"\" for none; needed "
                        "off the loopback",

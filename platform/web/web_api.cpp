@@ -42,9 +42,10 @@ WebResponse notFound(const std::string& path) {
     WebResponse r;
     r.status = 404;
     r.type = "text/html; charset=utf-8";
-    r.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Not found</title></head><body><p>korvel has "
-             "no page <code>" +
-             htmlEscape(path) + "</code>; the line is at <a href=\"/\">/</a>.</p></body></html>\n";
+    r.body =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Not found</title></head><body><p>korvel has "
+        "no page <code>" +
+        htmlEscape(path) + "</code>; the line is at <a href=\"/\">/</a>.</p></body></html>\n";
     return r;
 }
 
@@ -226,7 +227,8 @@ WebResponse WebApi::session(const WebRequest& request, std::string& sessionId) {
     if (token.empty()) {
         sessionId = sessions_.open(now, token);
         r.headers.push_back({"Set-Cookie", std::string(SESSION_COOKIE) + "=" + sessionId +
-                                               "; Path=/; HttpOnly; SameSite=Strict" + (request.tls ? "; Secure" : "")});
+                                               "; Path=/; HttpOnly; SameSite=Strict" +
+                                               (request.tls ? "; Secure" : "")});
     }
     r.type = "application/json";
     r.body = dump(Json{{"token", token}});
@@ -261,7 +263,8 @@ WebResponse WebApi::calls(const WebRequest& request) {
         args.insert(args.end(), {"--since", day, "--until", day});
     }
     if (!cadence.empty()) {
-        if (cadence != "LL" && cadence != "SS" && cadence != "SL") return jsonError(400, "cadence must be LL, SS or SL");
+        if (cadence != "LL" && cadence != "SS" && cadence != "SL")
+            return jsonError(400, "cadence must be LL, SS or SL");
         args.insert(args.end(), {"--cadence", cadence});
     }
     if (search.size() > 64) return jsonError(400, "the search is at most 64 characters");
@@ -309,8 +312,8 @@ WebResponse WebApi::week() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (week_.key == key) return json(200, week_.json);
     }
-    CommandResult run =
-        options_.run(options_.korvelSim, {"--week", options_.configuration, "--from", today}, CommandLimits{60, 1u << 20});
+    CommandResult run = options_.run(options_.korvelSim, {"--week", options_.configuration, "--from", today},
+                                     CommandLimits{60, 1u << 20});
     if (!run.started || run.timedOut || run.exitCode != 0)
         return jsonError(503, "the dry run could not be made: " +
                                   (run.timedOut ? std::string("korvel-sim --week took too long")
@@ -344,8 +347,9 @@ WebResponse WebApi::changeList(const WebRequest& request, const std::string& ses
     Json body = Json::parse(request.body, nullptr, false);
     if (!body.is_object() || !body["action"].is_string() || !body["number"].is_string() ||
         (body.contains("text") && !body["text"].is_string()))
-        return jsonError(400, "a change is {\"action\": \"block\", \"allow\" or \"unlist\", \"number\": ..., "
-                              "\"text\": ...}");
+        return jsonError(400,
+                         "a change is {\"action\": \"block\", \"allow\" or \"unlist\", \"number\": ..., "
+                         "\"text\": ...}");
     std::string action = body["action"], number = body["number"], note = body.value("text", "");
     std::vector<std::string> args;
     if (action == "block" || action == "allow")

@@ -15,8 +15,8 @@
 #include "platform/web/web_state.h"
 
 struct WebRequest {
-    std::string method;  // "GET", "HEAD", "POST", ...
-    std::string path;    // without the query
+    std::string method;                        // "GET", "HEAD", "POST", ...
+    std::string path;                          // without the query
     std::map<std::string, std::string> query;  // decoded
     HeaderFields headers;                      // names in lower case
     std::string body;
@@ -41,13 +41,13 @@ using CommandRunner = std::function<CommandResult(const std::string& program, co
 struct WebApiOptions {
     int port = 0;
     bool loopback = true;
-    std::string user;      // with a password: the HTTP basic login
-    std::string password;  // "" : no login (loopback only)
-    std::string korvel;    // the program run for --calls and the lists
-    std::string korvelSim; // the program run for the dry run
+    std::string user;           // with a password: the HTTP basic login
+    std::string password;       // "" : no login (loopback only)
+    std::string korvel;         // the program run for --calls and the lists
+    std::string korvelSim;      // the program run for the dry run
     std::string configuration;  // TOLVERN.CFG as monitoring reads it, for the dry run
     CommandRunner run;
-    std::function<long long()> now;  // seconds, for the sessions
+    std::function<long long()> now;      // seconds, for the sessions
     std::function<std::string()> today;  // "YYYY-MM-DD", for the dry run
 };
 

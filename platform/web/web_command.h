@@ -11,10 +11,10 @@
 struct CommandResult {
     bool started = false;  // false: it could not be started (`output` says why)
     bool timedOut = false;
-    bool cut = false;      // its output went past the bound and was cut there
-    int exitCode = -1;     // -1 when it ended on a signal or was never started
-    std::string output;    // standard output
-    std::string errors;    // standard error
+    bool cut = false;    // its output went past the bound and was cut there
+    int exitCode = -1;   // -1 when it ended on a signal or was never started
+    std::string output;  // standard output
+    std::string errors;  // standard error
 };
 
 struct CommandLimits {

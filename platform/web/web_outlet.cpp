@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <type_traits>
 #include <variant>
-#include <iterator>
 
 #include "base/host_file.h"
 #include "platform/settings/listen_address.h"
@@ -84,8 +84,7 @@ std::string configurationInUse(const std::string& fallback) {
     return chosen;
 }
 
-std::shared_ptr<WebOutlet> WebOutlet::open(const WebSettings& settings, const WebPlaces& places,
-                                           std::string& problem) {
+std::shared_ptr<WebOutlet> WebOutlet::open(const WebSettings& settings, const WebPlaces& places, std::string& problem) {
     problem.clear();
     if (settings.listen.empty()) return nullptr;
     ListenAddress address;

@@ -23,8 +23,7 @@ class WebOutlet : public Outlet {
 public:
     // The page korvel.conf's [web] asks for, listening; nullptr when it asks
     // for none, or with `problem` (one line) when it cannot be served.
-    static std::shared_ptr<WebOutlet> open(const WebSettings& settings, const WebPlaces& places,
-                                           std::string& problem);
+    static std::shared_ptr<WebOutlet> open(const WebSettings& settings, const WebPlaces& places, std::string& problem);
     ~WebOutlet() override;
 
     void take(const FeedEvent& event) override;

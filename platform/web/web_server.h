@@ -18,11 +18,11 @@ struct WebServerOptions {
     ListenAddress address;
     std::string tlsCertFile, tlsKeyFile;  // both set: HTTPS
     int maxConnections = 16;
-    int maxEventStreams = 8;        // event streams open at once, within maxConnections
-    double requestSeconds = 10;     // for a request's head and body to come, from its first byte
-    double keepAliveSeconds = 5;    // for the next request on a connection
-    double writeSeconds = 10;       // for a write to be taken by the client
-    size_t requestBytes = 20480;    // a request's head and body together
+    int maxEventStreams = 8;      // event streams open at once, within maxConnections
+    double requestSeconds = 10;   // for a request's head and body to come, from its first byte
+    double keepAliveSeconds = 5;  // for the next request on a connection
+    double writeSeconds = 10;     // for a write to be taken by the client
+    size_t requestBytes = 20480;  // a request's head and body together
 };
 
 class WebServer {

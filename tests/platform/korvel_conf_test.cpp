@@ -164,7 +164,8 @@ TEST(KorvelConf, TheWebPageOffTheLoopback) {
         LoadedConf loaded = readKorvelConf(std::string("[web]\nlisten = \"") + listen + "\"\n", "k.conf", nullptr);
         EXPECT_TRUE(loaded.warnings.empty()) << listen;
     }
-    LoadedConf open = readKorvelConf("[web]\nlisten = \"0.0.0.0:8443\"\npassword-file = \"web.pw\"\n", "k.conf", nullptr);
+    LoadedConf open =
+        readKorvelConf("[web]\nlisten = \"0.0.0.0:8443\"\npassword-file = \"web.pw\"\n", "k.conf", nullptr);
     ASSERT_EQ(open.warnings.size(), 1u);
     EXPECT_EQ(open.warnings[0].message,
               "korvel: k.conf:2: warning: [web] listen \"0.0.0.0:8443\" without tls-cert-file: the password and the "

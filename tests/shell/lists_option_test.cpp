@@ -100,15 +100,16 @@ TEST_F(ListsCommands, TheListsAsJson) {
     writeFile("blocked.txt", "555-0142 the \"best\" <offer> \\ now\n\"SPAM\"\nhello\n");
     ListsOutcome shown = run("--lists", {"--format", "json"});
     ASSERT_EQ(shown.out.size(), 1u);
-    EXPECT_EQ(shown.out[0],
-              "{\"mode\":\"block-listed\",\"country\":\"1\",\"lists\":[{\"kind\":\"block\",\"file\":\"blocked.txt\","
-              "\"state\":\"read\",\"entries\":[{\"line\":1,\"pattern\":\"555-0142\",\"meaning\":\"the number "
-              "5550142\",\"text\":\"the \\\"best\\\" <offer> \\\\ now\",\"removable\":true},{\"line\":2,\"pattern\":"
-              "\"\\\"SPAM\\\"\",\"meaning\":\"a name holding \\\"spam\\\"\",\"text\":\"\",\"removable\":false}],"
-              "\"warnings\":[\"blocked.txt:3: \\\"hello\\\" is none of a number, a prefix ending in \\\"*\\\", a name "
-              "in double quotes, private, out-of-area, anonymous and no-caller-id; the line is left out\"]},"
-              "{\"kind\":\"allow\",\"file\":\"friends.txt\",\"state\":\"absent\",\"entries\":[],\"warnings\":[\"the allow "
-              "list friends.txt is not there: no caller is on it\"]}]}");
+    EXPECT_EQ(
+        shown.out[0],
+        "{\"mode\":\"block-listed\",\"country\":\"1\",\"lists\":[{\"kind\":\"block\",\"file\":\"blocked.txt\","
+        "\"state\":\"read\",\"entries\":[{\"line\":1,\"pattern\":\"555-0142\",\"meaning\":\"the number "
+        "5550142\",\"text\":\"the \\\"best\\\" <offer> \\\\ now\",\"removable\":true},{\"line\":2,\"pattern\":"
+        "\"\\\"SPAM\\\"\",\"meaning\":\"a name holding \\\"spam\\\"\",\"text\":\"\",\"removable\":false}],"
+        "\"warnings\":[\"blocked.txt:3: \\\"hello\\\" is none of a number, a prefix ending in \\\"*\\\", a name "
+        "in double quotes, private, out-of-area, anonymous and no-caller-id; the line is left out\"]},"
+        "{\"kind\":\"allow\",\"file\":\"friends.txt\",\"state\":\"absent\",\"entries\":[],\"warnings\":[\"the allow "
+        "list friends.txt is not there: no caller is on it\"]}]}");
     EXPECT_EQ(shown.code, 0);
 }
 

@@ -168,7 +168,8 @@ TEST_F(WebApiTest, AListIsChangedOnlyByThePageItself) {
     answer.errors = "the allow list friends.txt cannot be changed: it is a directory\n";
     WebResponse failed = api_->handle(change(R"({"action":"allow","number":"5551234"})"));
     EXPECT_EQ(failed.status, 422);
-    EXPECT_EQ(failed.body, R"({"done":false,"said":["the allow list friends.txt cannot be changed: it is a directory"]})");
+    EXPECT_EQ(failed.body,
+              R"({"done":false,"said":["the allow list friends.txt cannot be changed: it is a directory"]})");
     size_t runs = ran.size();
 
     struct Case {
@@ -218,9 +219,12 @@ TEST_F(WebApiTest, TheCallsAreKorvelsOwnAndSearchedHere) {
         EXPECT_EQ(nlohmann::json::parse(found.body).size(), c.found) << c.q;
         EXPECT_EQ(ran.back().args.back(), "20000");
     }
-    for (const auto& bad : std::vector<std::map<std::string, std::string>>{
-             {{"day", "04/01/2027"}}, {{"cadence", "XX"}}, {{"limit", "0"}}, {{"limit", "501"}},
-             {{"offset", "-1"}}, {{"q", std::string(65, 'a')}}}) {
+    for (const auto& bad : std::vector<std::map<std::string, std::string>>{{{"day", "04/01/2027"}},
+                                                                           {{"cadence", "XX"}},
+                                                                           {{"limit", "0"}},
+                                                                           {{"limit", "501"}},
+                                                                           {{"offset", "-1"}},
+                                                                           {{"q", std::string(65, 'a')}}}) {
         WebRequest b = get("/api/calls");
         b.query = bad;
         EXPECT_EQ(api_->handle(b).status, 400) << bad.begin()->first;

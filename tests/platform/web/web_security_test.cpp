@@ -14,7 +14,7 @@ TEST(WebSecurity, TheLogin) {
              {"Basic a29ydmVsOnMzY3JldA==", true},
              {"basic a29ydmVsOnMzY3JldA==", true},
              {"Basic   a29ydmVsOnMzY3JldA==  ", true},
-             {"Basic a29ydmVsOnMzY3JldA", false},   // padding missing
+             {"Basic a29ydmVsOnMzY3JldA", false},    // padding missing
              {"Basic a29ydmVsOnMzY3JldB==", false},  // the same bytes, spelt another way
              {"Basic a29ydmVsOnMzY3JldQ==", false},  // another password
              {"Basic a29ydmVsOnMzY3JldA==a", false},
