@@ -188,7 +188,7 @@ private:
 // this server gives it: it never listens or accepts itself.
 class HttpEngine : public httplib::Server {
 public:
-    explicit HttpEngine(std::function<bool()> stopping) : stopping_(std::move(stopping)) {
+    HttpEngine() {
         // The library ends a chunked response when its server socket is gone:
         // this engine has none, so it stands for one until the server stops.
         svr_sock_ = 0;
@@ -197,9 +197,6 @@ public:
     bool serve(httplib::Stream& stream, bool lastRequest, bool& closed) {
         return process_request(stream, lastRequest, closed, nullptr);
     }
-
-private:
-    std::function<bool()> stopping_;
 };
 
 WebRequest requestOf(const httplib::Request& req, bool tls) {
@@ -511,10 +508,7 @@ std::shared_ptr<WebServer> WebServer::start(std::shared_ptr<WebApi> api, std::sh
     }
     shared->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::weak_ptr<Shared> weak = shared;
-    shared->engine = std::make_unique<HttpEngine>([weak] {
-        auto s = weak.lock();
-        return !s || s->stopping;
-    });
+    shared->engine = std::make_unique<HttpEngine>();
     HttpEngine& engine = *shared->engine;
     engine.set_payload_max_length(options.requestBytes);
     engine.set_keep_alive_max_count(REQUESTS_PER_CONNECTION);
