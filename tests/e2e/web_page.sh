@@ -5,7 +5,7 @@
 # and escape sequences shows at once, as text, and is blocked from the page.
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
-command -v chromium >/dev/null && command -v chromedriver >/dev/null || { echo "no chromium: skipped"; exit 0; }
+if ! command -v chromium >/dev/null || ! command -v chromedriver >/dev/null; then echo "no chromium: skipped"; exit 0; fi
 
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 printf 'modem COM1 no-ri\ncadence LL 0.5 1.0\nat +12 call LL 2 from 5550111 "<script>window.pwned=1</script>\x1b[31m"\n' \

@@ -12,7 +12,7 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cd "$work"
 export HOME="$work" XDG_STATE_HOME="$work/state"
-command -v openssl >/dev/null && command -v curl >/dev/null || { echo "no openssl or curl: skipped"; exit 0; }
+if ! command -v openssl >/dev/null || ! command -v curl >/dev/null; then echo "no openssl or curl: skipped"; exit 0; fi
 
 openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 -subj /CN=localhost 2>/dev/null
 openssl req -x509 -newkey rsa:2048 -nodes -keyout other.pem -out other-cert.pem -days 2 -subj /CN=other 2>/dev/null
