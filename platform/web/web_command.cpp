@@ -34,6 +34,7 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& over)
     for (char** e = environ; e && *e; ++e) put(*e);
     for (const std::string& entry : over) put(entry);
     std::vector<std::string> out;
+    out.reserve(order.size());
     for (const std::string& name : order) out.push_back(byName[name]);
     return out;
 }
@@ -73,10 +74,12 @@ CommandResult runCommand(const std::string& program, const std::vector<std::stri
     std::vector<std::string> args{program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env = mergedEnvironment(environment);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
