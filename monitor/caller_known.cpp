@@ -1,6 +1,7 @@
 #include "monitor/caller_known.h"
 
 #include "monitor/call.h"
+#include "monitor/call_command.h"
 #include "monitor/caller_text.h"
 #include "monitor/calllog.h"
 #include "monitor/line_words.h"
@@ -14,6 +15,7 @@ bool tellsOfCaller(const CallerId& c) { return c.numberGiven || c.nameGiven; }
 void callerAtFirstRing(Call& call) {
     LineWords& w = lineWords;
     if (w.caller.any && w.callerAt != CALLER_NOT_STAMPED && w.callerAt < call.t0 - CALLER_WAITS_FOR_A_CALL) {
+        announceCallerWithoutCall(w.caller);
         logCallerWithoutCall(w.caller);
         w.caller = CallerId{};
     }

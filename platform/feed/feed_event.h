@@ -27,7 +27,8 @@ struct RingingEvent {
 };
 
 // The caller of the call now ringing, as soon as caller ID has told all of
-// it (the call may still ring).
+// it (the call may still ring); or, with caller.withoutCall, caller ID that
+// no call came with, once monitoring has stopped waiting for its call.
 struct CallerEvent {
     FeedTime at;
     dos::CallerReport caller;

@@ -18,6 +18,7 @@
 #include "line/realtime_line.h"
 #include "platform/call_command/call_command.h"
 #include "platform/cp437.h"
+#include "platform/history/history_outlet.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/emergency.h"
 #include "platform/linux/first_run.h"
@@ -515,6 +516,7 @@ void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNot
 void LinuxPlatform::buildOutlets(Feed& feed) {
     feed.subscribe(callCommandOutlet());
     feed.subscribe(mqttOutlet(korvelConf().mqtt));
+    feed.subscribe(historyOutlet(korvelConf().history));
     feed.subscribe(web());
 }
 
@@ -525,7 +527,8 @@ std::shared_ptr<WebOutlet> LinuxPlatform::web() {
     if (!webOpened_) {
         webOpened_ = true;
         const LoadedConf& loaded = installedConf();
-        WebPlaces places{loaded.file, configurationInUse(loaded.conf.machine.files.configuration)};
+        WebPlaces places{loaded.file, configurationInUse(loaded.conf.machine.files.configuration),
+                         loaded.conf.history.database};
         web_ = WebOutlet::open(loaded.conf.web, places, webProblem_);
         if (!webProblem_.empty()) writeUtf8Error(service_.errorLine(dos::NoticeLevel::WARNING, webProblem_));
     }
@@ -596,9 +599,10 @@ void LinuxPlatform::shutdown() {
     std::string report = portFailureReport() + (wordsLog_ ? wordsLog_->failureReport() : "") + notesAtEnd_;
     notesAtEnd_.clear();
     // The outlets end, once: the broker is given a moment to take the last
-    // messages (status offline); call commands still running go on by
-    // themselves. Then what went wrong with each: a command that could not
-    // be started, a broker never reached, ...
+    // messages (status offline), and the history the same moment for what
+    // waits for the disk; call commands still running go on by themselves.
+    // Then what went wrong with each: a command that could not be started,
+    // a broker never reached, ...
     feed_.finish(OUTLET_GRACE_SECONDS);
     if (!report.empty()) errorWrite(report);
     writeUtf8Error(feed_.endReport());

@@ -108,15 +108,33 @@ std::string hostName() {
     return name;
 }
 
+// The environment's value of `name`; "" when it has none.
+std::string environmentText(Environment environment, const char* name) {
+    const char* v = environment ? environment(name) : nullptr;
+    return v ? v : "";
+}
+
 // The user's own folder of korvel's settings: $XDG_CONFIG_HOME/korvel, or
 // ~/.config/korvel; "" when the environment names neither.
 std::string userSettingsFolder(Environment environment) {
-    auto get = [&](const char* name) -> std::string {
-        const char* v = environment ? environment(name) : nullptr;
-        return v ? v : "";
-    };
+    auto get = [&](const char* name) { return environmentText(environment, name); };
     if (std::string xdg = get("XDG_CONFIG_HOME"); !xdg.empty() && xdg[0] == '/') return xdg + "/korvel";
     if (std::string home = get("HOME"); !home.empty()) return home + "/.config/korvel";
+    return "";
+}
+
+// calls.sqlite in the state directory the service manager gives a service
+// (the first, where it gives several), so that each instance of a unit
+// keeps its own; otherwise $XDG_STATE_HOME/korvel/calls.sqlite, or
+// ~/.local/state/korvel/calls.sqlite; "" with none of them.
+std::string defaultHistoryDatabase(Environment environment) {
+    auto get = [&](const char* name) { return environmentText(environment, name); };
+    if (std::string service = get("STATE_DIRECTORY"); !service.empty() && service[0] == '/')
+        return service.substr(0, service.find(':')) + "/calls.sqlite";
+    // A relative XDG_STATE_HOME is no state directory.
+    if (std::string state = get("XDG_STATE_HOME"); !state.empty() && state[0] == '/')
+        return state + "/korvel/calls.sqlite";
+    if (std::string home = get("HOME"); !home.empty()) return home + "/.local/state/korvel/calls.sqlite";
     return "";
 }
 
@@ -177,6 +195,8 @@ void finish(LoadedConf& loaded, Environment environment) {
     checkWeb(loaded);
     if (loaded.conf.mqtt.clientId.empty()) loaded.conf.mqtt.clientId = "korvel-" + hostName();
     placeScreeningLists(loaded, environment);
+    if (loaded.origin("history", "database").kind == SettingOrigin::DEFAULT)
+        loaded.conf.history.database = defaultHistoryDatabase(environment);
 }
 
 void applyEnvironment(LoadedConf& loaded, Environment environment) {

@@ -1,6 +1,6 @@
 // korvel.conf: the settings of what the Linux program adds to its DOS model
 // (which device is each COM port, the call command, the modem's words, the
-// service, MQTT). TOLVERN.CFG stays the program's own configuration; these
+// service, MQTT, the call history, the web page). TOLVERN.CFG stays the program's own configuration; these
 // settings belong to the machine. The program reaches its part of them
 // (dos::MachineSettings) through the DOS-model API; the rest is read only by
 // the backends.
@@ -25,6 +25,14 @@ struct MqttSettings {
     int keepalive = 60;            // seconds
 };
 
+struct HistorySettings {
+    // The call history's SQLite file; "" turns the history off. Until a
+    // file sets it, calls.sqlite in a service's $STATE_DIRECTORY, else
+    // $XDG_STATE_HOME/korvel/calls.sqlite (~/.local/state/korvel/calls.sqlite),
+    // or "" without a home.
+    std::string database;
+};
+
 // The local web page of the line (docs/web.md).
 struct WebSettings {
     std::string listen;           // "HOST:PORT"; "" : no web page
@@ -44,6 +52,7 @@ struct KorvelConf {
     std::string callCommand;  // a program started for each call; "" for none
     std::string wordsLog;     // a file the modem's words are added to; "" for none
     MqttSettings mqtt;
+    HistorySettings history;
     WebSettings web;
 };
 

@@ -235,6 +235,10 @@ std::vector<SettingEntry> buildEntries() {
         "mqtt", "keepalive", "seconds between the client's signs of life",
         [](KorvelConf& c) -> int& { return c.mqtt.keepalive; }, 5, 65535));
 
+    all.push_back(text("history", "database",
+                       "the call history's SQLite file, or \"\" for no history (default: in a service's state "
+                       "directory, or in ~/.local/state/korvel)",
+                       [](KorvelConf& c) -> std::string& { return c.history.database; }));
     all.push_back(text(
         "web", "listen", "where the web page listens, \"HOST:PORT\" (\"127.0.0.1:8080\"), or \"\" for no web page",
         [](KorvelConf& c) -> std::string& { return c.web.listen; }, listenCheck));

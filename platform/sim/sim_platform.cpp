@@ -10,6 +10,7 @@
 #include "base/runtime_error.h"
 #include "platform/call_command/call_command_transcript.h"
 #include "platform/cp437.h"
+#include "platform/history/history_transcript.h"
 #include "platform/mqtt/mqtt_transcript.h"
 #include "platform/sim/screen_svg.h"
 
@@ -345,10 +346,12 @@ std::unique_ptr<ComPort> SimPlatform::openComPort(int port) {
 }
 
 // Nothing is started and nothing is sent: each outlet writes down what it
-// would do (RUN, MQTT), in the order a call reaches them, one line each.
+// would do (RUN, MQTT, HISTORY), in the order a call reaches them, one line
+// each.
 void SimPlatform::buildOutlets(Feed& feed) {
     feed.subscribe(callCommandTranscript(config_.conf.callCommand, transcript_.get()));
     feed.subscribe(mqttTranscript(config_.conf.mqtt, transcript_.get()));
+    feed.subscribe(historyTranscript(config_.conf.history, transcript_.get()));
 }
 
 void SimPlatform::shutdown() {

@@ -268,6 +268,14 @@ WebResponse WebApi::calls(const WebRequest& request) {
         args.insert(args.end(), {"--cadence", cadence});
     }
     if (search.size() > 64) return jsonError(400, "the search is at most 64 characters");
+    if (options_.history.empty()) return jsonError(503, "korvel keeps no call history ([history] database is \"\")");
+    // No file yet: no call has come since the history was begun.
+    struct stat st {};
+    if (stat(options_.history.c_str(), &st) != 0) {
+        WebResponse none = json(200, "[]");
+        none.headers.push_back({"X-Korvel-More", "0"});
+        return none;
+    }
     // A search is of the number's digits or of a part of the name, whichever
     // the call has: the history is read to a depth and searched here.
     long long wanted = search.empty() ? offset + limit + 1 : NAME_SEARCH_DEPTH;

@@ -46,6 +46,7 @@ struct WebApiOptions {
     std::string korvel;         // the program run for --calls and the lists
     std::string korvelSim;      // the program run for the dry run
     std::string configuration;  // TOLVERN.CFG as monitoring reads it, for the dry run
+    std::string history;        // the call history's file; "" when korvel keeps none
     CommandRunner run;
     std::function<long long()> now;      // seconds, for the sessions
     std::function<std::string()> today;  // "YYYY-MM-DD", for the dry run

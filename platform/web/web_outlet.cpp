@@ -120,6 +120,7 @@ std::shared_ptr<WebOutlet> WebOutlet::open(const WebSettings& settings, const We
     options.korvel = ownProgram();
     options.korvelSim = programBeside("korvel-sim");
     options.configuration = places.configuration;
+    options.history = places.history;
     std::vector<std::string> environment;
     if (!places.korvelConf.empty()) environment.push_back("KORVEL_CONF=" + places.korvelConf);
     options.run = [environment](const std::string& program, const std::vector<std::string>& args,

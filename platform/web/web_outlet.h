@@ -17,6 +17,7 @@
 struct WebPlaces {
     std::string korvelConf;     // the korvel.conf read, "" for none: the programs it runs read the same
     std::string configuration;  // the configuration monitoring reads, for the dry run of its week
+    std::string history;        // the call history's file, "" for none
 };
 
 class WebOutlet : public Outlet {

@@ -38,6 +38,7 @@ holds_bytes screening_list '\002555-1234x'                  # a line of the list
 python3 -c 'import sys; sys.stdout.write("[" + ".".join(["a"] * 50000) + "]\n")' >"$out/many-parts"
 holds settings_file "$out/many-parts"                        # a header of 50,000 parts
 holds config_round_trip "$source_dir/tests/scenario/week/weekdays.cfg"
+holds_bytes call_log 'A-B-H Call SS on 05-07-1993 at 21:40'   # a line of the import's tests
 # the configurations scenarios write, with the line ends the runner gives
 # them: a `file` block, and a `config` block as korvel-sim expands it
 mkdir "$out/files" "$out/config"

@@ -29,11 +29,9 @@ mode = "block-listed"
 listen = "127.0.0.1:$port"
 CONF
 
-history=()
-if "$KORVEL" --calls --limit 1 >/dev/null 2>&1; then history=(--history); fi
 start_shell 80 25
 run_korvel /G:M
-/usr/bin/python3 "$(dirname "$0")/web_browser.py" "http://127.0.0.1:$port/" "$WORK" "${history[@]}" ${WEB_SCREENSHOT:+--screenshot "$WEB_SCREENSHOT"} ||
+/usr/bin/python3 "$(dirname "$0")/web_browser.py" "http://127.0.0.1:$port/" "$WORK" --history ${WEB_SCREENSHOT:+--screenshot "$WEB_SCREENSHOT"} ||
     fail "the page in the browser"
 tm send-keys -t e2e M-q
 wait_for 'M A I N   M E N U' 10 || fail "Alt+Q did not leave monitoring"

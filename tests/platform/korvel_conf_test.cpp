@@ -57,6 +57,37 @@ TEST(KorvelConf, EveryDefaultWithoutAFile) {
     EXPECT_TRUE(loaded.origins.empty());
 }
 
+// The call history's file is in the service's state directory, or the
+// user's, until a file names another or "" turns it off; with no home
+// there is none.
+TEST(KorvelConf, TheHistoryDatabaseIsInTheStateDirectoryUnlessSet) {
+    struct Case {
+        std::map<std::string, std::string> environment;
+        const char* file;
+        const char* database;
+    } cases[] = {
+        {{{"HOME", "/home/ann"}}, "", "/home/ann/.local/state/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}, {"XDG_STATE_HOME", "/var/state"}}, "", "/var/state/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}, {"XDG_STATE_HOME", "relative"}}, "", "/home/ann/.local/state/korvel/calls.sqlite"},
+        {{}, "", ""},
+        // A service: the state directory systemd gives it, the first of several.
+        {{{"HOME", "/var/lib/korvel"}, {"STATE_DIRECTORY", "/var/lib/korvel/upstairs"}},
+         "",
+         "/var/lib/korvel/upstairs/calls.sqlite"},
+        {{{"STATE_DIRECTORY", "/var/lib/korvel:/var/lib/other"}}, "", "/var/lib/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}, {"STATE_DIRECTORY", "relative"}}, "", "/home/ann/.local/state/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}, {"STATE_DIRECTORY", "/var/lib/korvel"}},
+         "[history]\ndatabase = \"/var/lib/korvel/calls.sqlite\"\n",
+         "/var/lib/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}}, "[history]\ndatabase = \"\"\n", ""},
+    };
+    for (const Case& c : cases) {
+        fakeEnvironment() = c.environment;
+        EXPECT_EQ(readKorvelConf(c.file, "k.conf", fakeLookup).conf.history.database, c.database) << c.file;
+    }
+    fakeEnvironment().clear();
+}
+
 TEST(KorvelConf, ValuesOfEveryKindAreTakenWithTheirLines) {
     LoadedConf loaded = readKorvelConf(
         "[ports]\nCOM1 = \"/dev/ttyACM0\"\nCOM2 = \"sim:line.scn\"\n"

@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/linux/linux_platform.h"
 #include "tests/platform/feed/recording_outlet.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -31,6 +32,9 @@ void reportOneOfEach() {
 // The shutdown ends the outlets, and the destruction after it does not
 // again: a broker's link held up in a connection attempt is waited for once.
 TEST(LinuxFeed, TheOutletsHearEveryEventAndEndOnce) {
+    // The call history it keeps by default is the test's, not the user's.
+    ScopedEnv env;
+    env.set("XDG_STATE_HOME", scratchDirectory("LinuxFeedState"));
     auto outlet = std::make_shared<RecordingOutlet>("test");
     {
         LinuxPlatform linux;

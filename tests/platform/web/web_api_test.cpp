@@ -22,6 +22,7 @@ protected:
         o.korvel = "/usr/bin/korvel";
         o.korvelSim = "/usr/bin/korvel-sim";
         o.configuration = "TOLVERN.CFG";
+        o.history = history;
         o.run = [this](const std::string& program, const std::vector<std::string>& args, const CommandLimits&) {
             ran.push_back({program, args});
             return answer;
@@ -59,6 +60,7 @@ protected:
     }
 
     WebState state;
+    std::string history = std::string(KORVEL_SOURCE_DIR) + "/README.md";  // a file that is there
     std::vector<Ran> ran;
     CommandResult answer{true, false, false, 0, "", ""};
     std::unique_ptr<WebApi> api_;
@@ -229,6 +231,20 @@ TEST_F(WebApiTest, TheCallsAreKorvelsOwnAndSearchedHere) {
         b.query = bad;
         EXPECT_EQ(api_->handle(b).status, 400) << bad.begin()->first;
     }
+    // No file yet is no call yet; no history at all is said.
+    history = "/nonexistent/calls.sqlite";
+    api();
+    size_t runs = ran.size();
+    WebResponse empty = api_->handle(get("/api/calls"));
+    EXPECT_EQ(empty.status, 200);
+    EXPECT_EQ(empty.body, "[]");
+    EXPECT_EQ(ran.size(), runs);
+    history = "";
+    api();
+    EXPECT_EQ(api_->handle(get("/api/calls")).body,
+              R"x({"error":"korvel keeps no call history ([history] database is \"\")"})x");
+    history = std::string(KORVEL_SOURCE_DIR) + "/README.md";
+    api();
     answer.exitCode = 2;
     answer.errors = "korvel: no history\n";
     WebResponse missing = api_->handle(get("/api/calls"));
