@@ -110,6 +110,12 @@ if command -v python3 >/dev/null; then
 else
   echo "poll_cost.sh: python3 is not installed: no ncid run" >&2
 fi
+# The idle line with the web page on and no client: its threads sleep in
+# poll() and on a condition until a connection or an event comes.
+mkdir -p "$work/web"
+printf '[web]\nlisten = "127.0.0.1:%s"\n' "$((20000 + RANDOM % 40000))" > "$work/web/korvel.conf"
+start web "KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
+names+=(web)
 names+=(ringing menu configure loop blocked)
 start ringing "KORVEL_COM1=sim:$work/ringing.scn $korvel /G:M"
 start menu "$korvel"
@@ -124,7 +130,7 @@ shows menu 'Return'
 shows configure 'Return'
 tm send-keys -t bench:configure c
 shows configure 'Configuration Menu'
-for n in idle words ringing; do shows "$n" 'M O N I T O R I N G'; done
+for n in idle words web ringing; do shows "$n" 'M O N I T O R I N G'; done
 [[ " ${names[*]} " == *" mqtt "* ]] && shows mqtt 'M O N I T O R I N G'
 # The server listens once monitoring has begun; the clients connect then.
 if [[ " ${names[*]} " == *" ncid "* ]]; then

@@ -29,6 +29,7 @@
 #include "platform/mqtt/mqtt_link.h"
 #include "platform/ncid/ncid_outlet.h"
 #include "platform/settings/korvel_conf.h"
+#include "platform/web/web_outlet.h"
 
 namespace {
 double toSeconds(const timespec& t) { return t.tv_sec + t.tv_nsec / 1e9; }
@@ -186,6 +187,8 @@ void LinuxPlatform::beginDisplay() {
             throw ProgramExit{1};
         }
     }
+    // The web page shows the line from the run's start, monitoring or not.
+    web();
     if (headless_) return;
     displayOn_ = terminal_.start();
     if (!displayOn_) {
@@ -518,6 +521,27 @@ void LinuxPlatform::buildOutlets(Feed& feed) {
     feed.subscribe(historyOutlet(korvelConf().history));
     // The NCID clients are sent the history's calls, read from its file.
     feed.subscribe(ncidOutlet(korvelConf(), ncidHistory(korvelConf().history)));
+    feed.subscribe(web());
+}
+
+// The web page, served once the program's run begins (a command such as
+// --block begins none, and serves none) or the feed is first used. What
+// keeps it from being served is said at once and again at the end.
+std::shared_ptr<WebOutlet> LinuxPlatform::web() {
+    if (!webOpened_) {
+        webOpened_ = true;
+        const LoadedConf& loaded = installedConf();
+        WebPlaces places{loaded.file, configurationInUse(loaded.conf.machine.files.configuration),
+                         loaded.conf.history.database};
+        web_ = WebOutlet::open(loaded.conf.web, places, webProblem_);
+        if (!webProblem_.empty()) writeUtf8Error(service_.errorLine(dos::NoticeLevel::WARNING, webProblem_));
+    }
+    return web_;
+}
+
+void LinuxPlatform::serviceStatus(const std::string& line) {
+    service_.status(line);
+    if (web_) web_->status(line);
 }
 
 FeedTime LinuxPlatform::feedTime() const {
@@ -560,6 +584,8 @@ void LinuxPlatform::noteAtEnd(dos::NoticeLevel level, const std::string& line) {
 
 void LinuxPlatform::screenNotice(dos::NoticeLevel level, const std::string& line) {
     if (headless_) errorWrite(service_.errorLine(level, line));
+    // A missing port and why, for the page's panel of the port.
+    if (web_ && level == dos::NoticeLevel::WARNING) web_->warning(line);
 }
 
 const dos::MachineSettings& LinuxPlatform::machineSettings() { return korvelConf().machine; }
@@ -584,6 +610,7 @@ void LinuxPlatform::shutdown() {
     feed_.finish(OUTLET_GRACE_SECONDS);
     if (!report.empty()) errorWrite(report);
     writeUtf8Error(feed_.endReport());
+    if (!webProblem_.empty()) writeUtf8Error(webProblem_ + "\n");
     setEmergencyReport("");
     // A run that a signal asked to end ends as that signal would have.
     endAsSignalled();

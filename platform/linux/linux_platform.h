@@ -18,6 +18,8 @@
 #include "platform/linux/terminal.h"
 #include "platform/linux/words_log.h"
 
+class WebOutlet;
+
 class LinuxPlatform : public PlatformBackend {
 public:
     LinuxPlatform();
@@ -71,7 +73,7 @@ public:
     void noteAtEnd(dos::NoticeLevel level, const std::string& line) override;
     void screenNotice(dos::NoticeLevel level, const std::string& line) override;
     void serviceReady() override { service_.ready(); }
-    void serviceStatus(const std::string& line) override { service_.status(line); }
+    void serviceStatus(const std::string& line) override;
     void serviceAlive() override { service_.alive(monotonicNow()); }
 
     // Where the call service's events go; a test may subscribe an outlet of its own.
@@ -94,7 +96,9 @@ private:
     LinuxSpeaker& speaker();
     // The outlets of a call that korvel.conf asks for, subscribed to the
     // feed when it is first used.
-    static void buildOutlets(Feed& feed);
+    void buildOutlets(Feed& feed);
+    // The web page korvel.conf asks for, opened when first wanted; nullptr for none.
+    std::shared_ptr<WebOutlet> web();
     // When an event happens, on both clocks.
     FeedTime feedTime() const;
     // Between polls: the outlets collect what has ended, and what they
@@ -118,7 +122,10 @@ private:
     bool endTaken_ = false;  // the way out asked for by a signal has begun, or the shutdown
     std::unique_ptr<LinuxSpeaker> speaker_;
     std::shared_ptr<WordsLog> wordsLog_;  // while korvel.conf names one
-    Feed feed_{[this] { return feedTime(); }, buildOutlets};
+    std::shared_ptr<WebOutlet> web_;
+    bool webOpened_ = false;
+    std::string webProblem_;  // the page could not be served, for the end
+    Feed feed_{[this] { return feedTime(); }, [this](Feed& feed) { buildOutlets(feed); }};
 };
 
 // COMn of this machine: the simulated line in real time for

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/settings/korvel_conf.h"
+#include "platform/settings/listen_address.h"
 
 NcidOutlet::NcidOutlet(std::unique_ptr<NcidServer> server, const NcidCallLines::Options& calls)
     : server_(std::move(server)), calls_(calls) {}
@@ -42,12 +43,13 @@ std::vector<std::string> ncidStartupOptions(const KorvelConf& conf) {
 
 std::shared_ptr<Outlet> ncidOutlet(const KorvelConf& conf, NcidServer::History history) {
     if (conf.ncid.listen.empty()) return nullptr;
-    ListenAddress address = parseListenAddress(conf.ncid.listen);
-    if (!address.problem.empty())
-        return std::make_shared<UnusableOutlet>("korvel: NCID: [ncid] listen " + address.problem);
+    ListenAddress address;
+    std::string why;
+    if (!parseListenAddress(conf.ncid.listen, address, why))
+        return std::make_shared<UnusableOutlet>("korvel: NCID: [ncid] listen " + why);
     NcidServer::Options options;
     options.host = address.host;
-    options.port = address.port;
+    options.port = std::to_string(address.port);
     options.startupOptions = ncidStartupOptions(conf);
     options.history = std::move(history);
     std::string problem;

@@ -15,6 +15,7 @@
 #include <toml++/toml.h>
 
 #include "base/host_file.h"
+#include "platform/settings/listen_address.h"
 #include "platform/settings/settings_registry.h"
 #include "platform/settings/toml_depth.h"
 
@@ -158,7 +159,40 @@ void placeScreeningLists(LoadedConf& loaded, Environment environment) {
 }
 
 // The defaults that depend on the machine, for settings that nothing set.
+// The settings of the web page that only make sense together. Off the
+// loopback, anyone on the network could read the calls and change the
+// lists: a password is needed there, and a page without TLS is said to send
+// it in the clear (a warning: a trusted network may do without).
+void checkWeb(LoadedConf& loaded) {
+    const WebSettings& web = loaded.conf.web;
+    auto place = [&](const char* key) {
+        SettingOrigin origin = loaded.origin("web", key);
+        return origin.kind == SettingOrigin::DEFAULT ? std::string("[web] ") + key : printable(origin.text());
+    };
+    auto refuse = [&](const char* key, const std::string& what) {
+        throw ConfProblem{"korvel: " + place(key) + ": " + what, 0, 0, what};
+    };
+    if (web.tlsCertFile.empty() != web.tlsKeyFile.empty())
+        refuse(web.tlsCertFile.empty() ? "tls-key-file" : "tls-cert-file",
+               "[web] tls-cert-file and tls-key-file go together: set both, or neither");
+    if (web.listen.empty()) return;
+    ListenAddress address;
+    std::string why;
+    if (!parseListenAddress(web.listen, address, why)) refuse("listen", "[web] listen " + why);
+    if (address.loopback) return;
+    if (web.passwordFile.empty())
+        refuse("listen", "[web] listen \"" + printable(web.listen) +
+                             "\" is not a loopback address: other machines could reach the page, so it needs "
+                             "[web] password-file");
+    if (web.tlsCertFile.empty())
+        loaded.warnings.push_back({"korvel: " + place("listen") + ": warning: [web] listen \"" + printable(web.listen) +
+                                       "\" without tls-cert-file: the password and the calls cross the network "
+                                       "unencrypted; set TLS unless the network is trusted",
+                                   0, 0, "no TLS off the loopback"});
+}
+
 void finish(LoadedConf& loaded, Environment environment) {
+    checkWeb(loaded);
     if (loaded.conf.mqtt.clientId.empty()) loaded.conf.mqtt.clientId = "korvel-" + hostName();
     placeScreeningLists(loaded, environment);
     if (loaded.origin("history", "database").kind == SettingOrigin::DEFAULT)
@@ -440,42 +474,3 @@ void removeInstalledConf() {
     installed().loaded = LoadedConf{};
 }
 
-ListenAddress parseListenAddress(const std::string& text) {
-    ListenAddress a;
-    const std::string form = "must be HOST:PORT (\"127.0.0.1:3333\", \"[::1]:3333\")";
-    std::string rest;
-    if (!text.empty() && text[0] == '[') {
-        auto close = text.find(']');
-        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
-            a.problem = form;
-            return a;
-        }
-        a.host = text.substr(1, close - 1);
-        a.port = text.substr(close + 2);
-        if (a.host.find(':') == std::string::npos) a.problem = "puts in brackets only an IPv6 address";
-    } else {
-        auto colon = text.rfind(':');
-        if (colon == std::string::npos) {
-            a.problem = form;
-            return a;
-        }
-        a.host = text.substr(0, colon);
-        a.port = text.substr(colon + 1);
-        // An IPv6 address holds colons of its own: only brackets tell its port apart.
-        if (a.host.find(':') != std::string::npos) a.problem = "must put an IPv6 address in brackets: \"[::1]:3333\"";
-    }
-    if (!a.problem.empty()) return a;
-    if (a.host.empty()) {
-        a.problem = "names no host before the port (\"0.0.0.0:3333\" for every address)";
-        return a;
-    }
-    for (unsigned char c : a.host)
-        if (c <= 0x20 || c == 0x7F) {
-            a.problem = "must hold no blank in its host";
-            return a;
-        }
-    bool digits = !a.port.empty() && a.port.size() <= 5;
-    for (char c : a.port) digits = digits && c >= '0' && c <= '9';
-    if (!digits || std::stol(a.port) < 1 || std::stol(a.port) > 65535) a.problem = "must end in a port from 1 to 65535";
-    return a;
-}

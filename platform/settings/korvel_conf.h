@@ -1,6 +1,6 @@
 // korvel.conf: the settings of what the Linux program adds to its DOS model
 // (which device is each COM port, the call command, the modem's words, the
-// service, MQTT, the call history). TOLVERN.CFG stays the program's own configuration; these
+// service, MQTT, the call history, the web page). TOLVERN.CFG stays the program's own configuration; these
 // settings belong to the machine. The program reaches its part of them
 // (dos::MachineSettings) through the DOS-model API; the rest is read only by
 // the backends.
@@ -39,13 +39,15 @@ struct NcidSettings {
     std::string listen;
 };
 
-// A listening address "HOST:PORT" taken apart: the host (an IPv6 address
-// without its brackets) and the port, or why the text is none.
-struct ListenAddress {
-    std::string host, port;
-    std::string problem;  // "" when the text is such an address
+// The local web page of the line (docs/web.md).
+struct WebSettings {
+    std::string listen;           // "HOST:PORT"; "" : no web page
+    std::string user = "korvel";  // the login's user name, with password-file
+    std::string passwordFile;     // a file holding the login's password; needed off the loopback
+    std::string tlsCertFile;      // set with tlsKeyFile: HTTPS with this certificate
+    std::string tlsKeyFile;
+    int maxConnections = 16;  // served at once; one more is told "busy" and closed
 };
-ListenAddress parseListenAddress(const std::string& text);
 
 struct KorvelConf {
     dos::MachineSettings machine;  // what the program itself acts on
@@ -58,6 +60,7 @@ struct KorvelConf {
     MqttSettings mqtt;
     HistorySettings history;
     NcidSettings ncid;
+    WebSettings web;
 };
 
 // Where a setting's value came from.
