@@ -20,7 +20,14 @@ dos::LineState busyState() {
 
 // /api/state is the broker's state topic: the same object, key for key.
 TEST(WebState, TheStateIsTheBrokersState) {
-    dos::CallReport call{"incoming", "SL", 3, "2027-01-03T08:00:00", "5551234", "<script>x</script>", "", true};
+    dos::CallReport call;
+    call.kind = "incoming";
+    call.cadence = "SL";
+    call.rings = 3;
+    call.time = "2027-01-03T08:00:00";
+    call.number = "5551234";
+    call.name = "<script>x</script>";
+    call.callerIdOn = true;
     for (const dos::LineState& state : {dos::LineState{}, busyState()}) {
         MqttFeed broker("korvel", false);
         broker.lineState(state);
