@@ -189,10 +189,9 @@ CallKind kindOfCall(const Call& call, bool& logged) {
     return CallKind::INCOMING;
 }
 
-void logCall(const Call& call) {
+std::string callLogLine(const Call& call) {
     bool logged = false;
     CallKind kind = kindOfCall(call, logged);
-    if (!logged || callLogHandle < 0) return;
     const int n = call.burstCount;
     std::string label = cadenceLabel(call.cadence);
     std::string when = SystemDateText() + " at " + SystemTimeText().substr(0, 5);
@@ -204,13 +203,26 @@ void logCall(const Call& call) {
         line = "Answering Machine Call " + label + numberText(n) + "rings on " + when;
         break;
     }
-    writeLogLine(line + callerLogText(call.caller));
+    return line + callerLogText(call.caller);
+}
+
+// Where no screen shows the last call, the error output has each call's
+// line, logged or not; said before the log is written, which may fail.
+void logCall(const Call& call) {
+    bool logged = false;
+    kindOfCall(call, logged);
+    std::string line = callLogLine(call);
+    dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: " + line);
+    if (!logged || callLogHandle < 0) return;
+    writeLogLine(line);
 }
 
 void logCallerWithoutCall(const CallerId& caller) {
     std::string text = callerLogText(caller);
-    if (callLogHandle < 0 || text.empty()) return;
-    writeLogLine("Caller ID without a call on " + SystemDateText() + " at " + SystemTimeText().substr(0, 5) + text);
+    if (text.empty()) return;
+    std::string line = "Caller ID without a call on " + SystemDateText() + " at " + SystemTimeText().substr(0, 5) + text;
+    dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: " + line);
+    if (callLogHandle >= 0) writeLogLine(line);
 }
 
 void closeCallLog() {

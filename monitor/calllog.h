@@ -15,10 +15,15 @@ struct Call;
 // [files]), or as it is when there is none or the name has a directory.
 std::string inCallLogDirectory(const std::string& name);
 void prepareCallLog();
-// Writes the call's line (if the settings want one) and flushes it to disk.
-// The caller, when caller ID told of one, ends the line.
+// The call's line as the log writes it, whether or not the settings log the
+// call. The caller, when caller ID told of one, ends the line.
+std::string callLogLine(const Call& call);
+// Writes the call's line (if the settings want one) and flushes it to disk;
+// the machine's keeper hears the line of every call where no screen shows
+// the last call (dos::screenNotice).
 void logCall(const Call& call);
-// Caller ID that came with no call: a line of its own, when the log is open.
+// Caller ID that came with no call: a line of its own, in the log when it
+// is open, and for the keeper as a call's line is.
 void logCallerWithoutCall(const CallerId& caller);
 // The call as its log line names it (also for a call the settings leave
 // out of the log); `logged` says whether they log it.

@@ -10,6 +10,7 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/modem_probe.h"
 #include "platform/linux/port_survey.h"
+#include "platform/linux/service_manager.h"
 #include "platform/settings/korvel_conf.h"
 #include "shell/errors.h"
 #include "shell/linux_options.h"
@@ -47,15 +48,18 @@ int portsMain(int argc, char** argv) {
 const char* environmentValue(const char* name) { return std::getenv(name); }
 
 // korvel.conf is read, and its warnings said, before any screen or port:
-// a file that cannot be used ends the run here, with its one line.
+// a file that cannot be used ends the run here, with its one line. Each
+// carries its priority where the error output is the journal.
 bool loadSettings() {
+    ServiceManager service;
     try {
         LoadedConf loaded = loadKorvelConf(environmentValue);
-        for (const ConfProblem& warning : loaded.warnings) std::fprintf(stderr, "%s\n", warning.message.c_str());
+        for (const ConfProblem& warning : loaded.warnings)
+            std::fputs(service.errorLine(dos::NoticeLevel::WARNING, warning.message).c_str(), stderr);
         installConf(loaded);
         return true;
     } catch (const ConfProblem& e) {
-        std::fprintf(stderr, "%s\n", e.message.c_str());
+        std::fputs(service.errorLine(dos::NoticeLevel::ERROR, e.message).c_str(), stderr);
         return false;
     }
 }
