@@ -189,12 +189,19 @@ CallKind kindOfCall(const Call& call, bool& logged) {
     return CallKind::INCOMING;
 }
 
-std::string callLogLine(const Call& call) {
+std::string logTimeNow() { return SystemDateText() + " at " + SystemTimeText().substr(0, 5); }
+
+std::string logTimeOf(const std::string& isoTime) {
+    if (isoTime.size() < 16) return logTimeNow();
+    return isoTime.substr(5, 2) + "-" + isoTime.substr(8, 2) + "-" + isoTime.substr(0, 4) + " at " +
+           isoTime.substr(11, 5);
+}
+
+std::string callLogLine(const Call& call, const std::string& when) {
     bool logged = false;
     CallKind kind = kindOfCall(call, logged);
     const int n = call.burstCount;
     std::string label = cadenceLabel(call.cadence);
-    std::string when = SystemDateText() + " at " + SystemTimeText().substr(0, 5);
     std::string line;
     switch (kind) {
     case CallKind::ANSWER_BEEP_HANGUP: line = "A-B-H Call " + label + " on " + when; break;
@@ -207,22 +214,29 @@ std::string callLogLine(const Call& call) {
 }
 
 // Where no screen shows the last call, the error output has each call's
-// line, logged or not; said before the log is written, which may fail.
-void logCall(const Call& call) {
+// line, logged or not; said before the log is written, which may fail. A
+// line the log writes reads the clock as it always has; one it does not
+// write takes the time the call was heard, and reads no clock for it.
+void logCall(const Call& call, const std::string& heardAt) {
     bool logged = false;
     kindOfCall(call, logged);
-    std::string line = callLogLine(call);
+    const bool written = logged && callLogHandle >= 0;
+    std::string line = callLogLine(call, written || heardAt.empty() ? logTimeNow() : logTimeOf(heardAt));
     dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: " + line);
-    if (!logged || callLogHandle < 0) return;
-    writeLogLine(line);
+    if (written) writeLogLine(line);
 }
 
+// Without the log open, its line keeps to what came, reading no clock.
 void logCallerWithoutCall(const CallerId& caller) {
     std::string text = callerLogText(caller);
     if (text.empty()) return;
-    std::string line = "Caller ID without a call on " + SystemDateText() + " at " + SystemTimeText().substr(0, 5) + text;
+    if (callLogHandle < 0) {
+        dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: Caller ID without a call" + text);
+        return;
+    }
+    std::string line = "Caller ID without a call on " + logTimeNow() + text;
     dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: " + line);
-    if (callLogHandle >= 0) writeLogLine(line);
+    writeLogLine(line);
 }
 
 void closeCallLog() {
