@@ -12,6 +12,7 @@
 #include "platform/linux/port_survey.h"
 #include "platform/linux/service_manager.h"
 #include "platform/settings/korvel_conf.h"
+#include "platform/settings/settings_checks.h"
 #include "shell/errors.h"
 #include "shell/linux_options.h"
 #include "shell/listen_option.h"
@@ -64,7 +65,8 @@ bool loadSettings() {
     }
 }
 
-// --settings: every setting, its value and where it came from.
+// --settings: every setting, its value and where it came from; then what
+// the machine shows to be wrong with them, each a warning with its fix.
 int settingsMain(int argc) {
     if (argc > 2) {
         std::fprintf(stderr, "korvel: --settings takes no further words\n");
@@ -72,6 +74,8 @@ int settingsMain(int argc) {
     }
     std::string report = settingsReport(installedConf());
     bool written = std::fputs(report.c_str(), stdout) >= 0;
+    for (const std::string& warning : settingsWarnings(installedConf(), environmentValue))
+        std::fprintf(stderr, "%s\n", warning.c_str());
     if (std::fflush(stdout) == 0 && written) return 0;
     std::perror("korvel: standard output");
     return 1;
