@@ -63,8 +63,8 @@ bool PortNotFoundBanner(int port, int backgroundColour, bool watchPort, const st
         if (ElapsedClock() >= nextCheck) {
             if (portBack ? portBack(port) : dos::comPresent(port)) {
                 std::string device = dos::comDevice(port);
-                dos::screenNotice(dos::NoticeLevel::NOTICE,
-                                  "korvel: COM " + std::to_string(port) + " is back" + (device.empty() ? "" : ": " + device));
+                dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: COM " + std::to_string(port) + " is back" +
+                                                                (device.empty() ? "" : ": " + device));
                 return true;
             }
             nextCheck = ElapsedClock() + PORT_CHECK_SECONDS;

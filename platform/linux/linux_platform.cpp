@@ -81,7 +81,8 @@ void chooseCharacterType() {
 }  // namespace
 
 LinuxPlatform::LinuxPlatform()
-    : pace_([this] { return tickNow(); }, [this](pollfd* fds, int count, double seconds) { return block(fds, count, seconds); }) {
+    : pace_([this] { return tickNow(); },
+            [this](pollfd* fds, int count, double seconds) { return block(fds, count, seconds); }) {
     files_ = std::make_unique<DosFiles>(".", nullptr, [](time_t t) {
         std::tm tm{};
         localtime_r(&t, &tm);
@@ -548,7 +549,8 @@ std::string LinuxPlatform::comFailure(int port) {
     if (target.kind == ComTarget::NONE)
         return "COM" + std::to_string(port) + " has no device: the machine has no such serial port, and [ports] COM" +
                std::to_string(port) + " names none";
-    if (target.kind == ComTarget::SIM) return "COM" + std::to_string(port) + " is sim:" + target.path + ": no modem there now";
+    if (target.kind == ComTarget::SIM)
+        return "COM" + std::to_string(port) + " is sim:" + target.path + ": no modem there now";
     return portMissingLine(port);
 }
 

@@ -168,8 +168,8 @@ void MqttLink::noteFailure(int rc, const std::string& reason) {
         noteTrouble(Trouble::TLS, "TLS with the broker at " + where() +
                                       " failed: " + (lastLogError_.empty() ? reason : lastLogError_));
     else
-        noteTrouble(Trouble::UNREACHABLE, "the broker at " + where() + " cannot be reached (" + reason +
-                                              "); trying again");
+        noteTrouble(Trouble::UNREACHABLE,
+                    "the broker at " + where() + " cannot be reached (" + reason + "); trying again");
 }
 
 std::string MqttLink::takeNotice() {

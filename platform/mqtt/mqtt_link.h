@@ -120,20 +120,20 @@ private:
     enum class Trouble { NONE, UNREACHABLE, REFUSED, TLS, UNKNOWN_HOST };
     // How one connection ended.
     struct SessionEnd {
-        bool accepted = false;    // the broker had accepted it
-        int rc = 0;               // the library's code, MOSQ_ERR_SUCCESS for a clean end
-        std::string reason;       // in words, "" for a clean end
+        bool accepted = false;  // the broker had accepted it
+        int rc = 0;             // the library's code, MOSQ_ERR_SUCCESS for a clean end
+        std::string reason;     // in words, "" for a clean end
     };
 
     void run();
     bool setUp();
     SessionEnd session();
-    void handOver();                                                       // m_ held
-    void enqueue(const MqttMessages& messages);                            // m_ held
-    void say(dos::NoticeLevel level, const std::string& line);            // m_ held
-    void noteProblem(const std::string& what);                             // m_ held
-    void noteTrouble(Trouble trouble, const std::string& what);            // m_ held
-    void noteFailure(int rc, const std::string& reason);                   // m_ held
+    void handOver();                                             // m_ held
+    void enqueue(const MqttMessages& messages);                  // m_ held
+    void say(dos::NoticeLevel level, const std::string& line);   // m_ held
+    void noteProblem(const std::string& what);                   // m_ held
+    void noteTrouble(Trouble trouble, const std::string& what);  // m_ held
+    void noteFailure(int rc, const std::string& reason);         // m_ held
     std::string where() const;
 
     Options options_;
@@ -149,7 +149,7 @@ private:
     bool everConnected_ = false;
     std::string lastFailure_;  // why the latest attempt to connect failed
     std::string lastLogError_;
-    std::string problem_;  // the problem the user must fix that stands, for the end
+    std::string problem_;            // the problem the user must fix that stands, for the end
     bool problemIsTrouble_ = false;  // it is the trouble, which the broker's acceptance ends
     Trouble trouble_ = Trouble::NONE;
     std::deque<OutletNotice> toSay_;

@@ -131,8 +131,10 @@ std::string hostProblem(const std::string& host) {
         size_t close = rest.find(']');
         if (close != std::string::npos) {
             name = rest.substr(1, close - 1);
-            if (rest.size() > close + 1 && rest[close + 1] == ':') port = rest.substr(close + 2);
-            else if (!url) return "holds brackets: set host = \"" + name + "\"";
+            if (rest.size() > close + 1 && rest[close + 1] == ':')
+                port = rest.substr(close + 2);
+            else if (!url)
+                return "holds brackets: set host = \"" + name + "\"";
         }
     } else if (std::count(rest.begin(), rest.end(), ':') == 1) {
         // More than one colon is an IPv6 address, which holds no port.
@@ -167,7 +169,8 @@ std::string fileProblem(const std::string& path, Need need) {
     case Need::CONFIGURATION:
     case Need::LIST:
         if (!there) {
-            if (error != ENOENT && error != ENOTDIR) return std::string("cannot be looked at (") + std::strerror(error) + ")";
+            if (error != ENOENT && error != ENOTDIR)
+                return std::string("cannot be looked at (") + std::strerror(error) + ")";
             if (need == Need::LIST)
                 return "is not there" + where +
                        ": no caller is on the list until it is made (korvel --block and korvel --allow make it)";
@@ -187,7 +190,7 @@ std::string fileProblem(const std::string& path, Need need) {
                 return std::string("cannot be written (") + std::strerror(errno) + "): let korvel's user write it";
             return "";
         }
-        if (struct stat dir {}; ::stat(directoryOf(path).c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
+        if (struct stat dir{}; ::stat(directoryOf(path).c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
             return "is in a directory that is not there (" + directoryOf(path) + "): make it, or name a file elsewhere";
         return "";
     case Need::DIRECTORY:
@@ -259,8 +262,8 @@ std::vector<std::string> settingsWarnings(const LoadedConf& loaded, Environment 
     auto warn = [&](const SettingEntry& e, const std::string& problem) {
         if (problem.empty()) return;
         std::string value = tomlValueText(e.get(loaded.conf));
-        warnings.push_back("korvel: " + loaded.origin(e.section, e.key).where + ": warning: " + e.name() + " " +
-                           value + " " + problem);
+        warnings.push_back("korvel: " + loaded.origin(e.section, e.key).where + ": warning: " + e.name() + " " + value +
+                           " " + problem);
     };
     auto set = [&](const SettingEntry& e) { return loaded.origin(e.section, e.key).kind != SettingOrigin::DEFAULT; };
     for (const SettingEntry& e : settingEntries()) {

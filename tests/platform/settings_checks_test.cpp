@@ -22,22 +22,22 @@ TEST(LikelySetting, AMistypedKeyIsTheNearestOfItsSectionOrAnother) {
         const char* typed;
         const char* meant;
     } const cases[] = {
-        {"line", "caller_id", "caller-id"},          // '_' for '-'
-        {"line", "Caller-ID", "caller-id"},          // case
-        {"line", "caller-idd", "caller-id"},         // a letter more
-        {"line", "ring-sorce", "ring-source"},       // a letter less
-        {"line", "ring-soucre", "ring-source"},      // two swapped
-        {"mqtt", "password", "password-file"},       // a word left off the end
-        {"mqtt", "hots", "host"},                    // swapped, in a short name
-        {"mqtt", "tls-ca", "tls-ca-file"},           //
-        {"line", "host", "[mqtt] host"},             // another section's key
-        {"ports", "com1", "COM1"},                   //
-        {"", "caller_id", "[line] caller-id"},       // outside every section
-        {"mqtt", "words-log", "[line] words-log"},   //
-        {"line", "speed", ""},                       // nothing near
-        {"mqtt", "pass", ""},                        // a part of a word is not a word
-        {"line", "x", ""},                           // a name of one or two letters is never near
-        {"cadence-reports", "D", ""},                //
+        {"line", "caller_id", "caller-id"},         // '_' for '-'
+        {"line", "Caller-ID", "caller-id"},         // case
+        {"line", "caller-idd", "caller-id"},        // a letter more
+        {"line", "ring-sorce", "ring-source"},      // a letter less
+        {"line", "ring-soucre", "ring-source"},     // two swapped
+        {"mqtt", "password", "password-file"},      // a word left off the end
+        {"mqtt", "hots", "host"},                   // swapped, in a short name
+        {"mqtt", "tls-ca", "tls-ca-file"},          //
+        {"line", "host", "[mqtt] host"},            // another section's key
+        {"ports", "com1", "COM1"},                  //
+        {"", "caller_id", "[line] caller-id"},      // outside every section
+        {"mqtt", "words-log", "[line] words-log"},  //
+        {"line", "speed", ""},                      // nothing near
+        {"mqtt", "pass", ""},                       // a part of a word is not a word
+        {"line", "x", ""},                          // a name of one or two letters is never near
+        {"cadence-reports", "D", ""},               //
     };
     for (const auto& c : cases)
         EXPECT_EQ(likelySetting(c.section, c.typed), c.meant) << "[" << c.section << "] " << c.typed;
@@ -59,17 +59,18 @@ TEST(LikelySetting, AMistypedSection) {
 }
 
 TEST(LikelySetting, TheReaderSaysItInItsWarning) {
-    LoadedConf loaded =
-        readKorvelConf("caller_id = true\n[line]\npassword = 1\n[mqqt]\nx = 1\n[mqtt]\nhots = \"b\"\n", "k.conf", nullptr);
+    LoadedConf loaded = readKorvelConf("caller_id = true\n[line]\npassword = 1\n[mqqt]\nx = 1\n[mqtt]\nhots = \"b\"\n",
+                                       "k.conf", nullptr);
     std::vector<std::string> said;
     for (const ConfProblem& w : loaded.warnings) said.push_back(w.message);
-    EXPECT_EQ(said, (std::vector<std::string>{
-                        "korvel: k.conf:1:1: warning: unknown key \"caller_id\", ignored; did you mean [line] caller-id?",
-                        "korvel: k.conf:3:1: warning: unknown key \"password\" in [line], ignored; did you mean "
-                        "[mqtt] password-file?",
-                        "korvel: k.conf:4:2: warning: unknown section [mqqt], ignored; did you mean [mqtt]?",
-                        "korvel: k.conf:7:1: warning: unknown key \"hots\" in [mqtt], ignored; did you mean host?",
-                    }));
+    EXPECT_EQ(said,
+              (std::vector<std::string>{
+                  "korvel: k.conf:1:1: warning: unknown key \"caller_id\", ignored; did you mean [line] caller-id?",
+                  "korvel: k.conf:3:1: warning: unknown key \"password\" in [line], ignored; did you mean "
+                  "[mqtt] password-file?",
+                  "korvel: k.conf:4:2: warning: unknown section [mqqt], ignored; did you mean [mqtt]?",
+                  "korvel: k.conf:7:1: warning: unknown key \"hots\" in [mqtt], ignored; did you mean host?",
+              }));
 }
 
 // The machine as a scratch directory holds it: a program, a file, a
@@ -100,34 +101,34 @@ protected:
         }
         return said;
     }
-    static const char* lookup(const char* name) {
-        return std::string(name) == "PATH" ? path.c_str() : nullptr;
-    }
+    static const char* lookup(const char* name) { return std::string(name) == "PATH" ? path.c_str() : nullptr; }
     std::string dir;
     static inline std::string path;
 };
 
 TEST_F(SettingsWarnings, EachIsOneLineWithWhereItWasSetAndTheFix) {
     LoadedConf loaded = readKorvelConf("[mqtt]\nhost = \"broker:1883\"\n", "/etc/korvel/korvel.conf", nullptr);
-    EXPECT_EQ(settingsWarnings(loaded, lookup),
-              std::vector<std::string>{"korvel: /etc/korvel/korvel.conf:2: warning: [mqtt] host \"broker:1883\" holds a "
-                                       "port: set host = \"broker\" and port = 1883"});
+    EXPECT_EQ(
+        settingsWarnings(loaded, lookup),
+        std::vector<std::string>{"korvel: /etc/korvel/korvel.conf:2: warning: [mqtt] host \"broker:1883\" holds a "
+                                 "port: set host = \"broker\" and port = 1883"});
 }
 
 TEST_F(SettingsWarnings, TheCallCommandMustBeAProgramThatTakesNoArguments) {
-    const std::string script = "a command is run as a program with no shell and takes no arguments, so put the "
-                               "command and its words in a script and name the script";
+    const std::string script =
+        "a command is run as a program with no shell and takes no arguments, so put the "
+        "command and its words in a script and name the script";
     struct {
         std::string command;
         std::string said;  // "" for no warning
     } const cases[] = {
         {dir + "/program", ""},
-        {"program", ""},  // found in PATH
+        {"program", ""},                    // found in PATH
         {dir + "/with blank/program", ""},  // a blank in a name that is there is the name's
         {dir + "/program --loud", "holds a blank: " + script},
         {"notify-send Call", "holds a blank: " + script},
-        {dir + "/not-a-program", "cannot be run (Permission denied): make it executable, chmod +x " + dir +
-                                     "/not-a-program"},
+        {dir + "/not-a-program",
+         "cannot be run (Permission denied): make it executable, chmod +x " + dir + "/not-a-program"},
         {dir + "/missing", "is not there: give the full path of a program"},
         {dir + "/dir", "is a directory: give the full path of a program"},
         {"/dev/null", "is not a program file: give the full path of a program"},
@@ -153,10 +154,12 @@ TEST_F(SettingsWarnings, ABrokersHostIsANameOrAnAddressAlone) {
         {"broker.example.org:8883", "holds a port: set host = \"broker.example.org\" and port = 8883"},
         {"[::1]:1883", "holds a port: set host = \"::1\" and port = 1883"},
         {"[::1]", "holds brackets: set host = \"::1\""},
-        {"mqtt://broker.example.org", "is a URL, but the host is a name or an address alone: set host = "
-                                      "\"broker.example.org\""},
-        {"mqtts://broker:8883/", "is a URL, but the host is a name or an address alone: set host = \"broker\" and "
-                                 "port = 8883"},
+        {"mqtt://broker.example.org",
+         "is a URL, but the host is a name or an address alone: set host = "
+         "\"broker.example.org\""},
+        {"mqtts://broker:8883/",
+         "is a URL, but the host is a name or an address alone: set host = \"broker\" and "
+         "port = 8883"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> said = warningsOf(std::string("[mqtt]\nhost = \"") + c.host + "\"\n");

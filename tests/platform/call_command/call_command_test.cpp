@@ -212,8 +212,8 @@ TEST(CallCommand, ACommandThatCannotBeStartedChangesNothingAndIsReportedOnce) {
         CallCommand command(name);
         command.run(CALL);
         EXPECT_TRUE(command.running().empty()) << name;
-        const std::string said = std::string("korvel: the call command ") + name +
-                                 " (KORVEL_ON_CALL) could not be started: " + reason;
+        const std::string said =
+            std::string("korvel: the call command ") + name + " (KORVEL_ON_CALL) could not be started: " + reason;
         EXPECT_EQ(command.endReport(), said + "\n");
         // Said when it happens, once for the calls since the last look.
         EXPECT_EQ(command.tend(), std::vector<std::string>{said});
