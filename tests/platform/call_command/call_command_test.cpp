@@ -202,7 +202,7 @@ TEST_F(CallCommandTest, GetsNoTerminalNoDescriptorOfTheProgramItsOwnSessionAndDe
     ::close(pipeFds[1]);
 }
 
-TEST(CallCommand, ACommandThatCannotBeStartedChangesNothingAndIsReportedOnce) {
+TEST(CallCommand, ACommandThatCannotBeStartedChangesNothingAndIsSaidWithItsReason) {
     const std::pair<const char*, const char*> cases[] = {
         {"/nonexistent/korvel-notify", "No such file or directory"},
         {"korvel-no-such-command-anywhere", "No such file or directory"},  // looked up in PATH
