@@ -39,6 +39,8 @@ std::string announceCall(const Call& call) {
     CallKind kind = kindOfCall(call, logged);
     dos::CallReport report = callReport(kind, call.cadence, call.burstCount, IsoDateTime());
     if (dos::machineSettings().line.callerId) addCaller(report, call.caller);
+    // The call's line first, then whatever its outlets have to say of it.
+    sayCallLine(call, report.time);
     dos::reportCall(report);
     return report.time;
 }

@@ -21,4 +21,5 @@ dos::CallReport callReport(CallKind kind, int cadence, int rings, const std::str
 // never seen by a shell.
 void addCaller(dos::CallReport& report, const CallerId& caller);
 // The time it was stamped with comes back, for the screen's last call.
+// The machine's keeper hears the call's log line first (sayCallLine).
 std::string announceCall(const Call& call);

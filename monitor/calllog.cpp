@@ -213,17 +213,16 @@ std::string callLogLine(const Call& call, const std::string& when) {
     return line + callerLogText(call.caller);
 }
 
-// Where no screen shows the last call, the error output has each call's
-// line, logged or not; said before the log is written, which may fail. A
-// line the log writes reads the clock as it always has; one it does not
-// write takes the time the call was heard, and reads no clock for it.
-void logCall(const Call& call, const std::string& heardAt) {
+void logCall(const Call& call) {
     bool logged = false;
     kindOfCall(call, logged);
-    const bool written = logged && callLogHandle >= 0;
-    std::string line = callLogLine(call, written || heardAt.empty() ? logTimeNow() : logTimeOf(heardAt));
-    dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: " + line);
-    if (written) writeLogLine(line);
+    if (!logged || callLogHandle < 0) return;
+    writeLogLine(callLogLine(call, logTimeNow()));
+}
+
+// At the time the call was taken note of, so that no clock is read for it.
+void sayCallLine(const Call& call, const std::string& heardAt) {
+    dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: " + callLogLine(call, logTimeOf(heardAt)));
 }
 
 // Without the log open, its line keeps to what came, reading no clock.

@@ -22,11 +22,12 @@ std::string logTimeOf(const std::string& isoTime);
 // The call's line as the log writes it, at that time, whether or not the
 // settings log the call. The caller, when caller ID told of one, ends it.
 std::string callLogLine(const Call& call, const std::string& when);
-// Writes the call's line (if the settings want one) and flushes it to disk;
-// the machine's keeper hears the line of every call where no screen shows
-// the last call (dos::screenNotice). `heardAt` is when the call was taken
-// note of, as the machine was told it ("" for now).
-void logCall(const Call& call, const std::string& heardAt = "");
+// Writes the call's line (if the settings want one) and flushes it to disk.
+void logCall(const Call& call);
+// The line of every call, logged or not, for the machine's keeper where no
+// screen shows the last call (dos::screenNotice): as the log writes it, at
+// `heardAt`, the time the call was taken note of ("2026-12-22T09:30:05").
+void sayCallLine(const Call& call, const std::string& heardAt);
 // Caller ID that came with no call: a line of its own, in the log when it
 // is open, and for the keeper as a call's line is.
 void logCallerWithoutCall(const CallerId& caller);

@@ -188,7 +188,7 @@ void takeCall(bool fromWords) {
     // The call command hears of every call, logged or not; it never holds
     // up monitoring.
     std::string heardAt = announceCall(call);
-    logCall(call, heardAt);
+    logCall(call);
     // Every call, with caller ID or without: the screen shows the line at work.
     showLastCall(call, heardAt);
     notifyTrigger(call);

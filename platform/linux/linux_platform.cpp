@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "line/realtime_line.h"
 #include "platform/call_command/call_command.h"
@@ -69,6 +70,16 @@ int blockInPoll(pollfd* fds, int count, double seconds, bool watchEnd, int newsF
     for (int i = 0; i < count && i < 3; ++i) fds[i].revents = all[i].revents;
     newsCame = got > 0 && news >= 0 && (all[news].revents & POLLIN);
     return got;
+}
+
+// Each line of a report, without its line end.
+void forEachLine(const std::string& text, const std::function<void(const std::string&)>& take) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        take(text.substr(at, end - at));
+        at = end + 1;
+    }
 }
 
 // The glyphs are UTF-8; without a UTF-8 character type the terminal library
@@ -642,18 +653,13 @@ void LinuxPlatform::shutdown() {
     // themselves. Then what went wrong with each: a command that could not
     // be started, a broker never reached, ... but for a line said above.
     feed_.finish(OUTLET_GRACE_SECONDS);
-    if (!report.empty()) errorWrite(report);
+    // Each a warning, for a journal that files them so.
+    forEachLine(report, [&](const std::string& line) { errorWrite(service_.errorLine(dos::NoticeLevel::WARNING, line)); });
     for (const KeptLine& line : kept) writeUtf8Error(line.written);
-    std::string outlets = feed_.endReport();
-    for (size_t at = 0; at < outlets.size();) {
-        size_t end = outlets.find('\n', at);
-        end = end == std::string::npos ? outlets.size() : end + 1;
-        std::string line = outlets.substr(at, end - at);
-        std::string said = line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
-        if (std::none_of(kept.begin(), kept.end(), [&](const KeptLine& k) { return k.said == said; }))
-            writeUtf8Error(line);
-        at = end;
-    }
+    forEachLine(feed_.endReport(), [&](const std::string& line) {
+        if (std::none_of(kept.begin(), kept.end(), [&](const KeptLine& k) { return k.said == line; }))
+            writeUtf8Error(service_.errorLine(dos::NoticeLevel::WARNING, line));
+    });
     setEmergencyReport("");
     // A run that a signal asked to end ends as that signal would have.
     endAsSignalled();
