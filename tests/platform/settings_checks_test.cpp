@@ -78,7 +78,9 @@ TEST(LikelySetting, TheReaderSaysItInItsWarning) {
 class SettingsWarnings : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = scratchDirectory("settings_warnings");
+        // Each test its own, as ctest runs them side by side.
+        dir = scratchDirectory(std::string("settings_warnings_") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::ofstream(dir + "/program") << "#!/bin/sh\n";
         ::chmod((dir + "/program").c_str(), 0755);
         std::ofstream(dir + "/not-a-program") << "#!/bin/sh\n";
