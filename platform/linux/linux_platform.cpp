@@ -654,7 +654,8 @@ void LinuxPlatform::shutdown() {
     // be started, a broker never reached, ... but for a line said above.
     feed_.finish(OUTLET_GRACE_SECONDS);
     // Each a warning, for a journal that files them so.
-    forEachLine(report, [&](const std::string& line) { errorWrite(service_.errorLine(dos::NoticeLevel::WARNING, line)); });
+    forEachLine(report,
+                [&](const std::string& line) { errorWrite(service_.errorLine(dos::NoticeLevel::WARNING, line)); });
     for (const KeptLine& line : kept) writeUtf8Error(line.written);
     forEachLine(feed_.endReport(), [&](const std::string& line) {
         if (std::none_of(kept.begin(), kept.end(), [&](const KeptLine& k) { return k.said == line; }))

@@ -57,8 +57,7 @@ TEST_F(KeeperLines, EachCallIsItsLogLineLoggedOrNot) {
         SCOPED_TRACE(logAll ? "logged" : "not logged");
         monitorTwoCalls(logAll, true);
         EXPECT_EQ(noticesSaying("Incoming Call"), lines);
-        if (logAll)
-            EXPECT_EQ(readFile("TOLVERN.LOG"), lines[0].substr(8) + "\r\n" + lines[1].substr(8) + "\r\n");
+        if (logAll) EXPECT_EQ(readFile("TOLVERN.LOG"), lines[0].substr(8) + "\r\n" + lines[1].substr(8) + "\r\n");
         TearDown();
         SetUp();
     }
@@ -69,8 +68,9 @@ TEST_F(KeeperLines, EachCallIsItsLogLineLoggedOrNot) {
 }
 
 TEST_F(KeeperLines, CallerIdWithNoCallLogIsSaidOnceWithHowToTurnTheLogOn) {
-    const std::string said = "korvel: caller ID is on but the call log is off: no caller is kept in a log; Configure's "
-                             "(4) Log All Calls turns it on (LOG ALL CALLS=-1 in TOLVERN.CFG)";
+    const std::string said =
+        "korvel: caller ID is on but the call log is off: no caller is kept in a log; Configure's "
+        "(4) Log All Calls turns it on (LOG ALL CALLS=-1 in TOLVERN.CFG)";
     struct {
         bool logAll, callerId;
         int notes;
@@ -101,8 +101,9 @@ TEST_F(KeeperLines, AMissingPortAndItsReturn) {
     atSeconds(60, [&] { sim->typeKey(keys::alt('Q'), "Alt+Q"); });
     atSeconds(65, [&] { sim->typeKey('D', "D"); });
     EXPECT_EQ(programMain("/G:M"), 0);
-    EXPECT_EQ(sim->service().screenNotices,
-              (std::vector<std::string>{"korvel: COM 1 not found; looking for it every 2 seconds", "korvel: COM 1 is back"}));
+    EXPECT_EQ(
+        sim->service().screenNotices,
+        (std::vector<std::string>{"korvel: COM 1 not found; looking for it every 2 seconds", "korvel: COM 1 is back"}));
 }
 
 }  // namespace

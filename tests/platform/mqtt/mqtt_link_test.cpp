@@ -2,8 +2,8 @@
 #include "platform/mqtt/mqtt_link.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <poll.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <fstream>
