@@ -68,7 +68,7 @@ public:
     // How to wake the program once its thread has something to say; given
     // once, when it is subscribed. An outlet with no thread of its own needs
     // none: what it says comes from the program's own calls.
-    virtual void wakeWith(std::shared_ptr<OutletNews> news) { (void)news; }
+    virtual void wakeWith(const std::shared_ptr<OutletNews>& news) { (void)news; }
     // The end of the program, in two steps, each taken once. beginFinish:
     // the last of it is put on its way, without waiting. awaitFinish: it is
     // given up to that many seconds for what is still on its way.

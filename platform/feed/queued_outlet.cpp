@@ -88,9 +88,9 @@ std::vector<std::string> QueuedOutlet::tend() {
     return {shared_->problem};
 }
 
-void QueuedOutlet::wakeWith(std::shared_ptr<OutletNews> news) {
+void QueuedOutlet::wakeWith(const std::shared_ptr<OutletNews>& news) {
     std::lock_guard lock(shared_->m);
-    shared_->news = std::move(news);
+    shared_->news = news;
     if (shared_->problemToSay && shared_->news) shared_->news->wake();
 }
 

@@ -89,9 +89,9 @@ std::vector<OutletNotice> MqttLink::tendNotices() {
     return notices;
 }
 
-void MqttLink::wakeWith(std::shared_ptr<OutletNews> news) {
+void MqttLink::wakeWith(const std::shared_ptr<OutletNews>& news) {
     std::lock_guard lock(m_);
-    news_ = std::move(news);
+    news_ = news;
     if (!toSay_.empty() && news_) news_->wake();
 }
 

@@ -71,7 +71,7 @@ public:
     bool wantsLineState() const override { return true; }
     // A trouble's beginning is a warning, its end a notice.
     std::vector<OutletNotice> tendNotices() override;
-    void wakeWith(std::shared_ptr<OutletNews> news) override;
+    void wakeWith(const std::shared_ptr<OutletNews>& news) override;
     // The last messages (ringing OFF, status offline) are queued.
     void beginFinish() override;
     // The broker is given up to `seconds` to take what is still on its way,

@@ -57,7 +57,9 @@ TEST_F(KeeperLines, EachCallIsItsLogLineLoggedOrNot) {
         SCOPED_TRACE(logAll ? "logged" : "not logged");
         monitorTwoCalls(logAll, true);
         EXPECT_EQ(noticesSaying("Incoming Call"), lines);
-        if (logAll) EXPECT_EQ(readFile("TOLVERN.LOG"), lines[0].substr(8) + "\r\n" + lines[1].substr(8) + "\r\n");
+        if (logAll) {
+            EXPECT_EQ(readFile("TOLVERN.LOG"), lines[0].substr(8) + "\r\n" + lines[1].substr(8) + "\r\n");
+        }
         TearDown();
         SetUp();
     }

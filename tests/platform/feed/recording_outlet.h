@@ -33,7 +33,7 @@ public:
         lines.swap(toSay);
         return lines;
     }
-    void wakeWith(std::shared_ptr<OutletNews> given) override { news = std::move(given); }
+    void wakeWith(const std::shared_ptr<OutletNews>& given) override { news = given; }
     void beginFinish() override { ++begun; }
     void awaitFinish(double seconds) override {
         ++awaited;
