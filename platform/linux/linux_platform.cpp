@@ -160,7 +160,9 @@ void LinuxPlatform::pollWait() {
 void LinuxPlatform::refresh() {
     DosMachine& m = machine();
     if (!displayOn_) return;
-    if (linesKeptForEnd() != countShown_) m.screenTouched = true;
+    // A new count is shown at once; the program's own changes of row 25
+    // touch the screen anyway.
+    if (linesKeptForEnd() != countDrawn_) m.screenTouched = true;
     // Untouched since the last showing, the screen is as shown; the
     // comparison of every cell is spared.
     if (!m.screenTouched && !terminal_.mustRedraw()) return;
@@ -174,13 +176,12 @@ void LinuxPlatform::refresh() {
 // is there). It is shown, never written into video memory, so the program
 // never reads it back.
 const dos::VideoCell* LinuxPlatform::withNoticeCount(const dos::VideoCell* video) {
-    countShown_ = 0;
     size_t kept = linesKeptForEnd();
+    countDrawn_ = kept;
     if (kept == 0) return video;
     const dos::VideoCell* row = video + (dos::SCREEN_ROWS - 1) * dos::SCREEN_COLS;
     for (int col = 0; col < dos::SCREEN_COLS; ++col)
         if (row[col].ch != ' ' && row[col].ch != 0) return video;
-    countShown_ = kept;
     std::copy(video, video + dos::SCREEN_ROWS * dos::SCREEN_COLS, withCount_);
     std::string text = std::to_string(kept) + (kept == 1 ? " notice" : " notices") + ": see the end";
     dos::VideoCell* out = withCount_ + (dos::SCREEN_ROWS - 1) * dos::SCREEN_COLS;

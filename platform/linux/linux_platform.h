@@ -133,7 +133,7 @@ private:
         std::string said, written;
     };
     std::vector<KeptLine> keptForEnd_;
-    size_t countShown_ = 0;  // the count row 25 shows, 0 for none
+    size_t countDrawn_ = 0;  // the count when the screen was last drawn (shown on row 25 where it was free)
     dos::VideoCell withCount_[dos::SCREEN_ROWS * dos::SCREEN_COLS];
 
     Terminal terminal_;
