@@ -75,6 +75,8 @@ std::string announceCall(const Call& call) {
     report.port = settings.comPort;
     addBursts(report, call);
     addWhatWasDone(report, call, logged);
+    // The call's line first, then whatever its outlets have to say of it.
+    sayCallLine(call, report.time);
     dos::reportCall(report);
     return report.time;
 }

@@ -22,7 +22,8 @@ void addCaller(dos::CallReport& report, const CallerId& caller);
 // call history), named as its log line names it and stamped with the time
 // now; the time it was stamped with comes back, for the screen's last call.
 // Called once the switch abort and Private Forwarding have acted on it, and
-// before the log line and notify.
+// before the log line and notify. The machine's keeper hears the call's
+// log line first (sayCallLine).
 std::string announceCall(const Call& call);
 // Tells the machine of caller ID that came with no call, as text for the
 // machine as addCaller gives it.

@@ -93,6 +93,11 @@ public:
     virtual std::unique_ptr<ComPort> openComPort(int port) = 0;
     // Why the port, there, could not be had when last opened; "" for none.
     virtual std::string comTrouble(int /*port*/) { return ""; }
+    // Why it could not be had or went away, a missing device too; "" when
+    // the machine cannot tell.
+    virtual std::string comFailure(int /*port*/) { return ""; }
+    // The device behind the port, as its settings name it; "" for none.
+    virtual std::string comDevice(int /*port*/) { return ""; }
 
     // ---- The call service -------------------------------------------------------
     // Each passes on what it is told without waiting for anything outside:

@@ -250,6 +250,10 @@ int comPort() { return channelPort; }
 
 std::string comTrouble(int port) { return platform().comTrouble(port); }
 
+std::string comFailure(int port) { return platform().comFailure(port); }
+
+std::string comDevice(int port) { return platform().comDevice(port); }
+
 bool comPresent(int port) {
     poll();
     if (channel && port == channelPort) return true;

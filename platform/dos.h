@@ -225,6 +225,14 @@ void comClose();
 // another program, not readable, ...), in one line; "" when it simply was
 // not there, or the machine cannot tell.
 std::string comTrouble(int port);
+// Why COMn could not be had at its last opening, or went away while it was
+// open, in one line that names its device and the machine's reason, a
+// device that is simply not there too ("COM1 is /dev/ttyACM0: No such file
+// or directory"); "" when nothing is noted or the machine cannot tell.
+std::string comFailure(int port);
+// What the machine has behind COMn, as its settings name it, for the lines
+// that tell of the port ("/dev/ttyACM0"); "" when the machine does not say.
+std::string comDevice(int port);
 int comPort();  // the port the channel is open on, 0 when closed
 // Whether COMn can be had now (a poll): true for the channel's own port;
 // any other port is opened and closed again at once, so the check holds

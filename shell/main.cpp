@@ -11,7 +11,9 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/modem_probe.h"
 #include "platform/linux/port_survey.h"
+#include "platform/linux/service_manager.h"
 #include "platform/settings/korvel_conf.h"
+#include "platform/settings/settings_checks.h"
 #include "shell/errors.h"
 #include "shell/linux_options.h"
 #include "shell/listen_option.h"
@@ -48,20 +50,24 @@ int portsMain(int argc, char** argv) {
 const char* environmentValue(const char* name) { return std::getenv(name); }
 
 // korvel.conf is read, and its warnings said, before any screen or port:
-// a file that cannot be used ends the run here, with its one line.
+// a file that cannot be used ends the run here, with its one line. Each
+// carries its priority where the error output is the journal.
 bool loadSettings() {
+    ServiceManager service;
     try {
         LoadedConf loaded = loadKorvelConf(environmentValue);
-        for (const ConfProblem& warning : loaded.warnings) std::fprintf(stderr, "%s\n", warning.message.c_str());
+        for (const ConfProblem& warning : loaded.warnings)
+            std::fputs(service.errorLine(dos::NoticeLevel::WARNING, warning.message).c_str(), stderr);
         installConf(loaded);
         return true;
     } catch (const ConfProblem& e) {
-        std::fprintf(stderr, "%s\n", e.message.c_str());
+        std::fputs(service.errorLine(dos::NoticeLevel::ERROR, e.message).c_str(), stderr);
         return false;
     }
 }
 
-// --settings: every setting, its value and where it came from.
+// --settings: every setting, its value and where it came from; then what
+// the machine shows to be wrong with them, each a warning with its fix.
 int settingsMain(int argc) {
     if (argc > 2) {
         std::fprintf(stderr, "korvel: --settings takes no further words\n");
@@ -69,6 +75,8 @@ int settingsMain(int argc) {
     }
     std::string report = settingsReport(installedConf());
     bool written = std::fputs(report.c_str(), stdout) >= 0;
+    for (const std::string& warning : settingsWarnings(installedConf(), environmentValue))
+        std::fprintf(stderr, "%s\n", warning.c_str());
     if (std::fflush(stdout) == 0 && written) return 0;
     std::perror("korvel: standard output");
     return 1;

@@ -16,6 +16,7 @@
 
 #include "base/host_file.h"
 #include "platform/settings/listen_address.h"
+#include "platform/settings/settings_checks.h"
 #include "platform/settings/settings_registry.h"
 #include "platform/settings/toml_depth.h"
 
@@ -361,11 +362,12 @@ LoadedConf readKorvelConf(const std::string& text, const std::string& file, Envi
         bool known = std::any_of(settingEntries().begin(), settingEntries().end(),
                                  [&](const SettingEntry& e) { return e.section == name; });
         if (!known) {
+            std::string likely = section.is_table() ? likelySection(name) : likelySetting("", name);
             note(sectionKey.source(), false,
                  "unknown " +
                      std::string(section.is_table() ? "section [" + printable(name) + "]"
                                                     : "key \"" + printable(name) + "\"") +
-                     ", ignored");
+                     ", ignored" + (likely.empty() ? "" : "; did you mean " + likely + "?"));
             continue;
         }
         const toml::table* table = section.as_table();
@@ -377,7 +379,10 @@ LoadedConf readKorvelConf(const std::string& text, const std::string& file, Envi
             std::string keyName(key.str());
             const SettingEntry* e = findSetting(name, keyName);
             if (!e) {
-                note(key.source(), false, "unknown key \"" + printable(keyName) + "\" in [" + name + "], ignored");
+                std::string likely = likelySetting(name, keyName);
+                note(key.source(), false,
+                     "unknown key \"" + printable(keyName) + "\" in [" + name + "], ignored" +
+                         (likely.empty() ? "" : "; did you mean " + likely + "?"));
                 continue;
             }
             if (std::string why = take(*e, value, loaded.conf); !why.empty()) {

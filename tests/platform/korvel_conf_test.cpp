@@ -302,7 +302,8 @@ TEST(KorvelConf, AnUnknownKeyOrSectionIsAWarningAndTheRestIsRead) {
         readKorvelConf("[line]\ncaller-id = true\nring-sorce = \"words\"\n[modem]\nspeed = 9600\n", "k.conf", nullptr);
     EXPECT_TRUE(loaded.conf.machine.line.callerId);
     ASSERT_EQ(loaded.warnings.size(), 2u);
-    EXPECT_EQ(loaded.warnings[0].message, "korvel: k.conf:3:1: warning: unknown key \"ring-sorce\" in [line], ignored");
+    EXPECT_EQ(loaded.warnings[0].message,
+              "korvel: k.conf:3:1: warning: unknown key \"ring-sorce\" in [line], ignored; did you mean ring-source?");
     EXPECT_EQ(loaded.warnings[1].message, "korvel: k.conf:4:2: warning: unknown section [modem], ignored");
 }
 
