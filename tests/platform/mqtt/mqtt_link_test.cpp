@@ -362,7 +362,8 @@ TEST(MqttLinkOpen, NoHostIsNoLinkAndThePasswordFileIsReadByTheLinksThread) {
     settings.passwordFile = dir + "/password";
     link = openMqttLink(settings);
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->waitForNotice(0.3), "");
+    // Read, the password is no trouble: what comes is the broker's own.
+    EXPECT_EQ(link->waitForNotice(5).find("password"), std::string::npos);
     link->finish(0);
 }
 
