@@ -51,7 +51,7 @@ esac
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libncurses-dev libserialport-dev libsystemd-dev libasound2-dev libtomlplusplus-dev tmux scdoc dpkg-dev
-          libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients shellcheck valgrind)
+          libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients shellcheck valgrind libsqlite3-dev sqlite3)
 
 # Installs those of the Debian packages named that are missing (as root), or names them.
 install_missing() {

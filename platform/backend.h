@@ -99,6 +99,7 @@ public:
     // the call command, if the machine has one, is started and left to run.
     virtual void reportCall(const dos::CallReport& call) = 0;
     virtual void reportRinging(bool ringing) = 0;
+    virtual void reportRing(int /*ring*/) {}
     virtual void reportCaller(const dos::CallerReport& /*caller*/) {}
     virtual void reportScreening(const dos::ScreeningReport& /*screening*/) {}
     virtual void reportLineState(const dos::LineState& state) = 0;

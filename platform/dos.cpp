@@ -267,6 +267,8 @@ void reportCall(const CallReport& call) { platform().reportCall(call); }
 
 void reportRinging(bool ringing) { platform().reportRinging(ringing); }
 
+void reportRing(int ring) { platform().reportRing(ring); }
+
 void reportCaller(const CallerReport& caller) { platform().reportCaller(caller); }
 
 void reportScreening(const ScreeningReport& screening) { platform().reportScreening(screening); }

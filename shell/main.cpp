@@ -6,6 +6,7 @@
 
 #include "modem/line_check.h"
 #include "platform/dos.h"
+#include "platform/history/calls_option.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/modem_probe.h"
@@ -71,6 +72,18 @@ int settingsMain(int argc) {
     if (std::fflush(stdout) == 0 && written) return 0;
     std::perror("korvel: standard output");
     return 1;
+}
+
+// --calls: the history's calls, or --calls --import: call logs read into it.
+// Neither the terminal nor a port is touched, and korvel may be running.
+int callsMain(int argc, char** argv) {
+    CallsRequest request;
+    std::string error;
+    if (!parseCallsWords(std::vector<std::string>(argv + 2, argv + argc), request, error)) {
+        std::fprintf(stderr, "korvel: %s\n", error.c_str());
+        return 2;
+    }
+    return runCalls(request, korvelConf().history.database, stdout, stderr);
 }
 
 // The device text of the check's first line: "/dev/ttyACM0", "sim:FILE".
@@ -186,6 +199,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && isPortsOption(argv[1])) return portsMain(argc, argv);
     if (argc > 1 && isListenOption(argv[1])) return listenMain(argc, argv);
     if (argc > 1 && isListsOption(argv[1])) return listsMain(argc, argv);
+    if (argc > 1 && isCallsOption(argv[1])) return callsMain(argc, argv);
     ProgramArguments arguments = readProgramArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!arguments.problem.empty()) {
         std::fprintf(stderr, "korvel: %s\n\n%s", arguments.problem.c_str(), usageText().c_str());

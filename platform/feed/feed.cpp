@@ -20,6 +20,8 @@ void Feed::subscribe(std::shared_ptr<Outlet> outlet) {
 
 void Feed::ringing(bool ringing) { publish(RingingEvent{clock_(), ringing}); }
 
+void Feed::ring(int ring) { publish(RingEvent{clock_(), ring}); }
+
 void Feed::caller(const dos::CallerReport& caller) { publish(CallerEvent{clock_(), caller}); }
 
 void Feed::screening(const dos::ScreeningReport& screening) { publish(ScreeningEvent{clock_(), screening}); }

@@ -36,6 +36,7 @@ public:
 
     // The call service, as the program tells it (platform/dos.h).
     void ringing(bool ringing);
+    void ring(int ring);
     void caller(const dos::CallerReport& caller);
     void screening(const dos::ScreeningReport& screening);
     void call(const dos::CallReport& call);

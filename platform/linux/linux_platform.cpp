@@ -19,13 +19,16 @@
 #include "line/realtime_line.h"
 #include "platform/call_command/call_command.h"
 #include "platform/cp437.h"
+#include "platform/history/history_outlet.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/emergency.h"
 #include "platform/linux/first_run.h"
+#include "platform/linux/ncid_history.h"
 #include "platform/linux/port_reason.h"
 #include "platform/linux/serial.h"
 #include "platform/linux/terminal_style.h"
 #include "platform/mqtt/mqtt_link.h"
+#include "platform/ncid/ncid_outlet.h"
 #include "platform/settings/korvel_conf.h"
 
 namespace {
@@ -555,6 +558,9 @@ void LinuxPlatform::buildOutlets(Feed& feed) {
     MqttExtras extras;
     extras.screening = m.screening.mode != dos::ScreeningMode::OFF && m.line.callerId;
     feed.subscribe(mqttOutlet(korvelConf().mqtt, extras, commands_));
+    feed.subscribe(historyOutlet(korvelConf().history));
+    // The NCID clients are sent the history's calls, read from its file.
+    feed.subscribe(ncidOutlet(korvelConf(), ncidHistory(korvelConf().history)));
 }
 
 FeedTime LinuxPlatform::feedTime() const {
@@ -614,9 +620,10 @@ void LinuxPlatform::shutdown() {
     std::string report = portFailureReport() + (wordsLog_ ? wordsLog_->failureReport() : "") + notesAtEnd_;
     notesAtEnd_.clear();
     // The outlets end, once: the broker is given a moment to take the last
-    // messages (status offline); call commands still running go on by
-    // themselves. Then what went wrong with each: a command that could not
-    // be started, a broker never reached, ...
+    // messages (status offline), and the history the same moment for what
+    // waits for the disk; call commands still running go on by themselves.
+    // Then what went wrong with each: a command that could not be started,
+    // a broker never reached, ...
     feed_.finish(OUTLET_GRACE_SECONDS);
     if (!report.empty()) errorWrite(report);
     writeUtf8Error(feed_.endReport());

@@ -61,6 +61,7 @@ public:
     std::string comTrouble(int port) override;
     void reportCall(const dos::CallReport& call) override { feed_.call(call); }
     void reportRinging(bool ringing) override { feed_.ringing(ringing); }
+    void reportRing(int ring) override { feed_.ring(ring); }
     void reportCaller(const dos::CallerReport& caller) override { feed_.caller(caller); }
     void reportScreening(const dos::ScreeningReport& screening) override { feed_.screening(screening); }
     void reportLineState(const dos::LineState& state) override { feed_.lineState(state); }

@@ -107,15 +107,33 @@ std::string hostName() {
     return name;
 }
 
+// The environment's value of `name`; "" when it has none.
+std::string environmentText(Environment environment, const char* name) {
+    const char* v = environment ? environment(name) : nullptr;
+    return v ? v : "";
+}
+
 // The user's own folder of korvel's settings: $XDG_CONFIG_HOME/korvel, or
 // ~/.config/korvel; "" when the environment names neither.
 std::string userSettingsFolder(Environment environment) {
-    auto get = [&](const char* name) -> std::string {
-        const char* v = environment ? environment(name) : nullptr;
-        return v ? v : "";
-    };
+    auto get = [&](const char* name) { return environmentText(environment, name); };
     if (std::string xdg = get("XDG_CONFIG_HOME"); !xdg.empty() && xdg[0] == '/') return xdg + "/korvel";
     if (std::string home = get("HOME"); !home.empty()) return home + "/.config/korvel";
+    return "";
+}
+
+// calls.sqlite in the state directory the service manager gives a service
+// (the first, where it gives several), so that each instance of a unit
+// keeps its own; otherwise $XDG_STATE_HOME/korvel/calls.sqlite, or
+// ~/.local/state/korvel/calls.sqlite; "" with none of them.
+std::string defaultHistoryDatabase(Environment environment) {
+    auto get = [&](const char* name) { return environmentText(environment, name); };
+    if (std::string service = get("STATE_DIRECTORY"); !service.empty() && service[0] == '/')
+        return service.substr(0, service.find(':')) + "/calls.sqlite";
+    // A relative XDG_STATE_HOME is no state directory.
+    if (std::string state = get("XDG_STATE_HOME"); !state.empty() && state[0] == '/')
+        return state + "/korvel/calls.sqlite";
+    if (std::string home = get("HOME"); !home.empty()) return home + "/.local/state/korvel/calls.sqlite";
     return "";
 }
 
@@ -143,6 +161,8 @@ void placeScreeningLists(LoadedConf& loaded, Environment environment) {
 void finish(LoadedConf& loaded, Environment environment) {
     if (loaded.conf.mqtt.clientId.empty()) loaded.conf.mqtt.clientId = "korvel-" + hostName();
     placeScreeningLists(loaded, environment);
+    if (loaded.origin("history", "database").kind == SettingOrigin::DEFAULT)
+        loaded.conf.history.database = defaultHistoryDatabase(environment);
 }
 
 void applyEnvironment(LoadedConf& loaded, Environment environment) {
@@ -418,4 +438,44 @@ void installConf(const LoadedConf& loaded) {
 void removeInstalledConf() {
     installed().set = false;
     installed().loaded = LoadedConf{};
+}
+
+ListenAddress parseListenAddress(const std::string& text) {
+    ListenAddress a;
+    const std::string form = "must be HOST:PORT (\"127.0.0.1:3333\", \"[::1]:3333\")";
+    std::string rest;
+    if (!text.empty() && text[0] == '[') {
+        auto close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
+            a.problem = form;
+            return a;
+        }
+        a.host = text.substr(1, close - 1);
+        a.port = text.substr(close + 2);
+        if (a.host.find(':') == std::string::npos) a.problem = "puts in brackets only an IPv6 address";
+    } else {
+        auto colon = text.rfind(':');
+        if (colon == std::string::npos) {
+            a.problem = form;
+            return a;
+        }
+        a.host = text.substr(0, colon);
+        a.port = text.substr(colon + 1);
+        // An IPv6 address holds colons of its own: only brackets tell its port apart.
+        if (a.host.find(':') != std::string::npos) a.problem = "must put an IPv6 address in brackets: \"[::1]:3333\"";
+    }
+    if (!a.problem.empty()) return a;
+    if (a.host.empty()) {
+        a.problem = "names no host before the port (\"0.0.0.0:3333\" for every address)";
+        return a;
+    }
+    for (unsigned char c : a.host)
+        if (c <= 0x20 || c == 0x7F) {
+            a.problem = "must hold no blank in its host";
+            return a;
+        }
+    bool digits = !a.port.empty() && a.port.size() <= 5;
+    for (char c : a.port) digits = digits && c >= '0' && c <= '9';
+    if (!digits || std::stol(a.port) < 1 || std::stol(a.port) > 65535) a.problem = "must end in a port from 1 to 65535";
+    return a;
 }

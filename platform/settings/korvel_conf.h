@@ -1,6 +1,6 @@
 // korvel.conf: the settings of what the Linux program adds to its DOS model
 // (which device is each COM port, the call command, the modem's words, the
-// service, MQTT). TOLVERN.CFG stays the program's own configuration; these
+// service, MQTT, the call history). TOLVERN.CFG stays the program's own configuration; these
 // settings belong to the machine. The program reaches its part of them
 // (dos::MachineSettings) through the DOS-model API; the rest is read only by
 // the backends.
@@ -26,6 +26,28 @@ struct MqttSettings {
     int keepalive = 60;            // seconds
 };
 
+struct HistorySettings {
+    // The call history's SQLite file; "" turns the history off. Until a
+    // file sets it, calls.sqlite in a service's $STATE_DIRECTORY, else
+    // $XDG_STATE_HOME/korvel/calls.sqlite (~/.local/state/korvel/calls.sqlite),
+    // or "" without a home.
+    std::string database;
+};
+
+struct NcidSettings {
+    // Where NCID clients connect, "HOST:PORT" ("127.0.0.1:3333",
+    // "[::1]:3333", "0.0.0.0:3333"); "" turns the server off.
+    std::string listen;
+};
+
+// A listening address "HOST:PORT" taken apart: the host (an IPv6 address
+// without its brackets) and the port, or why the text is none.
+struct ListenAddress {
+    std::string host, port;
+    std::string problem;  // "" when the text is such an address
+};
+ListenAddress parseListenAddress(const std::string& text);
+
 struct KorvelConf {
     dos::MachineSettings machine;  // what the program itself acts on
     // COM1..COM4: a device path, "sim:FILE" for a simulated line, or "" for
@@ -35,6 +57,8 @@ struct KorvelConf {
     std::string callCommand;  // a program started for each call; "" for none
     std::string wordsLog;     // a file the modem's words are added to; "" for none
     MqttSettings mqtt;
+    HistorySettings history;
+    NcidSettings ncid;
 };
 
 // Where a setting's value came from.

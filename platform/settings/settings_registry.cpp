@@ -104,6 +104,11 @@ std::string countryCheck(const std::string& value) {
     return digits ? "" : "must be a country calling code of one to three digits (\"1\", \"44\"), or \"\"";
 }
 
+std::string listenCheck(const std::string& value) {
+    if (value.empty()) return "";
+    return parseListenAddress(value).problem;
+}
+
 const char* const PORT_NUMBERS[] = {"first", "second", "third", "fourth"};
 
 // RingSource as its setting's words, in the order of the enumeration.
@@ -221,6 +226,16 @@ std::vector<SettingEntry> buildEntries() {
     all.push_back(number(
         "mqtt", "keepalive", "seconds between the client's signs of life",
         [](KorvelConf& c) -> int& { return c.mqtt.keepalive; }, 5, 65535));
+
+    all.push_back(text("history", "database",
+                       "the call history's SQLite file, or \"\" for no history (default: in a service's state "
+                       "directory, or in ~/.local/state/korvel)",
+                       [](KorvelConf& c) -> std::string& { return c.history.database; }));
+
+    all.push_back(text(
+        "ncid", "listen",
+        "where NCID clients connect, HOST:PORT (no login is asked of them), or \"\" for no NCID server",
+        [](KorvelConf& c) -> std::string& { return c.ncid.listen; }, listenCheck));
 
     // A control byte in any text would reach a file, a device or a command line unseen.
     for (SettingEntry& e : all) {

@@ -57,6 +57,37 @@ TEST(KorvelConf, EveryDefaultWithoutAFile) {
     EXPECT_TRUE(loaded.origins.empty());
 }
 
+// The call history's file is in the service's state directory, or the
+// user's, until a file names another or "" turns it off; with no home
+// there is none.
+TEST(KorvelConf, TheHistoryDatabaseIsInTheStateDirectoryUnlessSet) {
+    struct Case {
+        std::map<std::string, std::string> environment;
+        const char* file;
+        const char* database;
+    } cases[] = {
+        {{{"HOME", "/home/ann"}}, "", "/home/ann/.local/state/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}, {"XDG_STATE_HOME", "/var/state"}}, "", "/var/state/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}, {"XDG_STATE_HOME", "relative"}}, "", "/home/ann/.local/state/korvel/calls.sqlite"},
+        {{}, "", ""},
+        // A service: the state directory systemd gives it, the first of several.
+        {{{"HOME", "/var/lib/korvel"}, {"STATE_DIRECTORY", "/var/lib/korvel/upstairs"}},
+         "",
+         "/var/lib/korvel/upstairs/calls.sqlite"},
+        {{{"STATE_DIRECTORY", "/var/lib/korvel:/var/lib/other"}}, "", "/var/lib/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}, {"STATE_DIRECTORY", "relative"}}, "", "/home/ann/.local/state/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}, {"STATE_DIRECTORY", "/var/lib/korvel"}},
+         "[history]\ndatabase = \"/var/lib/korvel/calls.sqlite\"\n",
+         "/var/lib/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}}, "[history]\ndatabase = \"\"\n", ""},
+    };
+    for (const Case& c : cases) {
+        fakeEnvironment() = c.environment;
+        EXPECT_EQ(readKorvelConf(c.file, "k.conf", fakeLookup).conf.history.database, c.database) << c.file;
+    }
+    fakeEnvironment().clear();
+}
+
 TEST(KorvelConf, ValuesOfEveryKindAreTakenWithTheirLines) {
     LoadedConf loaded = readKorvelConf(
         "[ports]\nCOM1 = \"/dev/ttyACM0\"\nCOM2 = \"sim:line.scn\"\n"
@@ -127,11 +158,44 @@ TEST(KorvelConf, AValueThatCannotBeUsedIsOneLineWithItsPlace) {
          "\"44\"), or \"\""},
         {"[screening]\ncountry = 44\n", "korvel: k.conf:2:11: [screening] country must be a string, not an integer"},
         {"[screening]\nblock-list = \"\"\n", "korvel: k.conf:2:14: [screening] block-list must not be empty"},
+        {"[ncid]\nlisten = \"3333\"\n",
+         "korvel: k.conf:2:10: [ncid] listen must be HOST:PORT (\"127.0.0.1:3333\", \"[::1]:3333\")"},
+        {"[ncid]\nlisten = \"::1:3333\"\n",
+         "korvel: k.conf:2:10: [ncid] listen must put an IPv6 address in brackets: \"[::1]:3333\""},
+        {"[ncid]\nlisten = \"[127.0.0.1]:3333\"\n",
+         "korvel: k.conf:2:10: [ncid] listen puts in brackets only an IPv6 address"},
+        {"[ncid]\nlisten = \":3333\"\n",
+         "korvel: k.conf:2:10: [ncid] listen names no host before the port (\"0.0.0.0:3333\" for every address)"},
+        {"[ncid]\nlisten = \"127.0.0.1:0\"\n", "korvel: k.conf:2:10: [ncid] listen must end in a port from 1 to 65535"},
+        {"[ncid]\nlisten = \"127.0.0.1:99999\"\n",
+         "korvel: k.conf:2:10: [ncid] listen must end in a port from 1 to 65535"},
+        {"[ncid]\nlisten = \"127.0.0.1:33x\"\n",
+         "korvel: k.conf:2:10: [ncid] listen must end in a port from 1 to 65535"},
         // The first problem in the file is the one said.
         {"[mqtt]\nport = 0\n[line]\ncaller-id = 1\n",
          "korvel: k.conf:2:8: [mqtt] port must be a whole number from 1 to 65535, not 0"},
     };
     for (const Case& c : cases) EXPECT_EQ(problemOf(c.text), c.message) << c.text;
+}
+
+TEST(KorvelConf, AListeningAddressIsAHostAndAPort) {
+    struct Case {
+        const char* text;
+        const char* host;
+        const char* port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:3333", "127.0.0.1", "3333"}, {"0.0.0.0:1", "0.0.0.0", "1"},           {"[::1]:3333", "::1", "3333"},
+        {"[::]:65535", "::", "65535"},           {"localhost:3333", "localhost", "3333"},
+    };
+    for (const Case& c : cases) {
+        ListenAddress a = parseListenAddress(c.text);
+        EXPECT_EQ(a.problem, "") << c.text;
+        EXPECT_EQ(a.host, c.host) << c.text;
+        EXPECT_EQ(a.port, c.port) << c.text;
+    }
+    // Off by default.
+    EXPECT_EQ(KorvelConf{}.ncid.listen, "");
 }
 
 // The lists that the settings do not name lie beside the file read, or in

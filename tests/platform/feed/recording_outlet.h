@@ -21,7 +21,7 @@ public:
         : name_(std::move(name)), log_(log ? log : &own_), wantsState_(wantsState) {}
 
     void take(const FeedEvent& event) override {
-        static const char* const KINDS[] = {"ringing", "caller", "screening", "call", "state"};
+        static const char* const KINDS[] = {"ringing", "caller", "screening", "call", "state", "ring"};
         log_->push_back({name_ + " " + KINDS[event.index()], timeOf(event)});
         events.push_back(event);
     }
