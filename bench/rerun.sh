@@ -6,7 +6,8 @@
 # configures it); FIGURE names rows of the doc's table (`day`, `week`,
 # `idle`, ...), every row by default. The figures of bench/poll_cost.sh
 # take its three rounds of a minute and the introduction, about five
-# minutes; the rest well under one.
+# minutes, and bench/screening_pty.sh its calls, about a minute; the rest
+# well under one.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 doc="$here/../docs/benchmarks.md"
@@ -86,6 +87,12 @@ if wants screening; then
     --benchmark_report_aggregates_only=true >"$work/screening.txt" 2>/dev/null
   now[screening]=$(awk '$1 ~ /_median$/ { sub(/_median$/, "", $1); v = v (v ? ", " : "") $1 " " $2 " " $3 } END { print v }' \
     "$work/screening.txt")
+fi
+
+# ---- call screening's off-hook command on a pty: bench/screening_pty.sh -----
+if wants screening-off-hook; then
+  now[screening-off-hook]=$("$here/screening_pty.sh" "$build/korvel" 20 |
+    sed -n 's/.*calls: median \([0-9.]*\) ms, slowest \([0-9.]*\) ms/\1 ms median, \2 ms the slowest of 20 calls/p')
 fi
 
 # ---- the real program's waits: bench/poll_cost.sh ---------------------------

@@ -27,7 +27,7 @@ constexpr size_t LARGEST_SCENARIO = 16u << 20;
 // the line passes them by, so that one file can drive both.
 constexpr const char* RUN_DIRECTIVES[] = {"args",     "on-call", "file",      "config",
                                           "settings", "mouse",   "first-run", "final-screen"};
-constexpr const char* RUN_EVENTS[] = {"key", "click", "move", "show", "screen", "attrs"};
+constexpr const char* RUN_EVENTS[] = {"key", "click", "move", "show", "screen", "attrs", "file", "mqtt"};
 
 template <size_t N>
 bool among(const char* const (&names)[N], const std::string& name) {
@@ -349,12 +349,17 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
             sawAt = true;
             previous = parseTime(words[0], previous, sf.start, lineNo);
             entry.event = {previous, words[1], std::vector<std::string>(words.begin() + 2, words.end()), lineNo};
-            if (lineEvent(entry.event))
+            if (lineEvent(entry.event)) {
                 sf.line.events.push_back(entry.event);
-            else if (among(RUN_EVENTS, entry.event.kind))
+            } else if (entry.event.kind == "file") {
+                // A file written while the program runs: its block follows.
+                inFile = true;
+                file = entry;
+            } else if (among(RUN_EVENTS, entry.event.kind)) {
                 hand(entry);
-            else
+            } else {
                 throw ScenarioError(lineNo, "unknown event \"" + entry.event.kind + "\"");
+            }
         } else if (directive == "file" || directive == "config" || directive == "settings") {
             inFile = true;
             file = entry;
@@ -365,6 +370,9 @@ ScriptFile readScript(const std::string& text, const SimDateTime* startAt, const
         }
     }
     if (inFile && file.directive == "settings") throw ScenarioError(lineNo, "settings has no end line");
+    if (inFile && file.directive == "at")
+        throw ScenarioError(lineNo,
+                            "file " + (file.event.words.empty() ? "" : file.event.words[0]) + " has no end line");
     if (inFile)
         throw ScenarioError(lineNo,
                             file.directive + " " + (file.words.empty() ? "" : file.words[0]) + " has no end line");

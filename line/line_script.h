@@ -52,7 +52,7 @@ struct ScriptEntry {
     std::vector<std::string> words;  // the rest split into words
     int line = 0;
     ScenarioEvent event{};           // directive "at"
-    std::vector<std::string> block;  // directives "file" and "config"
+    std::vector<std::string> block;  // directives "file" and "config", and the event "file"
 };
 
 struct ScriptFile {

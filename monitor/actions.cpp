@@ -189,13 +189,32 @@ void abhWindowPass() {
     }
 }
 
-void abhAnswerCall(const Call& call) {
-    waitUntilPast(call.r1End + 1);
+namespace {
+// The modem answers, the caller hears its answer tone (that is the beep),
+// and an empty line hangs up.
+void answerWithToneAndHangUp() {
     SendModemLine("ATAR");
     double sent = ElapsedClock();
-    // The caller hears the modem's answer tone: that is the beep.
     waitUntilPast(sent + 4);
     SendModemLine("");
+}
+}  // namespace
+
+void abhAnswerCall(const Call& call) {
+    waitUntilPast(call.r1End + 1);
+    answerWithToneAndHangUp();
+}
+
+void screenOutCall() {
+    if (dos::machineSettings().screening.action == dos::ScreeningAction::ANSWER_TONE) {
+        answerWithToneAndHangUp();
+        return;
+    }
+    // Off hook takes the ringing call; a second later on hook drops it.
+    SendModemLine("ATH1");
+    double sent = ElapsedClock();
+    waitUntilPast(sent + 1);
+    SendModemLine("ATH0");
 }
 
 void configAbortPass() {

@@ -53,6 +53,11 @@ void switchAbort(const Call& call);
 // Answer-beep-hangup, right after a call's first burst while it is active:
 // answers, lets the caller hear the answer tone, and hangs up.
 void abhAnswerCall(const Call& call);
+// A call that call screening blocked, at once, while it rings: the line
+// taken ("ATH1") and put back a second later ("ATH0"), or with the action
+// "answer-tone" answered as answer-beep-hangup answers, so that the caller
+// hears the answer tone, and hung up.
+void screenOutCall();
 // A call of the answering machine's ring count may make a notification pending.
 void notifyTrigger(const Call& call);
 // Whether notifyTrigger makes a notify call pending for the call.

@@ -66,7 +66,7 @@ int wordsCadence(const Call& call) {
         return code;
     }
     if (call.burstLength[0] >= 0) {
-        if (call.answered) return classifyFirstBurst(call.burstLength[0]);
+        if (call.answered || call.screenedOut) return classifyFirstBurst(call.burstLength[0]);
         float r2 = call.burstCount >= 2 && call.burstLength[1] >= 0 ? call.burstLength[1] : 0;
         return classifyCadence(call.burstLength[0], call.pauseLength < 0 ? 0 : call.pauseLength, r2);
     }
@@ -83,8 +83,11 @@ int reportedCadence(char report) {
 
 int classifyCall(const Call& call) {
     if (call.fromWords) return wordsCadence(call);
+    // A call whose line was taken before its first burst ended has no
+    // length to go by.
+    if (call.screenedOut && call.r1End <= 0) return CADENCE_NONE;
     float r1 = static_cast<float>(call.r1End - call.t0);
-    if (call.answered) return classifyFirstBurst(r1);
+    if (call.answered || call.screenedOut) return classifyFirstBurst(r1);
     float p1 = static_cast<float>(call.r2Start - call.r1End);
     // A call of one burst has no second: its length counts as 0.
     float r2 = call.burstCount >= 2 ? static_cast<float>(call.r2End - call.r2Start) : 0;

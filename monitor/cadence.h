@@ -18,8 +18,9 @@ int classifyCadence(float r1, float p1, float r2);
 // Zeros for the pause and the second burst would count the learned ones
 // as distance, and so never name a cadence with a long pause.
 int classifyFirstBurst(float r1);
-// A timed call's cadence, by its first burst when answer-beep-hangup took
-// it and by its first two bursts (and the pause between them) otherwise;
+// A timed call's cadence, by its first burst when answer-beep-hangup or
+// call screening took it (by none when screening took it before that burst
+// ended) and by its first two bursts (and the pause between them) otherwise;
 // a call heard by words by what its words tell. A
 // call is classified once; every consumer reads the label it got.
 int classifyCall(const Call& call);

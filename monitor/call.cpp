@@ -24,7 +24,7 @@ void takeBytes(Call& call, std::string& heard, bool whole) {
 // end of a burst is timed to the tick a read once a poll would give. The
 // modem's words are read as they come (with their words wanted). False
 // when the burst, begun at `began`, outlasts LONGEST_BURST: the indicator
-// stays on.
+// stays on. A decision of screening that ends the timing ends it too.
 bool waitRingOff(Call& call, double began) {
     const uint64_t limit = TickPastElapsed(began + LONGEST_BURST);
     std::string heard;
@@ -32,6 +32,7 @@ bool waitRingOff(Call& call, double began) {
     for (;;) {
         dos::RingWaitEnd end = WaitRingChange(true, limit, nullptr, bytes);
         if (!heard.empty()) takeBytes(call, heard, false);
+        if (call.timingEnds()) return true;
         if (end != dos::RingWaitEnd::BYTES) return end == dos::RingWaitEnd::CHANGED;
     }
 }
@@ -41,6 +42,8 @@ bool waitRingOff(Call& call, double began) {
 // once the elapsed clock, read after the status, is beyond it. The modem's
 // words are read as they come, so caller ID in the pause is the call's
 // before the next burst; the wait still ends where it would without them.
+// A decision of screening that ends the timing ends the wait at once, with
+// a burst that has just begun not counted.
 bool waitNextBurst(Call& call, double& when) {
     double deadline = ElapsedClock() + monitorState.maxPause + 0.5 + settings.delayAdjust;
     const uint64_t limit = TickPastElapsed(deadline);
@@ -51,6 +54,10 @@ bool waitNextBurst(Call& call, double& when) {
         dos::RingWaitEnd end = WaitRingChange(false, limit, &tick, bytes);
         bool came = end == dos::RingWaitEnd::CHANGED;
         if (!heard.empty() || came) takeBytes(call, heard, came);
+        if (call.timingEnds()) {
+            when = ElapsedAtTick(tick);
+            return false;
+        }
         if (end != dos::RingWaitEnd::BYTES) {
             when = ElapsedAtTick(tick);
             return came;
@@ -65,6 +72,8 @@ enum class Await { RING, LENGTH };
 // noted as the call's last) or the next length the modem reports (DRON),
 // or until ringing-ends-after seconds pass with no RING: true when the
 // word came. A RING ends the wait for a length unread, for the next step.
+// A decision of screening that ends the timing ends the wait (false), with
+// the RING that brought it not counted.
 bool awaitWord(Call& call, Await what) {
     LineWords& w = lineWords;
     for (;;) {
@@ -82,6 +91,10 @@ bool awaitWord(Call& call, Await what) {
                 if (!call.report) call.report = e.report;
                 // A burst has begun: the caller ID before it is all there is.
                 followCaller(call, true);
+                if (call.timingEnds()) {
+                    w.rings.assign(rings.begin() + static_cast<long>(i) + 1, rings.end());
+                    return false;
+                }
                 found = true;
             } else if (e.kind == ModemEvent::BURST_TENTHS) {
                 w.lengthsReported = true;
@@ -100,6 +113,7 @@ bool awaitWord(Call& call, Await what) {
         if (ElapsedClock() - call.lastRing >= line().ringingEndsAfter) return false;
         hearWords();
         followCaller(call, false);
+        if (call.timingEnds()) return false;
     }
 }
 
@@ -119,6 +133,7 @@ Call wordsFirstBurst() {
         call.report = rings.front().report;
         rings.erase(rings.begin());
     }
+    if (call.timingEnds()) return call;
     if (lineWords.lengthsReported && awaitWord(call, Await::LENGTH)) call.r1End = call.t0 + call.burstLength[0];
     return call;
 }
@@ -147,12 +162,15 @@ Call timeFirstBurst(bool fromWords) {
     call.burstCount = 1;
     dos::reportRing(1);
     callerAtFirstRing(call);
+    // Taken at the first ring: the burst is not timed (r1End stays 0).
+    if (call.timingEnds()) return call;
     TickDelay(0.1);
     if (!waitRingOff(call, call.t0)) {
         call.burstCount = 0;
         call.ringStuck = true;
         return call;
     }
+    if (call.timingEnds()) return call;
     call.r1End = ElapsedClock();
     return call;
 }
@@ -169,6 +187,7 @@ bool timeSecondBurst(Call& call) {
         call.ringStuck = true;
         return false;
     }
+    if (call.timingEnds()) return false;
     call.r2End = ElapsedClock();
     return true;
 }
@@ -186,5 +205,6 @@ void countFurtherBursts(Call& call) {
             call.ringStuck = true;
             return;
         }
+        if (call.timingEnds()) return;
     }
 }

@@ -7,6 +7,7 @@
 
 #include "modem/result_words.h"
 #include "monitor/cadence.h"
+#include "screening/verdict.h"
 
 // A burst of the ring indicator longer than this is no ring: longer than
 // any real one, and than any cadence ring learning takes. It means the
@@ -16,7 +17,7 @@ constexpr double LONGEST_BURST = 10.0;
 // Times are seconds of ElapsedClock.
 struct Call {
     double t0 = 0;       // the first burst was seen
-    double r1End = 0;    // the first burst ended
+    double r1End = 0;    // the first burst ended; 0 while it has not, or when the line was taken before
     double r2Start = 0;  // the second burst began, or the wait for it ended
     double r2End = 0;    // the second burst ended; 0 when there was none
     int burstCount = 0;
@@ -36,6 +37,20 @@ struct Call {
     // none came.
     CallerId caller;
     bool callerKnown = false;  // all of it has come, and "the caller is known" was told
+    // What call screening decided for it, once a call, with screening on
+    // (monitor/call_screening.h): while it rings, or at its end when its
+    // caller was known only then.
+    Screening screening;
+    bool screened = false;  // the decision has been made
+    // Answer-beep-hangup is active and waits for the decision before it
+    // answers: a caller on the allow list rings through.
+    bool abhAwaitsScreening = false;
+    // The decision ends the timing here, for the line to be taken: the
+    // caller is blocked (screenedOut), or answer-beep-hangup waited for it
+    // and the caller is not allowed (abhAnswersNow).
+    bool screenedOut = false;
+    bool abhAnswersNow = false;
+    bool timingEnds() const { return screenedOut || abhAnswersNow; }
     // A burst outlasted LONGEST_BURST: the timing ended there, and that
     // burst is not counted.
     bool ringStuck = false;
@@ -43,6 +58,8 @@ struct Call {
 
 // While a call is timed the modem's words are read as they come (with
 // their words wanted), and its caller joins it then (monitor/caller_known.h).
+// A decision of call screening that ends the timing (Call::timingEnds)
+// ends each step at once, with the burst then ringing not counted.
 
 // The ring indicator has just been seen on, or (fromWords) a ring word has
 // come: times the first burst to its end. A burst that outlasts

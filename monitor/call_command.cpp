@@ -5,6 +5,7 @@
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
 #include "monitor/call.h"
+#include "monitor/call_screening.h"
 #include "monitor/caller_text.h"
 #include "monitor/calllog.h"
 #include "monitor/forwarding.h"
@@ -59,11 +60,14 @@ void addBursts(dos::CallReport& report, const Call& call) {
 // Called after Private Forwarding's trigger and before the log line and
 // notify's trigger, which it foretells: a Private Forwarding period that
 // is ON now was begun by this call (a call during one moves it on).
+// A blocked call starts neither (nor moves a period on), whatever stands.
 void addWhatWasDone(dos::CallReport& report, const Call& call, bool logged) {
+    const bool blocked = callBlocked(call);
     if (logged && monitorRecord.callLogHandle >= 0) report.done.emplace_back("logged");
+    if (blocked) report.done.emplace_back("blocked");
     if (call.answered) report.done.emplace_back("answer-beep-hangup");
-    if (privateForwarding.state == PrivateState::ON) report.done.emplace_back("private-forwarding");
-    if (notifyTakes(call)) report.done.emplace_back("notify");
+    if (!blocked && privateForwarding.state == PrivateState::ON) report.done.emplace_back("private-forwarding");
+    if (!blocked && notifyTakes(call)) report.done.emplace_back("notify");
 }
 }  // namespace
 
@@ -75,6 +79,7 @@ std::string announceCall(const Call& call) {
     report.port = settings.comPort;
     addBursts(report, call);
     addWhatWasDone(report, call, logged);
+    if (screeningOn()) addScreening(report, call);
     // The call's line first, then whatever its outlets have to say of it.
     sayCallLine(call, report.time);
     dos::reportCall(report);

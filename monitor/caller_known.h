@@ -14,10 +14,13 @@ void callerAtFirstRing(Call& call);
 // since is the call's. `whole`: nothing more of it can come now (the next
 // burst has begun, or the call has ended), so what came is all of it.
 // Otherwise all of it has come once the number and the name have, or a
-// packet brought it.
+// packet brought it, or (with call screening on) a number came that the
+// lists decide on whatever name may follow (numberDecides). With `whole`
+// and no caller ID at all, call screening decides on that.
 void followCaller(Call& call, bool whole);
 // The step "the caller is known": once a call, the moment its caller is
 // complete, whether before its first ring, between its bursts or after its
-// last. Call screening decides here, while the call may still ring; the
-// machine is told of the caller when caller ID is on. It takes no time.
+// last. The machine is told of the caller when caller ID is on, and call
+// screening decides (screenCall), while the call may still ring. It takes
+// no time.
 void callerIsKnown(Call& call);

@@ -13,10 +13,10 @@ std::string callerPrivacyWord(const CallerId& caller) {
     return "";
 }
 
-std::string callerLogText(const CallerId& caller) {
+std::string callerLogText(const CallerId& caller, const std::string& listedName) {
     if (!caller.any) return "";
     std::string number = callerTextForScreen(caller.number, CALLER_NUMBER_CELLS);
-    std::string name = callerTextForScreen(caller.name, CALLER_NAME_CELLS);
+    std::string name = callerTextForScreen(listedName.empty() ? caller.name : listedName, CALLER_NAME_CELLS);
     std::string text;
     if (!number.empty()) {
         text = " from " + number;

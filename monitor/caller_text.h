@@ -14,8 +14,9 @@
 constexpr size_t CALLER_NUMBER_CELLS = 20, CALLER_NAME_CELLS = 50;
 
 // " from 5551234 (SMITH JOHN)", " from private", ...: what a log line gets
-// for the caller; "" when none came. Safe for the code page.
-std::string callerLogText(const CallerId& caller);
+// for the caller; "" when none came. A name the allow list gives the
+// caller stands in place of the exchange's. Safe for the code page.
+std::string callerLogText(const CallerId& caller, const std::string& listedName = "");
 // "private", "out-of-area", "anonymous" or "": why the number is missing.
 std::string callerPrivacyWord(const CallerId& caller);
 // The caller as the machine is told of it: the number and the name as they

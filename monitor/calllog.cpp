@@ -9,6 +9,7 @@
 #include "config/startup_options.h"
 #include "monitor/cadence.h"
 #include "monitor/call.h"
+#include "monitor/call_screening.h"
 #include "monitor/caller_text.h"
 #include "monitor/monitor_record.h"
 #include "platform/device_retry.h"
@@ -183,7 +184,12 @@ CallKind kindOfCall(const Call& call, bool& logged) {
     int n = call.burstCount;
     bool abh = call.answered && n == 1;
     bool machine = n == settings.machineRings;
-    logged = settings.logAllCalls || ((abh || machine) && settings.logMachineCalls);
+    // A call that call screening blocked, or would have, is logged whenever
+    // there is a log: the log is where the lists are tried out. A blocked
+    // call is an incoming one, never the answering machine's.
+    bool screened = callBlocked(call) || callWouldBeBlocked(call);
+    logged = settings.logAllCalls || ((abh || machine || screened) && settings.logMachineCalls);
+    if (callBlocked(call)) return CallKind::INCOMING;
     if (abh) return CallKind::ANSWER_BEEP_HANGUP;
     if (machine && !settings.logAllCalls) return CallKind::ANSWERING_MACHINE;
     return CallKind::INCOMING;
@@ -210,7 +216,7 @@ std::string callLogLine(const Call& call, const std::string& when) {
         line = "Answering Machine Call " + label + numberText(n) + "rings on " + when;
         break;
     }
-    return line + callerLogText(call.caller);
+    return line + callerLogText(call.caller, listedName(call)) + screeningLogText(call);
 }
 
 void logCall(const Call& call) {

@@ -7,6 +7,7 @@
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
 #include "monitor/call_command.h"
+#include "monitor/call_screening.h"
 #include "monitor/caller_known.h"
 #include "monitor/calllog.h"
 #include "monitor/forwarding.h"
@@ -14,6 +15,7 @@
 #include "monitor/service_status.h"
 #include "monitor/status_screen.h"
 #include "platform/dos.h"
+#include "screening/list_edit.h"
 #include "ui/buttons.h"
 #include "ui/screen.h"
 #include "ui/sound.h"
@@ -119,6 +121,9 @@ void noteCallersNotLogged() {
 void enterMonitoring() {
     MonitorState& m = monitorState;
     m = MonitorState{};
+    // A command from outside acts on the monitoring it was given to: one
+    // that came before monitoring began is not carried out now.
+    while (dos::commandWaiting()) dos::readCommand();
     buttonTable.count = 0;
     if (startupOptions.threeWayMode) settings.forwarding = settings.privateForwarding = NO;
     m.nowMinute = NowMinute();
@@ -135,6 +140,7 @@ void enterMonitoring() {
     startForwarding();
     buildPanels();
     if (m.modemSilent) warnSilentModem();
+    startScreening();
     dos::serviceReady();
     tellLineState(true);
     // Due at once: the first pass does the periodic work, even within the
@@ -178,20 +184,30 @@ void takeCall(bool fromWords) {
     // The caller ID that came before its first ring, between its rings or
     // soon after the last, when caller ID is on: the call has held what
     // came while it rang; one that comes only after it is known now.
-    call.caller = callerForCall(call.t0, !call.fromWords && !call.threeWay && !call.ringStuck);
+    // A call whose line screening took ended there, with no pause after it.
+    call.caller = callerForCall(call.t0, !call.fromWords && !call.threeWay && !call.ringStuck && !call.timingEnds());
     followCaller(call, true);
     // A call that three-way forwarding took is not handled further.
     if (call.threeWay) return;
+    // A blocked call ends the program by no abort and starts no forwarding
+    // and no notification: it is logged, counted and reported only.
+    const bool blocked = callBlocked(call);
     // After the last burst: the switch abort may end the program here.
-    switchAbort(call);
-    privateForwardingTrigger(call);
+    if (!blocked) {
+        switchAbort(call);
+        privateForwardingTrigger(call);
+    }
+    noteScreenedCall(call);
+    // The day's count of blocked calls is told before the call, so that no
+    // state the machine passes on has the call without its count.
+    if (blocked) tellLineState(true);
     // The call command hears of every call, logged or not; it never holds
     // up monitoring.
     std::string heardAt = announceCall(call);
     logCall(call);
     // Every call, with caller ID or without: the screen shows the line at work.
     showLastCall(call, heardAt);
-    notifyTrigger(call);
+    if (!blocked) notifyTrigger(call);
 }
 
 void monitorPass() {
@@ -225,6 +241,9 @@ void monitorPass() {
         acted = true;
     } else if (mousePresent && buttonPressedSince(0)) {
         monitorCommand(clickCommand());
+        acted = true;
+    } else if (dos::commandWaiting()) {
+        commandFromOutside(dos::readCommand());
         acted = true;
     }
     threeWayAdvance();
@@ -265,15 +284,47 @@ void leaveMonitoring() {
     if (mousePresent && monitorState.pointerShown) hidePointer();
 }
 
-Call measureCall(bool fromWords) {
-    Call call = timeFirstBurst(fromWords);
-    if (call.ringStuck) return call;
-    // After the first burst: answer-beep-hangup takes the call while it is active.
-    if (answerBeepHangup.active) {
+namespace {
+// Screening's decision ended the timing: the line is taken now, for a
+// blocked caller or for answer-beep-hangup, which waited for the decision.
+Call takeLineForDecision(Call& call) {
+    if (call.screenedOut) {
+        screenOutCall();
+    } else {
         abhAnswerCall(call);
         call.answered = true;
     }
+    call.cadence = classifyCall(call);
+    return call;
+}
+
+// After the first burst, while answer-beep-hangup is active: it answers
+// now, or (with an allow list to let callers through) once screening has
+// decided, which may have been done already.
+void abhAfterFirstBurst(Call& call) {
+    if (abhAwaitsScreening()) {
+        if (!call.screened) {
+            call.abhAwaitsScreening = true;
+            return;
+        }
+        // Decided at the first ring: a caller on the allow list rings through.
+        if (call.screening.verdict == ScreeningVerdict::ALLOWED) return;
+    }
+    abhAnswerCall(call);
+    call.answered = true;
+}
+}  // namespace
+
+Call measureCall(bool fromWords) {
+    Call call = timeFirstBurst(fromWords);
+    if (call.ringStuck) return call;
+    // Call screening may have taken the line at the first ring already.
+    if (call.timingEnds()) return takeLineForDecision(call);
+    // After the first burst: answer-beep-hangup takes the call while it is active.
+    if (answerBeepHangup.active) abhAfterFirstBurst(call);
     bool second = timeSecondBurst(call);
+    // Screening's decision, up to the second burst, may take the line.
+    if (call.timingEnds()) return takeLineForDecision(call);
     // Classified once, by the rule that fits how the call was heard.
     call.cadence = classifyCall(call);
     if (!second) return call;
@@ -285,6 +336,7 @@ Call measureCall(bool fromWords) {
     }
     automaticAbort(call);
     countFurtherBursts(call);
+    if (call.screenedOut) screenOutCall();
     return call;
 }
 
@@ -322,6 +374,7 @@ void monitorCommand(int code) {
         privateForwarding.enabled = threeWayForwarding.enabled = false;
         threeWayHangUp();
         break;
+    case CMD_BLOCK: blockCommand("", KEYBOARD_BLOCK_REASON); break;
     case CMD_QUIT:
     case CMD_QUIT_M:
         // The forced pass is the last: it ends Private Forwarding and cancels
@@ -331,6 +384,15 @@ void monitorCommand(int code) {
         break;
     default: break;  // every other key is read and ignored
     }
+}
+
+void commandFromOutside(const dos::Command& command) {
+    // A number to block comes with the block command; every other command
+    // is its key's.
+    if (command.code == CMD_BLOCK)
+        blockCommand(command.argument, "blocked over " + command.from);
+    else
+        monitorCommand(command.code);
 }
 
 LostPort runMonitoring() {

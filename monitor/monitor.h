@@ -4,6 +4,7 @@
 #include "modem/channel.h"
 #include "monitor/call.h"
 #include "monitor/monitor_state.h"
+#include "platform/dos.h"
 #include "platform/keys.h"
 
 // Entered from the main menu after it has drawn the monitoring frame.
@@ -22,5 +23,9 @@ Call measureCall(bool fromWords = false);
 
 // The command codes the monitor acts on: its keys.
 constexpr int CMD_ABORT = keys::ALT_A, CMD_ABH = keys::ALT_H, CMD_FORWARD = keys::ALT_F, CMD_WAKE = keys::ALT_W,
-              CMD_NOTIFY = keys::ALT_N, CMD_PRIVATE = keys::ALT_P, CMD_QUIT = keys::ALT_Q, CMD_QUIT_M = keys::ALT_M;
+              CMD_NOTIFY = keys::ALT_N, CMD_PRIVATE = keys::ALT_P, CMD_QUIT = keys::ALT_Q, CMD_QUIT_M = keys::ALT_M,
+              CMD_BLOCK = keys::ALT_B;
 void monitorCommand(int code);
+// A command from outside (a broker's command topic), as its key acts, with
+// what it names: the block command's number ("" for the last caller).
+void commandFromOutside(const dos::Command& command);

@@ -13,6 +13,7 @@ PrivateForwarding& privateForwarding = monitorRecord.privateForwarding;
 ThreeWayForwarding& threeWayForwarding = monitorRecord.threeWayForwarding;
 ExchangeForwarding& exchangeForwarding = monitorRecord.exchangeForwarding;
 LineWords& lineWords = monitorRecord.lineWords;
+CallScreening& callScreening = monitorRecord.callScreening;
 int& lastCadence = monitorRecord.lastCadence;
 
 void resetMonitorRecord() { monitorRecord = MonitorRecord{}; }

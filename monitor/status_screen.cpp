@@ -6,6 +6,7 @@
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
 #include "monitor/call.h"
+#include "monitor/call_screening.h"
 #include "monitor/caller_text.h"
 #include "monitor/forwarding.h"
 #include "monitor/monitor_state.h"
@@ -110,8 +111,9 @@ void showLastCall(const Call& call, const std::string& isoTime) {
     std::string label = cadenceLabel(call.cadence);
     if (!label.empty()) text += "  " + label;
     text += "  " + std::to_string(n) + (n == 1 ? " ring" : " rings");
-    std::string from = callerLogText(call.caller);
+    std::string from = callerLogText(call.caller, listedName(call));
     if (!from.empty()) text += " " + from;
+    text += screeningLogText(call);
     text.resize(WIDTH, ' ');
     printAt(ROW, COL, text, colourAttr(settings.foregroundColor, settings.backgroundColor));
 }
@@ -160,6 +162,10 @@ dos::LineState currentLineState(bool monitoring) {
     s.notify = actionState(notification.armed, p.notify);
     s.answerBeepHangup = actionState(answerBeepHangup.active, p.answerBeepHangup);
     s.wakeUp = actionState(wakeUpCall.armed, p.wakeUp);
+    if (screeningOn()) {
+        s.screening = true;
+        s.blockedToday = callsBlockedToday();
+    }
     return s;
 }
 

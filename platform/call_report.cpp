@@ -17,6 +17,11 @@ CallVariables callVariables(const CallReport& call) {
              {std::pair{"KORVEL_CALL_NUMBER", &call.number}, std::pair{"KORVEL_CALL_NAME", &call.name},
               std::pair{"KORVEL_CALL_PRIVACY", &call.privacy}})
             variables.emplace_back(name, *value);
+    // Likewise for call screening: with it off, none of its variables.
+    if (!call.screening.empty()) {
+        variables.emplace_back("KORVEL_CALL_SCREENING", call.screening);
+        variables.emplace_back("KORVEL_CALL_LISTED_NAME", call.listedName);
+    }
     return variables;
 }
 

@@ -84,6 +84,10 @@ int readKey() {
     return machine().typeAhead.take();
 }
 
+bool commandWaiting() { return !machine().commands.empty(); }
+
+Command readCommand() { return machine().commands.take(); }
+
 void flushKeyboard() {
     platform().flushInput();
     machine().typeAhead.clear();

@@ -52,6 +52,25 @@ bool keyWaiting();     // a poll
 int readKey();         // waits; character code, or 256 + scan code
 void flushKeyboard();  // DOS function 0Ch: drop the type-ahead
 
+// ---- Commands from outside ---------------------------------------------------
+// A command the machine passes on from outside the program (a message on a
+// broker's command topic): the code the program acts on, as it acts on that
+// key of the keyboard (platform/keys.h), with what it names ("" for
+// nothing) and where it came from ("MQTT"). Commands wait for the program
+// in order, as keys in the type-ahead do, up to a few; none arrives while
+// the program runs, only in its polls and waits.
+struct Command {
+    int code = 0;
+    std::string argument;
+    std::string from;
+    bool operator==(const Command&) const = default;
+};
+// Whether a command waits; no poll of its own (the polls and waits take
+// them in as they take keys).
+bool commandWaiting();
+// The oldest command waiting; one must wait.
+Command readCommand();
+
 // ---- Mouse driver (interrupt 33h); positions in driver pixels, 8 per cell ----
 bool mouseReset();                                // function 0
 void mouseShow();                                 // function 1
@@ -264,9 +283,21 @@ struct CallReport {
     // -1 for what was not timed (a call of one burst has no pause).
     double burst1 = -1, pause1 = -1, burst2 = -1;
     // What was done with it, in order: "logged" (a line in the call log),
-    // "answer-beep-hangup", "private-forwarding" (it switched Private
-    // Forwarding on), "notify" (it made a notify call pending).
+    // "blocked" (call screening took the line for it), "answer-beep-hangup",
+    // "private-forwarding" (it switched Private Forwarding on), "notify" (it
+    // made a notify call pending).
     std::vector<std::string> done;
+    // What call screening decided, when it is on: "blocked", "allowed" or
+    // "none"; "" with screening off, and then the rest is empty too. In
+    // log-only mode it is what the lists would have done.
+    std::string screening;
+    bool screeningLogOnly = false;
+    // The list entry that decided: its list ("block", "allow"), its pattern
+    // as the list writes it, its text (a block reason, a listed name) and
+    // its line; each empty (0) when no entry did.
+    std::string screeningList, screeningEntry, screeningText;
+    int screeningLine = 0;
+    std::string listedName;  // the allow list's name for the caller; "" for none
 };
 void reportCall(const CallReport& call);
 
@@ -319,6 +350,8 @@ struct LineState {
     bool monitoring = false;
     ForwardingState forwarding;
     ActionState notify, answerBeepHangup, wakeUp;
+    bool screening = false;  // call screening acts on the calls
+    int blockedToday = 0;    // with screening on: the calls it blocked today
     bool operator==(const LineState&) const = default;
 };
 void reportLineState(const LineState& state);
@@ -328,8 +361,9 @@ bool lineStateWanted();
 
 // The call command's environment for a call: KORVEL_CALL_KIND,
 // KORVEL_CALL_CADENCE, KORVEL_CALL_RINGS and KORVEL_CALL_TIME, in that order,
-// then KORVEL_CALL_NUMBER, KORVEL_CALL_NAME and KORVEL_CALL_PRIVACY, each
-// only when caller ID gave it.
+// then KORVEL_CALL_NUMBER, KORVEL_CALL_NAME and KORVEL_CALL_PRIVACY with
+// caller ID on, and KORVEL_CALL_SCREENING and KORVEL_CALL_LISTED_NAME with
+// call screening on.
 using CallVariables = std::vector<std::pair<std::string, std::string>>;
 CallVariables callVariables(const CallReport& call);
 

@@ -22,6 +22,7 @@ struct DosMachine {
     // screen was last shown; until it does, showing it again finds nothing new.
     bool screenTouched = true;
     TypeAhead typeAhead;
+    CommandQueue commands;
     MouseDriver mouse;
     // The driver's reset found a pointing device; until then, and without
     // one, the pointer's events are not taken and no press is counted.

@@ -1,8 +1,12 @@
-// The BIOS keyboard buffer: the keys typed and not yet read, in order.
+// The BIOS keyboard buffer: the keys typed and not yet read, in order; and
+// beside it the commands from outside that reach the program as keys do.
 #pragma once
 
 #include <cstddef>
 #include <deque>
+#include <utility>
+
+#include "platform/dos.h"
 
 class TypeAhead {
 public:
@@ -25,4 +29,29 @@ public:
 
 private:
     std::deque<int> keys_;
+};
+
+// The commands from outside, not yet read: in order, as the type-ahead.
+class CommandQueue {
+public:
+    // More are dropped, as keys beyond the type-ahead's limit are.
+    static constexpr size_t LIMIT = 16;
+
+    // False when it was dropped.
+    bool push(dos::Command command) {
+        if (commands_.size() >= LIMIT) return false;
+        commands_.push_back(std::move(command));
+        return true;
+    }
+    bool empty() const { return commands_.empty(); }
+    size_t size() const { return commands_.size(); }
+    // The oldest command; the queue must not be empty.
+    dos::Command take() {
+        dos::Command command = std::move(commands_.front());
+        commands_.pop_front();
+        return command;
+    }
+
+private:
+    std::deque<dos::Command> commands_;
 };

@@ -39,9 +39,16 @@ bool inside(const std::string& dir, const std::string& path) {
     return rootEnd == root.end();
 }
 
+// Virtual local time goes into the host's UTC fields (see SimPlatform).
+time_t hostTime(const SimDateTime& t) {
+    return static_cast<time_t>(daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 +
+                               t.second);
+}
+
 // The file, with its directories, inside dir; never through a link that
-// leads out of it.
-void writeScenarioFile(const std::string& dir, const ScenarioFile& f, const SimDateTime& start) {
+// leads out of it. `replace`: written beside the old one and renamed over
+// it, as an editor saves, so that it is another file under the same name.
+void writeScenarioFile(const std::string& dir, const ScenarioFile& f, time_t when, bool replace = false) {
     std::string name = f.name;
     std::replace(name.begin(), name.end(), '\\', '/');
     std::string path = dir + "/" + name;
@@ -50,15 +57,13 @@ void writeScenarioFile(const std::string& dir, const ScenarioFile& f, const SimD
     if (!inside(dir, parent)) throw ScenarioError(f.line, "file " + f.name + " would be written outside " + dir);
     std::string text;
     for (const auto& line : f.lines) text += line + f.lineEnd;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    std::string target = replace ? path + ".new-scenario-file" : path;
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     int err = errno;
     if (fd >= 0 && ::close(fd) != 0 && written) written = false, err = errno;
+    if (written && replace && ::rename(target.c_str(), path.c_str()) != 0) written = false, err = errno;
     if (!written) throw ScenarioError(f.line, "cannot write " + f.name + ": " + std::strerror(err));
-    const SimDateTime& t = f.written ? *f.written : start;
-    // Virtual local time goes into the host's UTC fields (see SimPlatform).
-    time_t when =
-        static_cast<time_t>(daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second);
     utimbuf times{when, when};
     ::utime(path.c_str(), &times);
 }
@@ -125,6 +130,13 @@ void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
         sim.at(ev.at, [&sim, name = ev.words[0]] { showFile(sim, name); });
     } else if (ev.kind == "attrs") {
         sim.at(ev.at, [&sim] { sim.dumpAttrs(); });
+    } else if (ev.kind == "mqtt") {
+        // A payload in double quotes is the text between them.
+        std::string payload = ev.words[1];
+        if (payload.size() >= 2 && payload.front() == '"' && payload.back() == '"')
+            payload = payload.substr(1, payload.size() - 2);
+        bool retained = ev.words.size() == 3;
+        sim.at(ev.at, [&sim, topic = ev.words[0], payload, retained] { sim.deliverMqtt(topic, payload, retained); });
     }
     // call, bursts and dialtone belong to the simulated telephone line (scheduleLineEvents).
 }
@@ -134,7 +146,7 @@ void scheduleEvent(SimPlatform& sim, const ScenarioEvent& ev) {
 int runScenario(const Scenario& scenario, const std::string& dir, std::ostream& out,
                 const std::function<void(SimPlatform&)>& prepare) {
     makeDirectories(dir, 0);
-    for (const auto& f : scenario.files) writeScenarioFile(dir, f, scenario.start);
+    for (const auto& f : scenario.files) writeScenarioFile(dir, f, hostTime(f.written ? *f.written : scenario.start));
 
     SimPlatform::Config config;
     config.start = scenario.start;
@@ -149,6 +161,10 @@ int runScenario(const Scenario& scenario, const std::string& dir, std::ostream& 
     sim.transcript()->line("START", dateTimeText(scenario.start) + " args \"" + Transcript::escape(scenario.args) +
                                         "\" dir \"" + dir + "\"");
     for (const auto& ev : scenario.events) scheduleEvent(sim, ev);
+    for (const auto& [at, f] : scenario.laterFiles)
+        sim.at(at, [&dir, &f = f, when = hostTime(scenario.start) + static_cast<time_t>(at / 1000000)] {
+            writeScenarioFile(dir, f, when, true);
+        });
     // The line lives no longer than the run: the channel is closed before it goes.
     VirtualLineClock lineClock(sim);
     SimComPorts comPorts(lineClock, lineSetup(scenario.line));
@@ -169,6 +185,13 @@ int runScenario(const Scenario& scenario, const std::string& dir, std::ostream& 
         dos::comClose();
         sim.shutdown();
         sim.transcript()->line("STOPPED");
+    } catch (const ScenarioError&) {
+        // A file written while the program ran could not be: the run ends
+        // here, and nothing is left installed of it.
+        dos::comClose();
+        sim.shutdown();
+        installPlatform(nullptr);
+        throw;
     }
     installPlatform(nullptr);
     return code;

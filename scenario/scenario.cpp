@@ -1,5 +1,6 @@
 #include "scenario/scenario.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/keys.h"
@@ -177,6 +178,19 @@ void runEntry(Scenario& sc, const ScriptEntry& entry) {
     } else if (directive == "at") {
         const ScenarioEvent& ev = entry.event;
         const std::string& k = ev.kind;
+        if (k == "file") {
+            // NAME [crlf | lf | cr]: the same block as the directive's, its
+            // last write the time it is written.
+            ScriptEntry named = entry;
+            named.directive = "file";
+            named.words = ev.words;
+            bool lineEnd =
+                named.words.size() == 2 && std::any_of(std::begin(LINE_ENDS), std::end(LINE_ENDS),
+                                                       [&](auto end) { return named.words[1] == end.first; });
+            if (named.words.size() != 1 && !lineEnd) throw ScenarioError(lineNo, "file wants NAME [crlf | lf | cr]");
+            sc.laterFiles.emplace_back(ev.at, fileDirective(named));
+            return;
+        }
         if (k == "screen" && !ev.words.empty() && ev.words[0] == "svg") {
             if (ev.words.size() != 2) throw ScenarioError(lineNo, "screen svg wants NAME");
             checkPictureName(ev.words[1], lineNo);
@@ -189,6 +203,9 @@ void runEntry(Scenario& sc, const ScriptEntry& entry) {
         } else if (k == "show") {
             if (ev.words.size() != 1) throw ScenarioError(lineNo, "show wants NAME");
             checkInsideName(ev.words[0], lineNo);
+        } else if (k == "mqtt") {
+            bool retained = ev.words.size() == 3 && ev.words[2] == "retained";
+            if (ev.words.size() != 2 && !retained) throw ScenarioError(lineNo, "mqtt wants TOPIC PAYLOAD [retained]");
         } else if (k == "screen" || k == "attrs") {
             if (!ev.words.empty()) throw ScenarioError(lineNo, k + " takes nothing");
         }

@@ -25,6 +25,9 @@ struct Scenario {
     std::string args;
     KorvelConf conf;  // the machine's settings: `settings` and `on-call`
     std::vector<ScenarioFile> files;
+    // Files written while the program runs (`at TIME file`), each with its
+    // time: microseconds after the start.
+    std::vector<std::pair<long long, ScenarioFile>> laterFiles;
     bool mouse = false;
     bool firstRun = false;
     bool finalScreen = false;  // dump the screen when the program has ended

@@ -252,7 +252,7 @@ ListEdit unlistNumber(const dos::ScreeningSettings& settings, const std::string&
     return edit;
 }
 
-ListEdit blockLastCaller(const dos::ScreeningSettings& settings, const std::string& number) {
+ListEdit blockLastCaller(const dos::ScreeningSettings& settings, const std::string& number, const std::string& reason) {
     if (number.empty()) return {false, {"the last call brought no number: nothing was added"}};
     // An exchange may set its numbers out otherwise ("555.123.4567"): a
     // number of a number's characters alone is its digits.
@@ -266,5 +266,5 @@ ListEdit blockLastCaller(const dos::ScreeningSettings& settings, const std::stri
     }
     if (!plausibleNumber(listed))
         return {false, {"the last call's number \"" + printableText(number) + "\" is no number to list"}};
-    return listNumber(settings, ScreeningListKind::BLOCK, listed, KEYBOARD_BLOCK_REASON);
+    return listNumber(settings, ScreeningListKind::BLOCK, listed, reason);
 }

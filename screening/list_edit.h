@@ -76,6 +76,8 @@ ListEdit listNumber(const dos::ScreeningSettings& settings, ScreeningListKind ki
 // Takes every entry of that number (or of that prefix, for one ending in
 // "*") off both lists.
 ListEdit unlistNumber(const dos::ScreeningSettings& settings, const std::string& number);
-// Adds the last call's number to the block list, with KEYBOARD_BLOCK_REASON
-// and the date; a call that brought no number adds nothing and says so.
-ListEdit blockLastCaller(const dos::ScreeningSettings& settings, const std::string& number);
+// Adds the last call's number to the block list, with the reason
+// (KEYBOARD_BLOCK_REASON unless given) and the date; a call that brought no
+// number adds nothing and says so.
+ListEdit blockLastCaller(const dos::ScreeningSettings& settings, const std::string& number,
+                         const std::string& reason = KEYBOARD_BLOCK_REASON);

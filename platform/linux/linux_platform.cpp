@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,14 +58,22 @@ constexpr double IDLE_WITHOUT_INPUT_SECONDS = 1;
 // on, and such a change is seen late instead of never.
 constexpr double DRIVER_WATCH_RECHECK_SECONDS = 0.5;
 
-// A block in poll() on the descriptors, on the outlets' news (`newsFd`, -1
-// for none; `newsCame` says whether it ended the block) and, until the way
-// out has begun, on the pipe that a signal asking the run to end makes
-// readable: at most `seconds`, or with no limit below 0.
+// What a command from outside makes readable, for every block to end on:
+// the platform's one wake-up of that kind (-1 for none).
+int commandWake = -1;
+
+// A block in poll() on the descriptors, on the wake-up of a command from
+// outside, on the outlets' news (`newsFd`, -1 for none; `newsCame` says
+// whether it ended the block) and, until the way out has begun, on the pipe
+// that a signal asking the run to end makes readable: at most `seconds`, or
+// with no limit below 0. A command's wake-up is taken here; the command
+// waits in its inbox.
 int blockInPoll(pollfd* fds, int count, double seconds, bool watchEnd, int newsFd, bool& newsCame) {
-    pollfd all[5];
+    pollfd all[6];
     int n = 0;
     for (; n < count && n < 3; ++n) all[n] = fds[n];
+    int wake = commandWake >= 0 ? n : -1;
+    if (wake >= 0) all[n++] = {commandWake, POLLIN, 0};
     int end = watchEnd ? endRequestFd() : -1;
     if (end >= 0) all[n++] = {end, POLLIN, 0};
     int news = -1;
@@ -73,6 +82,10 @@ int blockInPoll(pollfd* fds, int count, double seconds, bool watchEnd, int newsF
         seconds < 0 ? ::ppoll(all, static_cast<nfds_t>(n), nullptr, nullptr) : TickPace::blockInPoll(all, n, seconds);
     for (int i = 0; i < count && i < 3; ++i) fds[i].revents = all[i].revents;
     newsCame = got > 0 && news >= 0 && (all[news].revents & POLLIN);
+    if (wake >= 0 && (all[wake].revents & POLLIN)) {
+        uint64_t posted;
+        (void)!::read(commandWake, &posted, sizeof posted);
+    }
     return got;
 }
 
@@ -108,6 +121,20 @@ LinuxPlatform::LinuxPlatform()
     chooseCharacterType();
     decoder_ = KeyDecoder(escDelayFromEnvironment(std::getenv("ESCDELAY")));
     installEmergencyHandlers({Terminal::emergencyRestore, Terminal::emergencyLeave});
+    // The wake-up lives as long as the inbox, which an outlet's thread may
+    // hold past the platform's end.
+    commandWakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    commandWake = commandWakeFd_;
+    if (commandWakeFd_ >= 0) {
+        auto fd = std::shared_ptr<int>(new int(commandWakeFd_), [](int* f) {
+            ::close(*f);
+            delete f;
+        });
+        commands_->setWake([fd] {
+            uint64_t one = 1;
+            (void)!::write(*fd, &one, sizeof one);
+        });
+    }
 }
 
 LinuxPlatform::~LinuxPlatform() {
@@ -115,6 +142,9 @@ LinuxPlatform::~LinuxPlatform() {
     feed_.finish(0);
     endDisplay();
     removeEmergencyHandlers();
+    // No block of this platform's watches its wake-up any more; the inbox
+    // closes it when the last that holds it lets go.
+    if (commandWake == commandWakeFd_) commandWake = -1;
 }
 
 void LinuxPlatform::setHeadless(bool headless) {
@@ -159,6 +189,13 @@ void LinuxPlatform::pollWait() {
         pumpInput();
     else
         expireInput();  // the wait watched the terminal: nothing came
+    takeCommands();
+}
+
+bool LinuxPlatform::takeCommands() {
+    if (!commands_->waiting()) return false;
+    for (dos::Command& command : commands_->take()) machine().commands.push(std::move(command));
+    return true;
 }
 
 void LinuxPlatform::refresh() {
@@ -284,7 +321,8 @@ bool LinuxPlatform::pumpInput() {
         if (n < static_cast<ssize_t>(sizeof buf)) break;
     }
     for (const auto& e : events) apply(e);
-    return expireInput() || came;
+    bool commanded = takeCommands();
+    return expireInput() || came || commanded;
 }
 
 bool LinuxPlatform::expireInput() {
@@ -393,7 +431,7 @@ void LinuxPlatform::quietPause(ComPort* port, long step, uint64_t untilTick, uns
     tendOutlets();
     refresh();
     // With input already there the first pause is the only one.
-    bool quiet = port && watchFor != 0 && !pumpInput() && machine().typeAhead.empty();
+    bool quiet = port && watchFor != 0 && !pumpInput() && machine().typeAhead.empty() && machine().commands.empty();
     while (quiet && static_cast<uint64_t>(tickNow()) < end) {
         // What tells of the device's news; only a device that tells of all
         // that is watched lets the pauses be slept through.
@@ -426,6 +464,9 @@ void LinuxPlatform::quietPause(ComPort* port, long step, uint64_t untilTick, uns
             double seconds = std::min((limit - now) / dos::TICKS_PER_SECOND, LONGEST_BLOCK_SECONDS);
             block(fds, count, seconds + 1e-6);
             endIfAsked();
+            // An outlet's news (a command, or a line about one) ends the sleep.
+            tendOutlets();
+            if (takeCommands()) break;
             // A byte, or a device gone: the next read finds out which.
             if (device >= 0 && fds[device].revents) break;
             // The driver told of a change: the status, read next, says which.
@@ -583,7 +624,10 @@ void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNot
 // Each outlet of a call, in the order a call reaches them: one line each.
 void LinuxPlatform::buildOutlets(Feed& feed) {
     feed.subscribe(callCommandOutlet());
-    feed.subscribe(mqttOutlet(korvelConf().mqtt));
+    const dos::MachineSettings& m = korvelConf().machine;
+    MqttExtras extras;
+    extras.screening = m.screening.mode != dos::ScreeningMode::OFF && m.line.callerId;
+    feed.subscribe(mqttOutlet(korvelConf().mqtt, extras, commands_));
     feed.subscribe(historyOutlet(korvelConf().history));
     // The NCID clients are sent the history's calls, read from its file.
     feed.subscribe(ncidOutlet(korvelConf(), ncidHistory(korvelConf().history)));

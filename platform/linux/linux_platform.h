@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/feed/command_inbox.h"
 #include "platform/feed/feed.h"
 #include "platform/linux/key_decoder.h"
 #include "platform/linux/poll_pace.h"
@@ -105,6 +106,9 @@ private:
     bool pumpInput();
     // A lone Esc whose time is up becomes a key; true when one did.
     bool expireInput();
+    // The commands the outlets took from outside go to the machine's
+    // queue, where the program reads them; true when any did.
+    bool takeCommands();
     void apply(const InputEvent& event);
     LinuxSpeaker& speaker();
     // The outlets of a call that korvel.conf asks for, subscribed to the
@@ -150,6 +154,11 @@ private:
     std::shared_ptr<WebOutlet> web_;
     bool webOpened_ = false;
     std::string webProblem_;  // the page could not be served, for the end
+    // Commands from outside, posted by an outlet's thread, which holds the
+    // inbox and its wake-up for as long as it runs; the wake-up ends the
+    // program's waits (every block in poll() watches it).
+    std::shared_ptr<CommandInbox> commands_ = std::make_shared<CommandInbox>();
+    int commandWakeFd_ = -1;
     Feed feed_{[this] { return feedTime(); }, [this](Feed& feed) { buildOutlets(feed); }};
 };
 

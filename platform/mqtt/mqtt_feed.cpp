@@ -17,9 +17,22 @@ const char* forwardingKindName(dos::ForwardingKind kind) {
     return "scheduled";
 }
 
+// With call screening on, what it decided follows the caller: the verdict,
+// whether it was only noted (log-only), the entry that decided (null for
+// none) and the allow list's name for the caller.
 Json callObject(const dos::CallReport& call) {
-    return Json{{"time", call.time},     {"kind", call.kind}, {"cadence", call.cadence}, {"rings", call.rings},
+    Json object{{"time", call.time},     {"kind", call.kind}, {"cadence", call.cadence}, {"rings", call.rings},
                 {"number", call.number}, {"name", call.name}, {"privacy", call.privacy}};
+    if (call.screening.empty()) return object;
+    object["screening"] = call.screening;
+    object["screening-log-only"] = call.screeningLogOnly;
+    object["screening-entry"] = call.screeningEntry.empty() ? Json(nullptr)
+                                                            : Json{{"list", call.screeningList},
+                                                                   {"pattern", call.screeningEntry},
+                                                                   {"text", call.screeningText},
+                                                                   {"line", call.screeningLine}};
+    object["listed-name"] = call.listedName;
+    return object;
 }
 
 Json actionObject(const dos::ActionState& action) { return Json{{"on", action.on}, {"shows", action.shows}}; }
@@ -43,8 +56,8 @@ std::string dump(const Json& json) { return json.dump(-1, ' ', false, Json::erro
 
 }  // namespace
 
-MqttFeed::MqttFeed(std::string prefix, bool homeAssistant)
-    : prefix_(std::move(prefix)), homeAssistant_(homeAssistant) {}
+MqttFeed::MqttFeed(std::string prefix, bool homeAssistant, MqttExtras extras)
+    : prefix_(std::move(prefix)), homeAssistant_(homeAssistant), extras_(extras) {}
 
 MqttMessage MqttFeed::retained(const std::string& leaf, const std::string& payload) const {
     return {prefix_ + "/" + leaf, payload, true, 1};
@@ -65,6 +78,7 @@ std::string MqttFeed::stateJson() const {
         {"wake-up", actionObject(s.wakeUp)},
         {"last-call", haveLastCall_ ? callObject(lastCall_) : Json(nullptr)},
     };
+    if (s.screening) state["blocked-today"] = s.blockedToday;
     return dump(state);
 }
 
@@ -117,10 +131,12 @@ MqttMessages MqttFeed::connected() const {
     return due;
 }
 
-// One device with three entities, each tied to it by the device's
-// identifier and its own unique id, and available while PREFIX/status says
-// "online". The last caller and call forwarding read the retained state, so
-// they are known as soon as the home-automation system subscribes.
+// One device with three entities (with call screening on, a fourth: the
+// calls blocked today; with commands taken, the button that blocks the last
+// caller), each tied to it by the device's identifier and its own unique
+// id, and available while PREFIX/status says "online". The last caller,
+// call forwarding and the count read the retained state, so they are known
+// as soon as the home-automation system subscribes.
 MqttMessages MqttFeed::discovery() const {
     std::string node = discoveryId(prefix_);
     Json device{{"identifiers", Json::array({node})},
@@ -162,7 +178,23 @@ MqttMessages MqttFeed::discovery() const {
     forwarding["payload_off"] = "OFF";
     forwarding["icon"] = "mdi:phone-forward";
 
-    return {{topic("sensor", "last_caller"), dump(lastCaller), true, 1},
-            {topic("binary_sensor", "ringing"), dump(ringing), true, 1},
-            {topic("binary_sensor", "call_forwarding"), dump(forwarding), true, 1}};
+    MqttMessages config{{topic("sensor", "last_caller"), dump(lastCaller), true, 1},
+                        {topic("binary_sensor", "ringing"), dump(ringing), true, 1},
+                        {topic("binary_sensor", "call_forwarding"), dump(forwarding), true, 1}};
+
+    if (extras_.screening) {
+        Json blocked = entity("calls_blocked_today", "calls blocked today");
+        blocked["state_topic"] = state;
+        blocked["value_template"] = "{{ value_json['blocked-today'] }}";
+        blocked["icon"] = "mdi:phone-cancel";
+        config.push_back({topic("sensor", "calls_blocked_today"), dump(blocked), true, 1});
+    }
+    if (extras_.commands) {
+        Json block = entity("block_last_caller", "block last caller");
+        block["command_topic"] = prefix_ + "/block/set";
+        block["payload_press"] = "last";
+        block["icon"] = "mdi:phone-remove";
+        config.push_back({topic("button", "block_last_caller"), dump(block), true, 1});
+    }
+    return config;
 }

@@ -19,11 +19,19 @@ struct MqttMessage {
 };
 using MqttMessages = std::vector<MqttMessage>;
 
+// What discovery announces beside the line: the count of calls blocked
+// today (with call screening on), and the button that blocks the last
+// caller (with commands taken).
+struct MqttExtras {
+    bool screening = false;
+    bool commands = false;
+};
+
 class MqttFeed {
 public:
     // `prefix` begins every topic; with `homeAssistant`, connecting also
     // announces the device for discovery, with the program's version.
-    MqttFeed(std::string prefix, bool homeAssistant);
+    MqttFeed(std::string prefix, bool homeAssistant, MqttExtras extras = {});
 
     // PREFIX/status: "online" while monitoring can go on, "offline" once
     // the program ends and, as the broker's will, when the connection is lost.
@@ -54,6 +62,7 @@ private:
 
     std::string prefix_;
     bool homeAssistant_;
+    MqttExtras extras_;
     bool online_ = false;    // the status "online" has been told
     bool ended_ = false;     // the status "offline" has been told
     bool ringTold_ = false;  // ringing has been told at least once

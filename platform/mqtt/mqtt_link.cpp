@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "platform/feed/outlet_thread.h"
+#include "platform/mqtt/mqtt_commands.h"
 #include "platform/settings/korvel_conf.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::once_flag libraryReady;
 }  // namespace
 
 MqttLink::MqttLink(const Options& options)
-    : options_(options), feed_(options.topic, options.homeAssistant), pause_(options.firstPause) {
+    : options_(options), feed_(options.topic, options.homeAssistant, options.extras), pause_(options.firstPause) {
     std::call_once(libraryReady, [] { mosquitto_lib_init(); });
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
@@ -88,6 +89,13 @@ std::vector<OutletNotice> MqttLink::tendNotices() {
     std::lock_guard lock(m_);
     std::vector<OutletNotice> notices(toSay_.begin(), toSay_.end());
     toSay_.clear();
+    for (std::string& refusal : refusals_) notices.push_back({dos::NoticeLevel::WARNING, std::move(refusal)});
+    refusals_.clear();
+    if (refusalsUnsaid_ > 0)
+        notices.push_back({dos::NoticeLevel::WARNING, "korvel: MQTT: " + std::to_string(refusalsUnsaid_) +
+                                                         " more command" + (refusalsUnsaid_ == 1 ? "" : "s") +
+                                                         " refused"});
+    refusalsUnsaid_ = 0;
     return notices;
 }
 
@@ -266,6 +274,11 @@ void MqttLink::onConnect(mosquitto*, void* self, int rc) {
     link->problemIsTrouble_ = false;
     link->connected_ = link->everConnected_ = true;
     link->pause_ = link->options_.firstPause;
+    // The broker forgets a clean session's subscriptions: they are made on
+    // every connection.
+    if (link->options_.commands)
+        for (const std::string& leaf : commandTopicLeaves())
+            mosquitto_subscribe(link->mosq_, nullptr, (link->options_.topic + "/" + leaf).c_str(), 1);
     link->changed_.notify_all();
     // The broker may have lost what it kept (a restart without
     // persistence): what stands now goes first, in place of every retained
@@ -293,6 +306,33 @@ void MqttLink::onLog(mosquitto*, void* self, int level, const char* text) {
     link->lastLogError_ = text;
 }
 
+// A message on a command topic: the command goes to the program's inbox,
+// to be read at its next pass; one that is refused is said, a line each.
+void MqttLink::onMessage(mosquitto*, void* self, const struct mosquitto_message* message) {
+    auto* link = static_cast<MqttLink*>(self);
+    if (!message || !message->topic || !link->options_.commands) return;
+    // Only so much of it is looked at: a number is far shorter.
+    constexpr size_t LOOKED_AT = 1024;
+    size_t length = message->payload ? std::min<size_t>(static_cast<size_t>(message->payloadlen), LOOKED_AT) : 0;
+    std::string payload(static_cast<const char*>(message->payload), length);
+    if (static_cast<size_t>(message->payloadlen) > LOOKED_AT) payload += '?';
+    MqttCommand taken = mqttCommand(link->options_.topic, message->topic, payload, message->retain);
+    std::string refusal = taken.refusal;
+    if (taken.taken && !link->options_.commands->post(taken.command))
+        refusal = "a command on " + std::string(message->topic) + " was dropped: too many wait for the program";
+    if (refusal.empty()) return;
+    constexpr size_t REFUSALS_KEPT = 20;
+    {
+        std::lock_guard lock(link->m_);
+        if (link->refusals_.size() < REFUSALS_KEPT)
+            link->refusals_.push_back("korvel: MQTT: " + refusal);
+        else
+            ++link->refusalsUnsaid_;
+    }
+    // Said at the program's next tend, which an idle program comes to now.
+    link->options_.commands->wake();
+}
+
 bool MqttLink::setUp() {
     mosq_ = mosquitto_new(options_.clientId.c_str(), true, this);
     if (!mosq_) {
@@ -311,6 +351,7 @@ bool MqttLink::setUp() {
     mosquitto_disconnect_callback_set(mosq_, onDisconnect);
     mosquitto_publish_callback_set(mosq_, onPublish);
     mosquitto_log_callback_set(mosq_, onLog);
+    mosquitto_message_callback_set(mosq_, onMessage);
     const std::string offline = "offline";
     mosquitto_will_set(mosq_, feed_.statusTopic().c_str(), static_cast<int>(offline.size()), offline.data(), 1, true);
     if (!options_.passwordFile.empty() && options_.password.empty()) {
@@ -441,7 +482,8 @@ MqttLink::SessionEnd MqttLink::session() {
             end.accepted = end.accepted || connected_;
             if (connected_ && !disconnecting) handOver();
             finishing = finishing_;
-            replyDue = !connected_ || !unacknowledged_.empty() || finishing;
+            // Commands come when they come: with them taken, the input is always watched.
+            replyDue = !connected_ || !unacknowledged_.empty() || finishing || options_.commands;
             if (finishing && !disconnecting) {
                 bool delivered = queue_.empty() && unacknowledged_.empty();
                 // A connection still waiting for the broker's acceptance is
@@ -513,7 +555,8 @@ MqttLink::SessionEnd MqttLink::session() {
     }
 }
 
-std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings) {
+std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings, const MqttExtras& extras,
+                                       std::shared_ptr<CommandInbox> commands) {
     if (settings.host.empty()) return nullptr;
     MqttLink::Options options;
     options.host = settings.host;
@@ -524,8 +567,14 @@ std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings) {
     options.passwordFile = settings.passwordFile;
     options.tlsCaFile = settings.tlsCaFile;
     options.homeAssistant = settings.homeAssistant;
+    options.extras = extras;
+    options.extras.commands = settings.commands && commands;
+    if (options.extras.commands) options.commands = std::move(commands);
     options.keepalive = settings.keepalive;
     return MqttLink::start(options);
 }
 
-std::shared_ptr<Outlet> mqttOutlet(const MqttSettings& settings) { return openMqttLink(settings); }
+std::shared_ptr<Outlet> mqttOutlet(const MqttSettings& settings, const MqttExtras& extras,
+                                   std::shared_ptr<CommandInbox> commands) {
+    return openMqttLink(settings, extras, std::move(commands));
+}

@@ -23,8 +23,10 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
+#include "platform/feed/command_inbox.h"
 #include "platform/feed/outlet.h"
 #include "platform/mqtt/mqtt_feed.h"
 #include "platform/mqtt/mqtt_queue.h"
@@ -46,6 +48,10 @@ public:
         std::string passwordFile;
         std::string tlsCaFile;  // "" : no TLS
         bool homeAssistant = false;
+        MqttExtras extras;  // what discovery announces beside the line
+        // Where the commands taken from the command topics go, held as long
+        // as the thread; nullptr takes none (no topic is subscribed).
+        std::shared_ptr<CommandInbox> commands;
         int keepalive = 60;
         // The pauses between attempts to connect: the first, doubling up to the last.
         double firstPause = 1, longestPause = 60;
@@ -69,7 +75,8 @@ public:
     void lineState(const dos::LineState& state);
 
     // The outlet: the ringing, each call that has ended and the line's
-    // state are published; the caller and the screening are not.
+    // state are published; the caller and the screening are not. A
+    // command's refusal is said at the next tend, a line each.
     void take(const FeedEvent& event) override;
     bool wantsLineState() const override { return true; }
     // A trouble's beginning is a warning, its end a notice.
@@ -118,6 +125,7 @@ private:
     static void onDisconnect(mosquitto*, void* self, int rc);
     static void onPublish(mosquitto*, void* self, int mid);
     static void onLog(mosquitto*, void* self, int level, const char* text);
+    static void onMessage(mosquitto*, void* self, const struct mosquitto_message* message);
 
     // What stands between the link and the broker, as said to the user.
     enum class Trouble { NONE, UNREACHABLE, REFUSED, TLS, UNKNOWN_HOST };
@@ -163,13 +171,18 @@ private:
     double finishDeadline_ = 0;  // monotonic seconds
     bool stopped_ = false;       // the thread has ended
     double pause_ = 1;
-    double sleepingFor_ = -1;  // the thread's wait on its connection, while it waits
+    double sleepingFor_ = -1;            // the thread's wait on its connection, while it waits
+    std::vector<std::string> refusals_;  // commands refused, to be said at the next tend
+    size_t refusalsUnsaid_ = 0;          // refused beyond what refusals_ keeps
 };
 
 // The link korvel.conf's [mqtt] asks for, started; nullptr when it names no
 // host. Its password file is read on the link's thread: one that cannot be
 // read is the link's problem, said as its others are ("korvel: MQTT: ...")
 // and never with the password.
-std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings);
+// With `commands`, and [mqtt] commands on, the commands it takes go there.
+std::shared_ptr<MqttLink> openMqttLink(const MqttSettings& settings, const MqttExtras& extras = {},
+                                       std::shared_ptr<CommandInbox> commands = nullptr);
 // The outlet of the real machine: that link; nullptr for no host.
-std::shared_ptr<Outlet> mqttOutlet(const MqttSettings& settings);
+std::shared_ptr<Outlet> mqttOutlet(const MqttSettings& settings, const MqttExtras& extras = {},
+                                   std::shared_ptr<CommandInbox> commands = nullptr);

@@ -2,8 +2,36 @@
 
 #include <string>
 
-MqttTranscript::MqttTranscript(const MqttSettings& settings, Transcript* transcript)
-    : feed_(settings.topic, settings.homeAssistant), transcript_(transcript) {}
+#include "platform/mqtt/mqtt_commands.h"
+
+namespace {
+MqttExtras withCommands(MqttExtras extras, const MqttSettings& settings, const CommandInbox* commands) {
+    extras.commands = settings.commands && commands;
+    return extras;
+}
+}  // namespace
+
+MqttTranscript::MqttTranscript(const MqttSettings& settings, Transcript* transcript, MqttExtras extras,
+                               CommandInbox* commands)
+    : prefix_(settings.topic),
+      feed_(settings.topic, settings.homeAssistant, withCommands(extras, settings, commands)),
+      transcript_(transcript),
+      commands_(settings.commands ? commands : nullptr) {}
+
+void MqttTranscript::deliver(const std::string& topic, const std::string& payload, bool retained) {
+    if (!connected_ || !commands_) return;
+    if (transcript_) transcript_->line("MQTT-IN", topic + " " + Transcript::escape(payload));
+    MqttCommand taken = mqttCommand(prefix_, topic, payload, retained);
+    if (taken.taken && !commands_->post(taken.command))
+        taken.refusal = "a command on " + topic + " was dropped: too many wait for the program";
+    if (!taken.refusal.empty()) refusals_.push_back("korvel: MQTT: " + taken.refusal);
+}
+
+std::vector<std::string> MqttTranscript::tend() {
+    std::vector<std::string> lines;
+    lines.swap(refusals_);
+    return lines;
+}
 
 void MqttTranscript::take(const FeedEvent& event) {
     // The caller and the screening are not published.
@@ -43,7 +71,8 @@ void MqttTranscript::publish(const MqttMessages& messages) {
     }
 }
 
-std::shared_ptr<Outlet> mqttTranscript(const MqttSettings& settings, Transcript* transcript) {
+std::shared_ptr<MqttTranscript> mqttTranscript(const MqttSettings& settings, Transcript* transcript, MqttExtras extras,
+                                               CommandInbox* commands) {
     if (settings.host.empty()) return nullptr;
-    return std::make_shared<MqttTranscript>(settings, transcript);
+    return std::make_shared<MqttTranscript>(settings, transcript, extras, commands);
 }

@@ -22,6 +22,7 @@ struct MqttSettings {
     std::string passwordFile;      // a file holding the password, which no setting ever holds itself
     std::string tlsCaFile;         // set: TLS with this CA, the broker's host name checked
     bool homeAssistant = false;    // publish discovery messages
+    bool commands = false;         // take commands on the command topics (PREFIX/block/set)
     int keepalive = 60;            // seconds
 };
 

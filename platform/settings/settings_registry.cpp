@@ -231,6 +231,8 @@ std::vector<SettingEntry> buildEntries() {
                        [](KorvelConf& c) -> std::string& { return c.mqtt.tlsCaFile; }));
     all.push_back(flag("mqtt", "home-assistant", "publish discovery messages for home automation",
                        [](KorvelConf& c) -> bool& { return c.mqtt.homeAssistant; }));
+    all.push_back(flag("mqtt", "commands", "take commands from the broker (TOPIC/block/set)",
+                       [](KorvelConf& c) -> bool& { return c.mqtt.commands; }));
     all.push_back(number(
         "mqtt", "keepalive", "seconds between the client's signs of life",
         [](KorvelConf& c) -> int& { return c.mqtt.keepalive; }, 5, 65535));

@@ -350,8 +350,19 @@ std::unique_ptr<ComPort> SimPlatform::openComPort(int port) {
 // each.
 void SimPlatform::buildOutlets(Feed& feed) {
     feed.subscribe(callCommandTranscript(config_.conf.callCommand, transcript_.get()));
-    feed.subscribe(mqttTranscript(config_.conf.mqtt, transcript_.get()));
+    const dos::MachineSettings& m = config_.conf.machine;
+    MqttExtras extras;
+    extras.screening = m.screening.mode != dos::ScreeningMode::OFF && m.line.callerId;
+    mqtt_ = mqttTranscript(config_.conf.mqtt, transcript_.get(), extras, &commands_);
+    feed.subscribe(mqtt_);
     feed.subscribe(historyTranscript(config_.conf.history, transcript_.get()));
+}
+
+void SimPlatform::deliverMqtt(const std::string& topic, const std::string& payload, bool retained) {
+    if (!mqtt_) return;
+    mqtt_->deliver(topic, payload, retained);
+    for (dos::Command& command : commands_.take()) machine().commands.push(std::move(command));
+    for (const std::string& line : mqtt_->tend()) errorWrite(line + "\n");
 }
 
 void SimPlatform::shutdown() {

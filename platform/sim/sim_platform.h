@@ -15,11 +15,14 @@
 #include "line/sim_date_time.h"
 #include "line/transcript.h"
 #include "platform/backend.h"
+#include "platform/feed/command_inbox.h"
 #include "platform/feed/feed.h"
 #include "platform/settings/korvel_conf.h"
 
 // Thrown from a poll or wait when the run reaches its `until` time.
 struct SimStopped {};
+
+class MqttTranscript;
 
 class SimPlatform : public PlatformBackend {
 public:
@@ -132,6 +135,10 @@ public:
     void reportLineState(const dos::LineState& state) override { feed_.lineState(state); }
     // Where the call service's events go; a test may subscribe an outlet of its own.
     Feed& feed() { return feed_; }
+    // A message the broker delivers to the program (the scenario's `mqtt`
+    // event): taken as the real link takes it, a command waiting for the
+    // program at once, or refused with a line on the error output.
+    void deliverMqtt(const std::string& topic, const std::string& payload, bool retained);
     const dos::MachineSettings& machineSettings() override { return config_.conf.machine; }
     void shutdown() override;
     void setSignalExitNote(const std::string& text) override { signalExitNote_ = text; }
@@ -157,6 +164,8 @@ private:
     // The simulated forms of the outlets the scenario's settings ask for,
     // subscribed to the feed when it is first used.
     void buildOutlets(Feed& feed);
+    std::shared_ptr<MqttTranscript> mqtt_;  // the broker's outlet, once built
+    CommandInbox commands_;                 // what it takes from the command topics
     std::unique_ptr<DosFiles> files_;
     std::multimap<std::pair<long long, long long>, std::function<void()>> events_;
     long long eventSeq_ = 0;

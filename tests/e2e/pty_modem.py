@@ -1,52 +1,113 @@
 #!/usr/bin/env python3
 """A pseudo-terminal that acts as a modem for the end-to-end scripts.
 
-   pty_modem.py DEVICE_FILE HEARD_FILE [RINGS]
+   pty_modem.py DEVICE_FILE HEARD_FILE [RINGS] [--number N] [--name NAME]
+                [--events FILE]
 
 Writes the name of its terminal to DEVICE_FILE and every line it is sent to
 HEARD_FILE. Every command line (one holding AT) is answered OK. A pty has no
 ring indicator, so a call is told in words alone: once a command has turned
 result words on (Q0V1) since the last reset (ATZ), a call of RINGS RINGs
 (three unless told) 1.5 s apart, with the caller ID of North America after
-the first. The call starts when the program has sent no command for a second:
-its set-up is over then, and a RING that came during it could be flushed
-with the replies. It runs until it is ended by a signal.
+the first: NMBR = N (5551234 unless told; N1,N2,... gives each call its
+number in turn, the last for every call after) and NAME = NAME (SMITH JOHN
+unless told; Python's backslash escapes, \\x1b say, stand for any byte, and
+an empty name sends no NAME line). The call starts when the program has sent
+no command for a second: its set-up is over then, and a RING that came
+during it could be flushed with the replies. SIGUSR1 starts another such
+call, once the program has been quiet for a second again.
+
+A command that takes the line (ATH1, ATA) while a call rings takes the call,
+as a real line does: its RINGs still to come are not sent. With --events,
+FILE gets a line for each thing that happens, with the monotonic clock's
+seconds: "T ring", "T caller-id-end" (the caller ID's last byte was
+written), "T command TEXT" (a command line had come whole), "T taken" (the
+line was taken while the call rang) and "T ring-not-sent" (a RING that was
+due then). It runs until it is ended by a signal.
 """
+import argparse
+import codecs
 import os
 import select
-import sys
+import signal
 import time
 import tty
 
-CALL = [
-    (0.0, b"\r\nRING\r\n"),
-    (0.7, b"\r\nDATE = 0103\r\nTIME = 0900\r\nNMBR = 5551234\r\nNAME = SMITH JOHN\r\n\r\n"),
-    (1.5, b"\r\nRING\r\n"),
-    (3.0, b"\r\nRING\r\n"),
-]
 # The quiet after the program's last command that starts the call.
 QUIET = 1.0
+RING_APART = 1.5
+CALLER_AFTER_FIRST_RING = 0.7
+
+
+def call_steps(rings, number, name):
+    caller = b"\r\nDATE = 0103\r\nTIME = 0900\r\nNMBR = " + number + b"\r\n"
+    if name:
+        caller += b"NAME = " + name + b"\r\n"
+    caller += b"\r\n"
+    steps = [(RING_APART * i, "ring", b"\r\nRING\r\n") for i in range(rings)]
+    steps.append((CALLER_AFTER_FIRST_RING, "caller-id-end", caller))
+    return sorted(steps, key=lambda step: step[0])
 
 
 def main():
-    rings = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    call = [step for step in CALL if step[0] < 1.5 * rings]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("device_file")
+    parser.add_argument("heard_file")
+    parser.add_argument("rings", nargs="?", type=int, default=3)
+    parser.add_argument("--number", default="5551234")
+    parser.add_argument("--name", default="SMITH JOHN")
+    parser.add_argument("--events")
+    args = parser.parse_args()
+    escaped = lambda text: codecs.escape_decode(text.encode("latin-1"))[0]
+    numbers = [escaped(n) for n in args.number.split(",")]
+    calls = 0  # the calls begun
+
     master, slave = os.openpty()
     tty.setraw(slave)
-    with open(sys.argv[1] + ".tmp", "w") as f:
+    with open(args.device_file + ".tmp", "w") as f:
         f.write(os.ttyname(slave) + "\n")
-    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
-    heard = open(sys.argv[2], "a", buffering=1)
+    os.rename(args.device_file + ".tmp", args.device_file)
+    heard = open(args.heard_file, "a", buffering=1)
+    events = open(args.events, "a", buffering=1) if args.events else None
+
+    def note(what):
+        if events:
+            events.write("%.6f %s\n" % (time.monotonic(), what))
+
     pending = b""
-    due = []  # (when, bytes) of the call under way
+    due = []  # (when, kind, bytes) of the call under way
     armed = True  # the next Q0V1 starts a call
     waiting = False  # a call comes once the program is quiet, not yet begun
+    another = []  # SIGUSR1 asked for another call
+
+    def ask_for_another(signum, frame):
+        another.append(True)
+
+    signal.signal(signal.SIGUSR1, ask_for_another)
+
+    def schedule():
+        start = time.monotonic() + QUIET
+        number = numbers[min(calls, len(numbers) - 1)]
+        call = call_steps(args.rings, number, escaped(args.name))
+        return [(start + offset, kind, words) for offset, kind, words in call]
+
     while True:
+        if another:
+            another.clear()
+            waiting = True
+            due = schedule()
         timeout = max(0.0, due[0][0] - time.monotonic()) if due else 0.5
-        ready, _, _ = select.select([master], [], [], timeout)
+        try:
+            ready, _, _ = select.select([master], [], [], timeout)
+        except InterruptedError:
+            continue
         now = time.monotonic()
         while due and due[0][0] <= now:
-            os.write(master, due.pop(0)[1])
+            _, kind, words = due.pop(0)
+            os.write(master, words)
+            note(kind)
+            if waiting:
+                calls += 1
             waiting = False
         if not ready:
             continue
@@ -62,18 +123,26 @@ def main():
             if not text:
                 continue
             heard.write(text + "\n")
-            if "AT" not in text.upper():
+            note("command " + text)
+            upper = text.upper()
+            if "AT" not in upper:
                 continue
             os.write(master, b"\r\nOK\r\n")
-            if "ATZ" in text.upper():
+            if "ATZ" in upper:
                 armed = True
-            elif "Q0V1" in text.upper() and armed:
+            elif "Q0V1" in upper and armed:
                 armed = False
                 waiting = True
+            # Off hook while the call rings takes it: it rings no more.
+            if ("H1" in upper or upper.startswith("ATA")) and due and not waiting:
+                note("taken")
+                for _, kind, _ in due:
+                    if kind == "ring":
+                        note("ring-not-sent")
+                due = []
             # Each command before the first RING puts the call off.
             if waiting:
-                start = time.monotonic() + QUIET
-                due = [(start + offset, words) for offset, words in call]
+                due = schedule()
 
 
 main()

@@ -75,6 +75,17 @@ TEST(BadScenario, EachBadLineIsRefusedWithItsLine) {
          "line 1: file name \"../x\" goes up out of it (want a name inside the working directory)"},
         {"file X.CFG wide\nend\n", "line 1: file wants NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr]"},
         {"file lf\nend\n", "accepted"},  // a name, not a line end
+        // a file written while the program runs
+        {"at +1 file blocked.txt lf\n5551234\nend\n", "accepted"},
+        {"at +1 file blocked.txt wide\nend\n", "line 1: file wants NAME [crlf | lf | cr]"},
+        {"at +1 file\nend\n", "line 1: file wants NAME [crlf | lf | cr]"},
+        {"at +1 file ../blocked.txt\nend\n",
+         "line 1: file name \"../blocked.txt\" goes up out of it (want a name inside the working directory)"},
+        {"at +1 file blocked.txt\n5551234\n", "line 2: file blocked.txt has no end line"},
+        // a message the broker delivers
+        {"at +1 mqtt korvel/block/set \"555 0100\" retained\n", "accepted"},
+        {"at +1 mqtt korvel/block/set\n", "line 1: mqtt wants TOPIC PAYLOAD [retained]"},
+        {"at +1 mqtt korvel/block/set last kept\n", "line 1: mqtt wants TOPIC PAYLOAD [retained]"},
         // a configuration named by its lines that differ from the defaults
         {"config X.CFG wide\nend\n", "line 1: config wants NAME [YYYY-MM-DD HH:MM:SS] [crlf | lf | cr]"},
         {"config ../X.CFG\nend\n",

@@ -43,6 +43,51 @@ TEST(MqttFeed, CallJsonHasEveryKeyInItsOrder) {
               R"("number":"5551234","name":"SMITH JOHN","privacy":""})");
 }
 
+// With call screening on, what it decided follows the caller; with it off
+// (above) the call has no key of it.
+TEST(MqttFeed, CallJsonWithScreening) {
+    dos::CallReport call = smithCall();
+    call.screening = "blocked";
+    call.screeningList = "block";
+    call.screeningEntry = "+1 (555) 123-4567";
+    call.screeningText = "car warranty";
+    call.screeningLine = 3;
+    EXPECT_EQ(MqttFeed::callJson(call),
+              R"({"time":"2026-12-26T09:15:02","kind":"incoming","cadence":"LL","rings":3,)"
+              R"("number":"5551234","name":"SMITH JOHN","privacy":"","screening":"blocked",)"
+              R"("screening-log-only":false,"screening-entry":{"list":"block","pattern":"+1 (555) 123-4567",)"
+              R"("text":"car warranty","line":3},"listed-name":""})");
+    dos::CallReport none = smithCall();
+    none.screening = "none";
+    none.screeningLogOnly = true;
+    Json parsed = Json::parse(MqttFeed::callJson(none));
+    EXPECT_TRUE(parsed["screening-entry"].is_null());
+    EXPECT_EQ(parsed["screening-log-only"], true);
+    dos::LineState state = forwardedState();
+    state.screening = true;
+    state.blockedToday = 4;
+    MqttFeed feed("korvel", false);
+    EXPECT_EQ(Json::parse(feed.lineState(state).back().payload)["blocked-today"], 4);
+}
+
+// The count of calls blocked today comes with call screening on, the button
+// that blocks the last caller with commands taken.
+TEST(MqttFeed, DiscoveryOfScreeningAndCommands) {
+    MqttMessages config = MqttFeed("home/korvel", true, {true, true}).discovery();
+    ASSERT_EQ(config.size(), 5u);
+    EXPECT_EQ(config[3].topic, "homeassistant/sensor/home_korvel/calls_blocked_today/config");
+    Json count = Json::parse(config[3].payload);
+    EXPECT_EQ(count["state_topic"], "home/korvel/state");
+    EXPECT_EQ(count["value_template"], "{{ value_json['blocked-today'] }}");
+    EXPECT_EQ(config[4].topic, "homeassistant/button/home_korvel/block_last_caller/config");
+    Json button = Json::parse(config[4].payload);
+    EXPECT_EQ(button["command_topic"], "home/korvel/block/set");
+    EXPECT_EQ(button["payload_press"], "last");
+    for (const char* key : {"name", "unique_id", "availability_topic", "device"}) EXPECT_TRUE(button.contains(key));
+    EXPECT_EQ(MqttFeed("home/korvel", true, {true, false}).discovery().size(), 4u);
+    EXPECT_EQ(MqttFeed("home/korvel", true, {false, true}).discovery().back().topic, config[4].topic);
+}
+
 TEST(MqttFeed, ABadByteInANameIsReplacedAndTheCallKept) {
     dos::CallReport call = smithCall();
     call.name = "M\xfcLLER";
