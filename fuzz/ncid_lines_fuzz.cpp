@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (char c : line) stars += c == '*';
         expect(stars == 13, "a call line holds its six field pairs and no caller's star");
         for (const char* label : {"LINE", "NMBR", "NAME"}) {
-            std::string data = field(line, label);
-            expect(!data.empty(), std::string("the ") + label + " field is never empty");
-            expect(cleanCharacters(data) <= static_cast<long>(NCID_FIELD_CHARACTERS),
+            std::string value = field(line, label);
+            expect(!value.empty(), std::string("the ") + label + " field is never empty");
+            expect(cleanCharacters(value) <= static_cast<long>(NCID_FIELD_CHARACTERS),
                    std::string("the ") + label + " field keeps to 50 characters");
         }
     }
