@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-printf 'modem COM1 no-ri\ncadence LL 0.5 1.0\nat +45 call LL 2 from 5550123 "STILL HEARD"\n' >"$WORK/line.scn"
+printf 'modem COM1 no-ri\ncadence LL 0.5 1.0\nat +20 call LL 2 from 5550123 "STILL HEARD"\n' >"$WORK/line.scn"
 write_config <<'LINES'
 LOG ALL CALLS=-1 
 LINES
