@@ -120,8 +120,12 @@ def main():
                 driver.find_element(By.ID, "clear").click()
 
             # Blocked with one click from the call's row.
-            row = wait("the call's row is gone", lambda: row_of(driver, "5550111"), 10)
-            row.find_element(By.XPATH, ".//button[text()='Block']").click()
+            # The rows are drawn anew as the line's news comes: a row found
+            # may be gone by the click, and is then found again.
+            def block():
+                row_of(driver, "5550111").find_element(By.XPATH, ".//button[text()='Block']").click()
+                return True
+            wait("the call's row could not be blocked", block, 10)
             wait("blocking said nothing", lambda: "block list" in driver.find_element(By.ID, "lists-said").text, 10)
             with open(os.path.join(WORK, "blocked.txt"), encoding="utf-8") as listed:
                 if "5550111" not in listed.read():
