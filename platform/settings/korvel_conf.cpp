@@ -478,4 +478,3 @@ void removeInstalledConf() {
     installed().set = false;
     installed().loaded = LoadedConf{};
 }
-
