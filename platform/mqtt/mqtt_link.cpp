@@ -93,8 +93,8 @@ std::vector<OutletNotice> MqttLink::tendNotices() {
     refusals_.clear();
     if (refusalsUnsaid_ > 0)
         notices.push_back({dos::NoticeLevel::WARNING, "korvel: MQTT: " + std::to_string(refusalsUnsaid_) +
-                                                         " more command" + (refusalsUnsaid_ == 1 ? "" : "s") +
-                                                         " refused"});
+                                                          " more command" + (refusalsUnsaid_ == 1 ? "" : "s") +
+                                                          " refused"});
     refusalsUnsaid_ = 0;
     return notices;
 }
