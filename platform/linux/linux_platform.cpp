@@ -727,8 +727,9 @@ void LinuxPlatform::shutdown() {
     kept.swap(keptForEnd_);
     // The outlets end, once: the broker is given a moment to take the last
     // messages (status offline), and the history the same moment for what
-    // waits for the disk; call commands still running go on by themselves. Then what went wrong with each: a command
-    // that could not be started, a broker never reached, ... but for a line said above.
+    // waits for the disk; call commands still running go on by themselves.
+    // Then what went wrong with each: a command that could not be started,
+    // a broker never reached, ... but for a line said above.
     feed_.finish(OUTLET_GRACE_SECONDS);
     // Each a warning, for a journal that files them so.
     forEachLine(report,
