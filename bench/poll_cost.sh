@@ -7,6 +7,9 @@
 #   mqtt      the idle line with MQTT on, connected to a real broker on
 #             loopback (Debian's mosquitto, started here; the run is left
 #             out when it is not installed)
+#   ncid      the idle line with the NCID server on and three clients
+#             connected (tests/e2e/ncid_client.py, which reads what comes;
+#             the run is left out without python3)
 #   ringing   korvel /G:M on a line that rings all through the run
 #   menu      korvel at its main menu
 #   configure korvel in its configuration menu
@@ -37,7 +40,8 @@ work=$(mktemp -d)
 socket="korvel-bench-$$"
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
 broker_pid=
-trap '[ -n "$broker_pid" ] && kill "$broker_pid" 2>/dev/null; tm kill-server 2>/dev/null || true; rm -rf "$work" "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"' EXIT
+ncid_pid=
+trap '[ -n "$broker_pid" ] && kill "$broker_pid" 2>/dev/null; [ -n "$ncid_pid" ] && kill "$ncid_pid" 2>/dev/null; tm kill-server 2>/dev/null || true; rm -rf "$work" "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"' EXIT
 
 mkdir -p "$work/bin"
 c++ -std=c++20 -O2 -o "$work/bin/tick_loop" "$here/baseline/tick_loop.cpp"
@@ -73,7 +77,7 @@ printf '[line]\nring-source = "words"\n' > "$work/words/korvel.conf"
 start words "KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
 # The broker, as the end-to-end tests start one: a free loopback port, no
 # persistence, anyone let in.
-names=(idle words ringing menu configure loop blocked)
+names=(idle words)
 if command -v mosquitto >/dev/null && command -v mosquitto_sub >/dev/null; then
   for _ in $(seq 20); do
     broker_port=$((20000 + RANDOM % 40000))
@@ -90,10 +94,29 @@ if command -v mosquitto >/dev/null && command -v mosquitto_sub >/dev/null; then
   mkdir -p "$work/mqtt"
   printf '[mqtt]\nhost = "127.0.0.1"\nport = %s\n' "$broker_port" > "$work/mqtt/korvel.conf"
   start mqtt "KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
-  names=(idle words mqtt ringing menu configure loop blocked)
+  names+=(mqtt)
 else
   echo "poll_cost.sh: mosquitto is not installed: no mqtt run" >&2
 fi
+if command -v python3 >/dev/null; then
+  for _ in $(seq 20); do
+    ncid_port=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$ncid_port") 2>/dev/null || break
+  done
+  mkdir -p "$work/ncid"
+  printf '[ncid]\nlisten = "127.0.0.1:%s"\n' "$ncid_port" > "$work/ncid/korvel.conf"
+  start ncid "KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
+  names+=(ncid)
+else
+  echo "poll_cost.sh: python3 is not installed: no ncid run" >&2
+fi
+# The idle line with the web page on and no client: its threads sleep in
+# poll() and on a condition until a connection or an event comes.
+mkdir -p "$work/web"
+printf '[web]\nlisten = "127.0.0.1:%s"\n' "$((20000 + RANDOM % 40000))" > "$work/web/korvel.conf"
+start web "KORVEL_COM1=sim:$work/idle.scn $korvel /G:M"
+names+=(web)
+names+=(ringing menu configure loop blocked)
 start ringing "KORVEL_COM1=sim:$work/ringing.scn $korvel /G:M"
 start menu "$korvel"
 start configure "$korvel"
@@ -107,8 +130,14 @@ shows menu 'Return'
 shows configure 'Return'
 tm send-keys -t bench:configure c
 shows configure 'Configuration Menu'
-for n in idle words ringing; do shows "$n" 'M O N I T O R I N G'; done
+for n in idle words web ringing; do shows "$n" 'M O N I T O R I N G'; done
 [[ " ${names[*]} " == *" mqtt "* ]] && shows mqtt 'M O N I T O R I N G'
+# The server listens once monitoring has begun; the clients connect then.
+if [[ " ${names[*]} " == *" ncid "* ]]; then
+  shows ncid 'M O N I T O R I N G'
+  python3 "$here/../tests/e2e/ncid_client.py" "$ncid_port" "$work/ncid/clients.log" --connections 3 &
+  ncid_pid=$!
+fi
 
 sleep 3
 

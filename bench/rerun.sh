@@ -96,13 +96,20 @@ if wants screening-off-hook; then
 fi
 
 # ---- the real program's waits: bench/poll_cost.sh ---------------------------
-if wants idle words words-cpu mqtt ringing menu configure loop intro; then
+if wants idle words words-cpu mqtt ncid web-idle ringing menu configure loop intro; then
   "$here/poll_cost.sh" "$build/korvel" 60 3 >"$work/poll_cost.txt"
   # A process's line of the summary over the rounds.
   over_rounds() { awk -v n="$1" 'f && $1 == n { $1 = ""; sub(/^ +/, ""); print; exit } /^over the/ { f = 1 }' "$work/poll_cost.txt"; }
-  for n in idle words mqtt ringing menu configure loop; do now[$n]=$(over_rounds "$n"); done
+  for n in idle words mqtt ncid ringing menu configure loop; do now[$n]=$(over_rounds "$n"); done
+  now[web-idle]=$(over_rounds web)
   now[words-cpu]=$(awk '/^  round [0-9]+: words/ { v = v (v ? ", " : "") $4 } END { print v " us/s" }' "$work/poll_cost.txt")
   now[intro]=$(awk '$1 == "intro" && /on average/ { sub(/^ *intro +/, ""); print }' "$work/poll_cost.txt")
+fi
+
+# ---- the web page: bench/web_page.py -----------------------------------------
+if wants web-first-byte web-event web-memory; then
+  /usr/bin/python3 "$here/web_page.py" "$build/korvel" >"$work/web.txt"
+  for f in web-first-byte web-event web-memory; do now[$f]=$(sed -n "s/^$f: //p" "$work/web.txt"); done
 fi
 
 echo "each figure of docs/benchmarks.md, beside this run's (build: $build, $(nproc) cores):"

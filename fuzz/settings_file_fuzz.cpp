@@ -1,6 +1,7 @@
 // Whatever bytes korvel.conf holds, reading them gives settings or one
 // problem of one line; settings that were read, printed as --settings prints
-// them, read back to the same settings with no warning.
+// them, read back to the same settings with no warning but those the
+// settings themselves give (a page off the loopback without TLS, say).
 #include "fuzz/fuzz_support.h"
 #include "platform/settings/korvel_conf.h"
 #include "platform/settings/settings_registry.h"
@@ -24,7 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const ConfProblem& problem) {
         expect(false, "the printed settings read back: " + problem.message);
     }
-    expect(again.warnings.empty(), "the printed settings read back without a warning");
+    for (const ConfProblem& warning : again.warnings) {
+        bool ownToTheSettings = false;
+        for (const ConfProblem& before : first.warnings)
+            ownToTheSettings = ownToTheSettings || before.what == warning.what;
+        expect(ownToTheSettings, "the printed settings read back without a warning of their own: " + warning.message);
+    }
     for (const SettingEntry& e : settingEntries())
         expect(e.get(again.conf) == e.get(first.conf), "the printed settings read back to the same " + e.name());
     return 0;

@@ -101,9 +101,11 @@ void wakeUpPass() {
     }
 }
 
+bool notifyTakes(const Call& call) { return notification.armed && call.burstCount == settings.machineRings; }
+
 void notifyTrigger(const Call& call) {
     Notification& n = notification;
-    if (!n.armed || call.burstCount != settings.machineRings) return;
+    if (!notifyTakes(call)) return;
     n.pending = true;
     n.attempts = 0;
     setPanelLine(statusPanels.notify, 4, "PENDING");

@@ -60,6 +60,8 @@ void abhAnswerCall(const Call& call);
 void screenOutCall();
 // A call of the answering machine's ring count may make a notification pending.
 void notifyTrigger(const Call& call);
+// Whether notifyTrigger makes a notify call pending for the call.
+bool notifyTakes(const Call& call);
 
 // The periodic pass's steps.
 void wakeUpPass();

@@ -126,6 +126,7 @@ Call wordsFirstBurst() {
     call.fromWords = true;
     call.t0 = call.r1End = call.lastRing = ElapsedClock();
     call.burstCount = 1;
+    dos::reportRing(1);
     callerAtFirstRing(call);
     auto& rings = lineWords.rings;
     if (!rings.empty()) {
@@ -143,13 +144,14 @@ bool wordsSecondBurst(Call& call) {
         return false;
     }
     call.burstCount = 2;
+    dos::reportRing(2);
     call.r2Start = call.r2End = call.lastRing;
     if (lineWords.lengthsReported && awaitWord(call, Await::LENGTH)) call.r2End = call.r2Start + call.burstLength[1];
     return true;
 }
 
 void wordsFurtherBursts(Call& call) {
-    while (awaitWord(call, Await::RING)) call.burstCount++;
+    while (awaitWord(call, Await::RING)) dos::reportRing(++call.burstCount);
 }
 }  // namespace
 
@@ -158,6 +160,7 @@ Call timeFirstBurst(bool fromWords) {
     Call call;
     call.t0 = ElapsedClock();
     call.burstCount = 1;
+    dos::reportRing(1);
     callerAtFirstRing(call);
     // Taken at the first ring: the burst is not timed (r1End stays 0).
     if (call.timingEnds()) return call;
@@ -177,6 +180,7 @@ bool timeSecondBurst(Call& call) {
     TickDelay(0.1);
     if (!waitNextBurst(call, call.r2Start)) return false;
     call.burstCount = 2;
+    dos::reportRing(2);
     TickDelay(0.1);
     if (!waitRingOff(call, call.r2Start)) {
         call.burstCount = 1;
@@ -194,7 +198,7 @@ void countFurtherBursts(Call& call) {
         TickDelay(0.1);
         double when;
         if (!waitNextBurst(call, when)) return;
-        call.burstCount++;
+        dos::reportRing(++call.burstCount);
         TickDelay(0.1);
         if (!waitRingOff(call, when)) {
             call.burstCount--;

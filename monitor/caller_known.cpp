@@ -1,6 +1,7 @@
 #include "monitor/caller_known.h"
 
 #include "monitor/call.h"
+#include "monitor/call_command.h"
 #include "monitor/call_screening.h"
 #include "monitor/caller_text.h"
 #include "monitor/calllog.h"
@@ -45,6 +46,7 @@ void follow(Call& call, Moment moment) {
 void callerAtFirstRing(Call& call) {
     LineWords& w = lineWords;
     if (w.caller.any && w.callerAt != CALLER_NOT_STAMPED && w.callerAt < call.t0 - CALLER_WAITS_FOR_A_CALL) {
+        announceCallerWithoutCall(w.caller);
         logCallerWithoutCall(w.caller);
         w.caller = CallerId{};
     }

@@ -195,13 +195,19 @@ CallKind kindOfCall(const Call& call, bool& logged) {
     return CallKind::INCOMING;
 }
 
-void logCall(const Call& call) {
+std::string logTimeNow() { return SystemDateText() + " at " + SystemTimeText().substr(0, 5); }
+
+std::string logTimeOf(const std::string& isoTime) {
+    if (isoTime.size() < 16) return logTimeNow();
+    return isoTime.substr(5, 2) + "-" + isoTime.substr(8, 2) + "-" + isoTime.substr(0, 4) + " at " +
+           isoTime.substr(11, 5);
+}
+
+std::string callLogLine(const Call& call, const std::string& when) {
     bool logged = false;
     CallKind kind = kindOfCall(call, logged);
-    if (!logged || callLogHandle < 0) return;
     const int n = call.burstCount;
     std::string label = cadenceLabel(call.cadence);
-    std::string when = SystemDateText() + " at " + SystemTimeText().substr(0, 5);
     std::string line;
     switch (kind) {
     case CallKind::ANSWER_BEEP_HANGUP: line = "A-B-H Call " + label + " on " + when; break;
@@ -210,13 +216,32 @@ void logCall(const Call& call) {
         line = "Answering Machine Call " + label + numberText(n) + "rings on " + when;
         break;
     }
-    writeLogLine(line + callerLogText(call.caller, listedName(call)) + screeningLogText(call));
+    return line + callerLogText(call.caller, listedName(call)) + screeningLogText(call);
 }
 
+void logCall(const Call& call) {
+    bool logged = false;
+    kindOfCall(call, logged);
+    if (!logged || callLogHandle < 0) return;
+    writeLogLine(callLogLine(call, logTimeNow()));
+}
+
+// At the time the call was taken note of, so that no clock is read for it.
+void sayCallLine(const Call& call, const std::string& heardAt) {
+    dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: " + callLogLine(call, logTimeOf(heardAt)));
+}
+
+// Without the log open, its line keeps to what came, reading no clock.
 void logCallerWithoutCall(const CallerId& caller) {
     std::string text = callerLogText(caller);
-    if (callLogHandle < 0 || text.empty()) return;
-    writeLogLine("Caller ID without a call on " + SystemDateText() + " at " + SystemTimeText().substr(0, 5) + text);
+    if (text.empty()) return;
+    if (callLogHandle < 0) {
+        dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: Caller ID without a call" + text);
+        return;
+    }
+    std::string line = "Caller ID without a call on " + logTimeNow() + text;
+    dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: " + line);
+    writeLogLine(line);
 }
 
 void closeCallLog() {

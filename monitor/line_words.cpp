@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "modem/channel.h"
 #include "modem/dialling.h"
+#include "monitor/call_command.h"
 #include "monitor/calllog.h"
 #include "monitor/monitor_state.h"
 #include "platform/dos.h"
@@ -71,6 +72,7 @@ void strayCallerPass() {
     LineWords& w = lineWords;
     if (!w.caller.any || w.callerAt == CALLER_NOT_STAMPED || ElapsedClock() - w.callerAt < CALLER_WAITS_FOR_A_CALL)
         return;
+    announceCallerWithoutCall(w.caller);
     logCallerWithoutCall(w.caller);
     w.caller = CallerId{};
 }

@@ -108,6 +108,16 @@ void warnSilentModem() {
     dos::noteAtEnd(dos::NoticeLevel::WARNING, "korvel: " + text);
 }
 
+// Caller ID with no call log (the defaults, with no configuration file)
+// would tell each caller to nobody: said once, with how to turn the log on.
+void noteCallersNotLogged() {
+    if (!dos::machineSettings().line.callerId || settings.logAllCalls || settings.logMachineCalls) return;
+    dos::noteAtEnd(dos::NoticeLevel::NOTICE,
+                   "korvel: caller ID is on but the call log is off: no caller is kept in a log; Configure's"
+                   " (4) Log All Calls turns it on (LOG ALL CALLS=-1 in " +
+                       startupOptions.configFileName + ")");
+}
+
 void enterMonitoring() {
     MonitorState& m = monitorState;
     m = MonitorState{};
@@ -124,6 +134,7 @@ void enterMonitoring() {
     SendModemLine(quietCommand(MONITOR_INIT));
     m.maxPause = computeMaxPause();
     if (settings.logAllCalls || settings.logMachineCalls) prepareCallLog();
+    noteCallersNotLogged();
     FlushModemInput(wordsOfWaits());
     startActions();
     startForwarding();

@@ -93,12 +93,18 @@ public:
     virtual std::unique_ptr<ComPort> openComPort(int port) = 0;
     // Why the port, there, could not be had when last opened; "" for none.
     virtual std::string comTrouble(int /*port*/) { return ""; }
+    // Why it could not be had or went away, a missing device too; "" when
+    // the machine cannot tell.
+    virtual std::string comFailure(int /*port*/) { return ""; }
+    // The device behind the port, as its settings name it; "" for none.
+    virtual std::string comDevice(int /*port*/) { return ""; }
 
     // ---- The call service -------------------------------------------------------
     // Each passes on what it is told without waiting for anything outside:
     // the call command, if the machine has one, is started and left to run.
     virtual void reportCall(const dos::CallReport& call) = 0;
     virtual void reportRinging(bool ringing) = 0;
+    virtual void reportRing(int /*ring*/) {}
     virtual void reportCaller(const dos::CallerReport& /*caller*/) {}
     virtual void reportScreening(const dos::ScreeningReport& /*screening*/) {}
     virtual void reportLineState(const dos::LineState& state) = 0;

@@ -254,6 +254,10 @@ int comPort() { return channelPort; }
 
 std::string comTrouble(int port) { return platform().comTrouble(port); }
 
+std::string comFailure(int port) { return platform().comFailure(port); }
+
+std::string comDevice(int port) { return platform().comDevice(port); }
+
 bool comPresent(int port) {
     poll();
     if (channel && port == channelPort) return true;
@@ -266,6 +270,8 @@ bool comPresent(int port) {
 void reportCall(const CallReport& call) { platform().reportCall(call); }
 
 void reportRinging(bool ringing) { platform().reportRinging(ringing); }
+
+void reportRing(int ring) { platform().reportRing(ring); }
 
 void reportCaller(const CallerReport& caller) { platform().reportCaller(caller); }
 

@@ -247,6 +247,14 @@ void comClose();
 // another program, not readable, ...), in one line; "" when it simply was
 // not there, or the machine cannot tell.
 std::string comTrouble(int port);
+// Why COMn could not be had at its last opening, or went away while it was
+// open, in one line that names its device and the machine's reason, a
+// device that is simply not there too ("COM1 is /dev/ttyACM0: No such file
+// or directory"); "" when nothing is noted or the machine cannot tell.
+std::string comFailure(int port);
+// What the machine has behind COMn, as its settings name it, for the lines
+// that tell of the port ("/dev/ttyACM0"); "" when the machine does not say.
+std::string comDevice(int port);
 int comPort();  // the port the channel is open on, 0 when closed
 // Whether COMn can be had now (a poll): true for the channel's own port;
 // any other port is opened and closed again at once, so the check holds
@@ -271,6 +279,17 @@ struct CallReport {
     // no control byte; each "" when caller ID is off or none came.
     std::string number, name, privacy;
     bool callerIdOn = false;  // caller ID was asked of the modem for this call
+    // What the call history keeps of it beside the log line's words:
+    int port = 0;               // the COM port it came on, 1 to 4; 0 when not known
+    bool heardByWords = false;  // heard by the modem's ring words rather than the ring indicator
+    // The first burst, the pause after it and the second burst, in seconds;
+    // -1 for what was not timed (a call of one burst has no pause).
+    double burst1 = -1, pause1 = -1, burst2 = -1;
+    // What was done with it, in order: "logged" (a line in the call log),
+    // "blocked" (call screening took the line for it), "answer-beep-hangup",
+    // "private-forwarding" (it switched Private Forwarding on), "notify" (it
+    // made a notify call pending).
+    std::vector<std::string> done;
     // What call screening decided, when it is on: "blocked", "allowed" or
     // "none"; "" with screening off, and then the rest is empty too. In
     // log-only mode it is what the lists would have done.
@@ -287,12 +306,18 @@ void reportCall(const CallReport& call);
 
 // The line rings: true at the first burst of a call, false when it has ended.
 void reportRinging(bool ringing);
+// A burst of the call now ringing has begun: its `ring`th, from 1 (told as
+// it begins, before it is timed).
+void reportRing(int ring);
 
 // The caller of the call now ringing, told once, as soon as caller ID has
 // told all of it (while the call may still ring). Each field is UTF-8 as the
 // exchange sent it, uncut, with no control byte; "" when it did not come.
+// Caller ID that no call came with is told too, once monitoring has stopped
+// waiting for its call, with withoutCall set.
 struct CallerReport {
     std::string number, name, privacy;
+    bool withoutCall = false;
     bool operator==(const CallerReport&) const = default;
 };
 void reportCaller(const CallerReport& caller);

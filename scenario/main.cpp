@@ -29,9 +29,10 @@ struct RunDirectory {
     std::string path;
     bool keep = true;
     ~RunDirectory() {
-        removeOnSignal("");
-        std::error_code ignored;
-        if (!keep) std::filesystem::remove_all(path, ignored);
+        if (keep)
+            removeOnSignal("");
+        else
+            removeScratchDirectory(path);
     }
 };
 }  // namespace

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 constexpr int ENDING[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGABRT, SIGUSR1,   SIGUSR2, SIGALRM,
@@ -80,10 +82,15 @@ void installScratchCleanup() {
     }
 }
 
-std::string makeScratchDirectory(const std::string& pattern) {
-    sigset_t ending, before;
+static sigset_t endingSignals() {
+    sigset_t ending;
     sigemptyset(&ending);
     for (int sig : ENDING) sigaddset(&ending, sig);
+    return ending;
+}
+
+std::string makeScratchDirectory(const std::string& pattern) {
+    sigset_t ending = endingSignals(), before;
     sigprocmask(SIG_BLOCK, &ending, &before);
     std::string path = pattern;
     if (!::mkdtemp(path.data())) path.clear();
@@ -99,4 +106,13 @@ void removeOnSignal(const std::string& dir) {
     std::memcpy(scratch, dir.c_str(), dir.size() + 1);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     scratchSet = 1;
+}
+
+void removeScratchDirectory(const std::string& dir) {
+    sigset_t ending = endingSignals(), before;
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    std::error_code ignored;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    removeOnSignal("");
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }

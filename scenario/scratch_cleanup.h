@@ -14,3 +14,7 @@ void installScratchCleanup();
 std::string makeScratchDirectory(const std::string& pattern);
 // The directory a signal is to remove; "" for none. One at a time.
 void removeOnSignal(const std::string& dir);
+// Removes the directory a signal was to remove, with everything in it, and
+// forgets it, with the ending signals held meanwhile: one that comes then
+// ends the process once the directory is gone, never half way.
+void removeScratchDirectory(const std::string& dir);

@@ -60,11 +60,7 @@ struct ScratchDirectory {
         const char* tmp = std::getenv("TMPDIR");
         path = makeScratchDirectory(std::string(tmp && *tmp ? tmp : "/tmp") + "/korvel-week-XXXXXX");
     }
-    ~ScratchDirectory() {
-        removeOnSignal("");
-        std::error_code ignored;
-        if (!path.empty()) fs::remove_all(path, ignored);
-    }
+    ~ScratchDirectory() { removeScratchDirectory(path); }
 };
 
 // The configuration with its call log named in the scratch directory: a log

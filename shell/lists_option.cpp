@@ -32,6 +32,61 @@ std::string meaning(const ListEntry& entry) {
     return "";
 }
 
+// A text as a JSON string: the lists' texts are printable already, and
+// any byte beyond ASCII is passed on as the UTF-8 it is.
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            static const char* const HEX = "0123456789abcdef";
+            out += "\\u00";
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+const char* stateText(ListFile::State state) {
+    switch (state) {
+    case ListFile::ABSENT: return "absent";
+    case ListFile::REFUSED: return "refused";
+    default: break;
+    }
+    return "read";
+}
+
+// One list as JSON: its kind, file, state, entries and warnings. An entry
+// whose pattern is a number or a prefix can be taken off by --unlist.
+std::string listJson(ListFile& file, const std::string& country, bool& refused) {
+    std::vector<std::string> said = refreshListFile(file, country);
+    std::string out = "{\"kind\":" + jsonString(file.kind == ScreeningListKind::BLOCK ? "block" : "allow") +
+                      ",\"file\":" + jsonString(printableText(file.name)) +
+                      ",\"state\":" + jsonString(stateText(file.state)) + ",\"entries\":[";
+    bool first = true;
+    for (const ListEntry& entry : file.list.entries) {
+        bool removable = entry.kind == PatternKind::NUMBER || entry.kind == PatternKind::PREFIX;
+        out += std::string(first ? "" : ",") + "{\"line\":" + std::to_string(entry.line) +
+               ",\"pattern\":" + jsonString(printableText(entry.pattern)) +
+               ",\"meaning\":" + jsonString(meaning(entry)) + ",\"text\":" + jsonString(printableText(entry.text)) +
+               ",\"removable\":" + (removable ? "true" : "false") + "}";
+        first = false;
+    }
+    out += "],\"warnings\":[";
+    first = true;
+    for (const std::string& s : said) {
+        out += std::string(first ? "" : ",") + jsonString(printableText(s));
+        first = false;
+    }
+    if (file.state == ListFile::REFUSED) refused = true;
+    return out + "]}";
+}
+
 void listReport(ListsOutcome& outcome, ListFile& file, const std::string& country) {
     std::vector<std::string> said = refreshListFile(file, country);
     std::string heading = std::string(listKindText(file.kind)) + " " + printableText(file.name);
@@ -71,7 +126,11 @@ bool parseListsWords(const std::string& option, const std::vector<std::string>& 
     command.option = option;
     if (option == LISTS_OPTION) {
         if (words.empty()) return true;
-        error = std::string(LISTS_OPTION) + " takes no further words";
+        if (words.size() == 2 && words[0] == "--format" && (words[1] == "json" || words[1] == "text")) {
+            command.json = words[1] == "json";
+            return true;
+        }
+        error = std::string(LISTS_OPTION) + " takes only --format text or --format json";
         return false;
     }
     if (words.empty()) {
@@ -99,6 +158,17 @@ bool parseListsWords(const std::string& option, const std::vector<std::string>& 
 ListsOutcome runListsCommand(const ListsCommand& command) {
     const dos::ScreeningSettings& settings = dos::machineSettings().screening;
     ListsOutcome outcome;
+    if (command.option == LISTS_OPTION && command.json) {
+        ScreeningLists lists = screeningListsFor(settings);
+        bool refused = false;
+        std::string out = "{\"mode\":" + jsonString(modeText(settings.mode)) +
+                          ",\"country\":" + jsonString(settings.country) + ",\"lists\":[" +
+                          listJson(lists.block, settings.country, refused) + "," +
+                          listJson(lists.allow, settings.country, refused) + "]}";
+        outcome.out.push_back(out);
+        outcome.code = refused ? 1 : 0;
+        return outcome;
+    }
     if (command.option == LISTS_OPTION) {
         ScreeningLists lists = screeningListsFor(settings);
         outcome.out.push_back(

@@ -18,6 +18,7 @@ struct ListsCommand {
     std::string option;  // one of the four
     std::string number;  // --block, --allow, --unlist
     std::string text;    // --block's reason, --allow's name: the words after the number, one blank apart
+    bool json = false;   // --lists --format json: the lists as one JSON object, for a program
 };
 // The option and the words after it. False for words it does not take, or
 // a number that is not plausible, with the message for standard error in

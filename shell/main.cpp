@@ -6,11 +6,14 @@
 
 #include "modem/line_check.h"
 #include "platform/dos.h"
+#include "platform/history/calls_option.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/modem_probe.h"
 #include "platform/linux/port_survey.h"
+#include "platform/linux/service_manager.h"
 #include "platform/settings/korvel_conf.h"
+#include "platform/settings/settings_checks.h"
 #include "shell/errors.h"
 #include "shell/linux_options.h"
 #include "shell/listen_option.h"
@@ -47,20 +50,24 @@ int portsMain(int argc, char** argv) {
 const char* environmentValue(const char* name) { return std::getenv(name); }
 
 // korvel.conf is read, and its warnings said, before any screen or port:
-// a file that cannot be used ends the run here, with its one line.
+// a file that cannot be used ends the run here, with its one line. Each
+// carries its priority where the error output is the journal.
 bool loadSettings() {
+    ServiceManager service;
     try {
         LoadedConf loaded = loadKorvelConf(environmentValue);
-        for (const ConfProblem& warning : loaded.warnings) std::fprintf(stderr, "%s\n", warning.message.c_str());
+        for (const ConfProblem& warning : loaded.warnings)
+            std::fputs(service.errorLine(dos::NoticeLevel::WARNING, warning.message).c_str(), stderr);
         installConf(loaded);
         return true;
     } catch (const ConfProblem& e) {
-        std::fprintf(stderr, "%s\n", e.message.c_str());
+        std::fputs(service.errorLine(dos::NoticeLevel::ERROR, e.message).c_str(), stderr);
         return false;
     }
 }
 
-// --settings: every setting, its value and where it came from.
+// --settings: every setting, its value and where it came from; then what
+// the machine shows to be wrong with them, each a warning with its fix.
 int settingsMain(int argc) {
     if (argc > 2) {
         std::fprintf(stderr, "korvel: --settings takes no further words\n");
@@ -68,9 +75,23 @@ int settingsMain(int argc) {
     }
     std::string report = settingsReport(installedConf());
     bool written = std::fputs(report.c_str(), stdout) >= 0;
+    for (const std::string& warning : settingsWarnings(installedConf(), environmentValue))
+        std::fprintf(stderr, "%s\n", warning.c_str());
     if (std::fflush(stdout) == 0 && written) return 0;
     std::perror("korvel: standard output");
     return 1;
+}
+
+// --calls: the history's calls, or --calls --import: call logs read into it.
+// Neither the terminal nor a port is touched, and korvel may be running.
+int callsMain(int argc, char** argv) {
+    CallsRequest request;
+    std::string error;
+    if (!parseCallsWords(std::vector<std::string>(argv + 2, argv + argc), request, error)) {
+        std::fprintf(stderr, "korvel: %s\n", error.c_str());
+        return 2;
+    }
+    return runCalls(request, korvelConf().history.database, stdout, stderr);
 }
 
 // The device text of the check's first line: "/dev/ttyACM0", "sim:FILE".
@@ -186,6 +207,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && isPortsOption(argv[1])) return portsMain(argc, argv);
     if (argc > 1 && isListenOption(argv[1])) return listenMain(argc, argv);
     if (argc > 1 && isListsOption(argv[1])) return listsMain(argc, argv);
+    if (argc > 1 && isCallsOption(argv[1])) return callsMain(argc, argv);
     ProgramArguments arguments = readProgramArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!arguments.problem.empty()) {
         std::fprintf(stderr, "korvel: %s\n\n%s", arguments.problem.c_str(), usageText().c_str());

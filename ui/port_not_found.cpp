@@ -27,7 +27,11 @@ bool PortNotFoundBanner(int port, int backgroundColour, bool watchPort, const st
     // A port that is there but cannot be had says why, on the row below the
     // banner: "not found" alone would send the user to the configuration.
     std::string trouble = dos::comTrouble(port);
-    dos::screenNotice(dos::NoticeLevel::WARNING, "korvel: " + missing + (trouble.empty() ? "" : " (" + trouble + ")") +
+    // Where no screen shows, the line says why whatever the reason: a
+    // device that is not there, with its path and the machine's words.
+    std::string why = dos::comFailure(port);
+    if (why.empty()) why = trouble;
+    dos::screenNotice(dos::NoticeLevel::WARNING, "korvel: " + missing + (why.empty() ? "" : " (" + why + ")") +
                                                      (watchPort ? "; looking for it every 2 seconds" : ""));
     auto draw = [&](int attribute) {
         for (size_t i = 0; i < line.size() && i < 80; ++i)
@@ -57,7 +61,12 @@ bool PortNotFoundBanner(int port, int backgroundColour, bool watchPort, const st
     while (!dos::keyWaiting()) {
         dos::serviceAlive();
         if (ElapsedClock() >= nextCheck) {
-            if (portBack ? portBack(port) : dos::comPresent(port)) return true;
+            if (portBack ? portBack(port) : dos::comPresent(port)) {
+                std::string device = dos::comDevice(port);
+                dos::screenNotice(dos::NoticeLevel::NOTICE, "korvel: COM " + std::to_string(port) + " is back" +
+                                                                (device.empty() ? "" : ": " + device));
+                return true;
+            }
             nextCheck = ElapsedClock() + PORT_CHECK_SECONDS;
         }
         dos::waitTick();

@@ -11,8 +11,9 @@
 // also looks for the port every two seconds of that wait (`portBack` says
 // whether it is back; without one, whether it can be had), and returns true
 // as soon as it is (the key, if one comes first, still wins); meanwhile the
-// service manager hears that the program is up and waiting. The channel
-// must be closed beforehand.
+// service manager hears that the program is up and waiting. Where no
+// screen shows, the error output hears of the port (its device and why)
+// and, once it is back, that it is. The channel must be closed beforehand.
 bool PortNotFoundBanner(int port, int backgroundColour, bool watchPort = false,
                         const std::function<bool(int)>& portBack = nullptr);
 std::string portNotFoundLine(int port);

@@ -79,6 +79,7 @@ void CallCommand::run(const dos::CallVariables& variables) {
     if (int error = spawnDetached(command_, variables, pid)) {
         ++failures_;
         lastError_ = error;
+        failureToSay_ = true;
         return;
     }
     std::string callTime;
@@ -104,11 +105,15 @@ std::vector<pid_t> CallCommand::running() const {
 
 std::string CallCommand::named() const { return "the call command " + command_ + " (" + setBy_ + ")"; }
 
-std::string CallCommand::takeNotice() {
-    if (!noticeDue_) return "";
+std::vector<std::string> CallCommand::takeNotices() {
+    std::vector<std::string> notices;
+    if (failureToSay_) notices.push_back("korvel: " + named() + " could not be started: " + std::strerror(lastError_));
+    failureToSay_ = false;
+    if (noticeDue_)
+        notices.push_back("korvel: " + named() + " was not started for a call: " + std::to_string(RUNNING_LIMIT) +
+                          " of its runs have not ended");
     noticeDue_ = false;
-    return "korvel: " + named() + " was not started for a call: " + std::to_string(RUNNING_LIMIT) +
-           " of its runs have not ended";
+    return notices;
 }
 
 void CallCommand::take(const FeedEvent& event) {
@@ -117,9 +122,7 @@ void CallCommand::take(const FeedEvent& event) {
 
 std::vector<std::string> CallCommand::tend() {
     reap();
-    std::string notice = takeNotice();
-    if (notice.empty()) return {};
-    return {notice};
+    return takeNotices();
 }
 
 std::string CallCommand::endReport() const {

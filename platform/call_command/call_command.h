@@ -32,7 +32,8 @@ public:
     explicit CallCommand(std::string command = "", std::string setBy = "KORVEL_ON_CALL");
 
     // Starts the command and returns at once. A command that cannot be
-    // started is noted for the end report and otherwise changes nothing.
+    // started is said at the next tend, with the system's reason, and noted
+    // for the end report; it changes nothing else.
     // While RUNNING_LIMIT runs have not ended, the call's command is not
     // started; the first time, a notice is due.
     void run(const dos::CallVariables& variables);
@@ -40,9 +41,10 @@ public:
     void reap();
     // The commands started and not yet collected, in the order started.
     std::vector<pid_t> running() const;
-    // "korvel: ..." once, the first time a call's command was not started
-    // for the runs still going; "" otherwise.
-    std::string takeNotice();
+    // What there is to say now: that the command could not be started
+    // (once for the calls since the last look), and once in the run that a
+    // call's command was not started for the runs still going.
+    std::vector<std::string> takeNotices();
 
     // The outlet: each call that has ended starts the command.
     void take(const FeedEvent& event) override;
@@ -67,6 +69,7 @@ private:
     int lastError_ = 0;
     int notStarted_ = 0;  // calls whose command was not started: too many still ran
     bool noticeDue_ = false;
+    bool failureToSay_ = false;  // it could not be started since the last look
 };
 
 // The command the settings name (korvel.conf's [call-command] or

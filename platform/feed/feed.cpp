@@ -15,10 +15,14 @@ void Feed::build() {
 }
 
 void Feed::subscribe(std::shared_ptr<Outlet> outlet) {
-    if (outlet) outlets_.push_back(std::move(outlet));
+    if (!outlet) return;
+    outlet->wakeWith(news_);
+    outlets_.push_back(std::move(outlet));
 }
 
 void Feed::ringing(bool ringing) { publish(RingingEvent{clock_(), ringing}); }
+
+void Feed::ring(int ring) { publish(RingEvent{clock_(), ring}); }
 
 void Feed::caller(const dos::CallerReport& caller) { publish(CallerEvent{clock_(), caller}); }
 
@@ -40,10 +44,18 @@ void Feed::publish(const FeedEvent& event) {
     for (const auto& outlet : outlets_) outlet->take(event);
 }
 
+std::vector<OutletNotice> Feed::tendNotices() {
+    // Taken first: what a thread says while the outlets are tended wakes the next wait.
+    news_->take();
+    std::vector<OutletNotice> notices;
+    for (const auto& outlet : outlets_)
+        for (OutletNotice& notice : outlet->tendNotices()) notices.push_back(std::move(notice));
+    return notices;
+}
+
 std::vector<std::string> Feed::tend() {
     std::vector<std::string> lines;
-    for (const auto& outlet : outlets_)
-        for (std::string& line : outlet->tend()) lines.push_back(std::move(line));
+    for (OutletNotice& notice : tendNotices()) lines.push_back(std::move(notice.line));
     return lines;
 }
 

@@ -36,6 +36,7 @@ public:
 
     // The call service, as the program tells it (platform/dos.h).
     void ringing(bool ringing);
+    void ring(int ring);
     void caller(const dos::CallerReport& caller);
     void screening(const dos::ScreeningReport& screening);
     void call(const dos::CallReport& call);
@@ -44,8 +45,13 @@ public:
 
     // To every outlet, in the order subscribed; nothing once finished.
     void publish(const FeedEvent& event);
-    // Between the program's polls: the outlets' lines to say now, in order.
+    // Between the program's polls: the outlets' lines to say now, in order,
+    // with how much each matters; or the lines alone.
+    std::vector<OutletNotice> tendNotices();
     std::vector<std::string> tend();
+    // Readable when an outlet's thread has something to say, until the next
+    // tend; -1 where no descriptor could be had.
+    int newsFd() const { return news_->fd(); }
     // The end of the program, once however often it is asked for: every
     // outlet puts its last on its way, then all of them together are given
     // up to graceSeconds for what is still on its way.
@@ -62,4 +68,5 @@ private:
     bool built_ = false;
     bool finished_ = false;
     std::vector<std::shared_ptr<Outlet>> outlets_;
+    std::shared_ptr<OutletNews> news_ = std::make_shared<OutletNews>();
 };

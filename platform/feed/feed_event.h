@@ -26,8 +26,15 @@ struct RingingEvent {
     bool ringing = false;
 };
 
+// A burst of the call now ringing has begun: its `ring`th, from 1.
+struct RingEvent {
+    FeedTime at;
+    int ring = 0;
+};
+
 // The caller of the call now ringing, as soon as caller ID has told all of
-// it (the call may still ring).
+// it (the call may still ring); or, with caller.withoutCall, caller ID that
+// no call came with, once monitoring has stopped waiting for its call.
 struct CallerEvent {
     FeedTime at;
     dos::CallerReport caller;
@@ -52,7 +59,7 @@ struct LineStateEvent {
     dos::LineState state;
 };
 
-using FeedEvent = std::variant<RingingEvent, CallerEvent, ScreeningEvent, CallEvent, LineStateEvent>;
+using FeedEvent = std::variant<RingingEvent, CallerEvent, ScreeningEvent, CallEvent, LineStateEvent, RingEvent>;
 
 inline const FeedTime& timeOf(const FeedEvent& event) {
     return std::visit([](const auto& e) -> const FeedTime& { return e.at; }, event);

@@ -22,6 +22,7 @@ struct QueuedOutlet::Shared {
     bool ended = false;
     std::string problem;  // the first thing a delivery threw
     bool problemToSay = false;
+    std::shared_ptr<OutletNews> news;  // wakes the program when there is a problem to say
 };
 
 QueuedOutlet::QueuedOutlet(const Options& options, Deliver deliver)
@@ -62,6 +63,7 @@ void QueuedOutlet::run(const std::shared_ptr<Shared>& shared) {
         if (!failure.empty() && shared->problem.empty()) {
             shared->problem = "korvel: " + shared->options.name + ": " + failure;
             shared->problemToSay = true;
+            if (shared->news) shared->news->wake();
         }
     }
     shared->ended = true;
@@ -84,6 +86,12 @@ std::vector<std::string> QueuedOutlet::tend() {
     if (!shared_->problemToSay) return {};
     shared_->problemToSay = false;
     return {shared_->problem};
+}
+
+void QueuedOutlet::wakeWith(const std::shared_ptr<OutletNews>& news) {
+    std::lock_guard lock(shared_->m);
+    shared_->news = news;
+    if (shared_->problemToSay && shared_->news) shared_->news->wake();
 }
 
 void QueuedOutlet::beginFinish() {

@@ -36,6 +36,7 @@ public:
     void take(const FeedEvent& event) override;
     bool wantsLineState() const override { return wantsLineState_; }
     std::vector<std::string> tend() override;
+    void wakeWith(const std::shared_ptr<OutletNews>& news) override;
     // The events waiting are still delivered, for as long as the grace lasts.
     void beginFinish() override;
     void awaitFinish(double seconds) override;

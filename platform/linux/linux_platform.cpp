@@ -15,18 +15,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "line/realtime_line.h"
 #include "platform/call_command/call_command.h"
 #include "platform/cp437.h"
+#include "platform/history/history_outlet.h"
 #include "platform/linux/com_mapping.h"
 #include "platform/linux/emergency.h"
 #include "platform/linux/first_run.h"
+#include "platform/linux/ncid_history.h"
 #include "platform/linux/port_reason.h"
 #include "platform/linux/serial.h"
 #include "platform/linux/terminal_style.h"
 #include "platform/mqtt/mqtt_link.h"
+#include "platform/ncid/ncid_outlet.h"
 #include "platform/settings/korvel_conf.h"
+#include "platform/web/web_outlet.h"
 
 namespace {
 double toSeconds(const timespec& t) { return t.tv_sec + t.tv_nsec / 1e9; }
@@ -58,25 +63,40 @@ constexpr double DRIVER_WATCH_RECHECK_SECONDS = 0.5;
 int commandWake = -1;
 
 // A block in poll() on the descriptors, on the wake-up of a command from
-// outside, and, until the way out has begun, on the pipe that a signal
-// asking the run to end makes readable: at most `seconds`, or with no limit
-// below 0. A command's wake-up is taken here; the command waits in its inbox.
-int blockInPoll(pollfd* fds, int count, double seconds, bool watchEnd) {
-    pollfd all[5];
+// outside, on the outlets' news (`newsFd`, -1 for none; `newsCame` says
+// whether it ended the block) and, until the way out has begun, on the pipe
+// that a signal asking the run to end makes readable: at most `seconds`, or
+// with no limit below 0. A command's wake-up is taken here; the command
+// waits in its inbox.
+int blockInPoll(pollfd* fds, int count, double seconds, bool watchEnd, int newsFd, bool& newsCame) {
+    pollfd all[6];
     int n = 0;
     for (; n < count && n < 3; ++n) all[n] = fds[n];
     int wake = commandWake >= 0 ? n : -1;
     if (wake >= 0) all[n++] = {commandWake, POLLIN, 0};
     int end = watchEnd ? endRequestFd() : -1;
     if (end >= 0) all[n++] = {end, POLLIN, 0};
+    int news = -1;
+    if (newsFd >= 0) news = n, all[n++] = {newsFd, POLLIN, 0};
     int got =
         seconds < 0 ? ::ppoll(all, static_cast<nfds_t>(n), nullptr, nullptr) : TickPace::blockInPoll(all, n, seconds);
     for (int i = 0; i < count && i < 3; ++i) fds[i].revents = all[i].revents;
+    newsCame = got > 0 && news >= 0 && (all[news].revents & POLLIN);
     if (wake >= 0 && (all[wake].revents & POLLIN)) {
         uint64_t posted;
         (void)!::read(commandWake, &posted, sizeof posted);
     }
     return got;
+}
+
+// Each line of a report, without its line end.
+void forEachLine(const std::string& text, const std::function<void(const std::string&)>& take) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        take(text.substr(at, end - at));
+        at = end + 1;
+    }
 }
 
 // The glyphs are UTF-8; without a UTF-8 character type the terminal library
@@ -90,7 +110,7 @@ void chooseCharacterType() {
 
 LinuxPlatform::LinuxPlatform()
     : pace_([this] { return tickNow(); },
-            [this](pollfd* fds, int count, double seconds) { return blockInPoll(fds, count, seconds, !endTaken_); }) {
+            [this](pollfd* fds, int count, double seconds) { return block(fds, count, seconds); }) {
     files_ = std::make_unique<DosFiles>(".", nullptr, [](time_t t) {
         std::tm tm{};
         localtime_r(&t, &tm);
@@ -139,9 +159,21 @@ double LinuxPlatform::monotonicNow() const {
     return toSeconds(now) - toSeconds(start_);
 }
 
+int LinuxPlatform::block(pollfd* fds, int count, double seconds) {
+    bool newsCame = false;
+    int got = blockInPoll(fds, count, seconds, !endTaken_, feed_.newsFd(), newsCame);
+    if (newsCame) {
+        tendOutlets();
+        refresh();
+    }
+    return got;
+}
+
 void LinuxPlatform::endIfAsked() {
     if (endTaken_ || endRequested() == 0) return;
     endTaken_ = true;
+    // Stopping begins now: the service manager need not wait for the way out.
+    service_.stopping();
     // Unwinds to the program's way out, which says what it has to say;
     // the shutdown then writes the report and ends as the signal would.
     throw ProgramExit{128 + endRequested()};
@@ -176,12 +208,35 @@ bool LinuxPlatform::takeCommands() {
 
 void LinuxPlatform::refresh() {
     DosMachine& m = machine();
+    if (!displayOn_) return;
+    // A new count is shown at once; the program's own changes of row 25
+    // touch the screen anyway.
+    if (linesKeptForEnd() != countDrawn_) m.screenTouched = true;
     // Untouched since the last showing, the screen is as shown; the
     // comparison of every cell is spared.
-    if (!displayOn_ || (!m.screenTouched && !terminal_.mustRedraw())) return;
+    if (!m.screenTouched && !terminal_.mustRedraw()) return;
     m.screenTouched = false;
     const CursorState& c = m.cursor;
-    terminal_.show(m.video, {c.row, c.col, c.visible, c.startLine});
+    terminal_.show(withNoticeCount(m.video), {c.row, c.col, c.visible, c.startLine});
+}
+
+// The count goes where the program shows nothing: row 25 all blank (the
+// monitoring screen's and the menus' last row, unless a line of their own
+// is there). It is shown, never written into video memory, so the program
+// never reads it back.
+const dos::VideoCell* LinuxPlatform::withNoticeCount(const dos::VideoCell* video) {
+    size_t kept = linesKeptForEnd();
+    countDrawn_ = kept;
+    if (kept == 0) return video;
+    const dos::VideoCell* row = video + (dos::SCREEN_ROWS - 1) * dos::SCREEN_COLS;
+    for (int col = 0; col < dos::SCREEN_COLS; ++col)
+        if (row[col].ch != ' ' && row[col].ch != 0) return video;
+    std::copy(video, video + dos::SCREEN_ROWS * dos::SCREEN_COLS, withCount_);
+    std::string text = std::to_string(kept) + (kept == 1 ? " notice" : " notices") + ": see the end";
+    dos::VideoCell* out = withCount_ + (dos::SCREEN_ROWS - 1) * dos::SCREEN_COLS;
+    size_t start = (dos::SCREEN_COLS - text.size()) / 2;
+    for (size_t i = 0; i < text.size(); ++i) out[start + i].ch = static_cast<uint8_t>(text[i]);
+    return withCount_;
 }
 
 void LinuxPlatform::consoleWrite(const std::string& text, int attribute) {
@@ -223,10 +278,12 @@ void LinuxPlatform::beginDisplay() {
         if (set.kind != ComTarget::SIM) continue;
         if (std::string problem = simLineProblem(set.path, port); !problem.empty()) {
             errorWrite(problem + "\n");
-            notesAtEnd_.clear();
+            keptForEnd_.clear();
             throw ProgramExit{1};
         }
     }
+    // The web page shows the line from the run's start, monitoring or not.
+    web();
     if (headless_) return;
     displayOn_ = terminal_.start();
     if (!displayOn_) {
@@ -234,7 +291,7 @@ void LinuxPlatform::beginDisplay() {
         // answer it; a program left waiting for keys that never come, or
         // drawing blind, helps no one.
         errorWrite("korvel: " + terminal_.failure() + "\n");
-        notesAtEnd_.clear();  // a program that could not start says only why
+        keptForEnd_.clear();  // a program that could not start says only why
         throw ProgramExit{1};
     }
     refresh();
@@ -326,7 +383,7 @@ void LinuxPlatform::idleUntil(uint64_t tick) {
     // With the input at its end nothing can come but the time.
     if (!watched && seconds < 0) seconds = IDLE_WITHOUT_INPUT_SECONDS;
     // Past the boundary by a microsecond, so that the tick has surely come.
-    blockInPoll(&p, watched, seconds < 0 ? -1 : std::min(seconds, LONGEST_BLOCK_SECONDS) + 1e-6, !endTaken_);
+    block(&p, watched, seconds < 0 ? -1 : std::min(seconds, LONGEST_BLOCK_SECONDS) + 1e-6);
     if (watched && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) inputEnded_ = true;
     pumpInput();
     pace_.restart();
@@ -365,7 +422,7 @@ bool LinuxPlatform::waitRing(ComPort& port, bool ringOn, uint64_t untilTick, uin
         if (watch.fd >= 0) device = count, fds[count++] = {watch.fd, POLLIN, 0};
         // A byte, or a device gone: the next pass's read finds out which.
         if (input.fd >= 0) fds[count++] = {input.fd, POLLIN, 0};
-        blockInPoll(fds, count, std::max(0.0, seconds) + 1e-6, !endTaken_);
+        block(fds, count, std::max(0.0, seconds) + 1e-6);
         if (device >= 0 && (fds[device].revents & POLLIN)) port.ringWatchTaken();
         if (terminal >= 0 && fds[terminal].revents)
             pumpInput();
@@ -413,7 +470,7 @@ void LinuxPlatform::quietPause(ComPort* port, long step, uint64_t untilTick, uns
             if (bytes.fd >= 0) device = count, fds[count++] = {bytes.fd, POLLIN, 0};
             if (ring.fd >= 0) driver = count, fds[count++] = {ring.fd, POLLIN, 0};
             double seconds = std::min((limit - now) / dos::TICKS_PER_SECOND, LONGEST_BLOCK_SECONDS);
-            blockInPoll(fds, count, seconds + 1e-6, !endTaken_);
+            block(fds, count, seconds + 1e-6);
             endIfAsked();
             // An outlet's news (a command, or a line about one) ends the sleep.
             tendOutlets();
@@ -459,7 +516,7 @@ void LinuxPlatform::tone(int frequencyHz, double ticks) {
     seconds += pace_.settle();
     for (double end = monotonicNow() + seconds, left = seconds; left > 0; left = end - monotonicNow()) {
         endIfAsked();
-        blockInPoll(nullptr, 0, left, !endTaken_);
+        block(nullptr, 0, left);
     }
 }
 
@@ -554,6 +611,22 @@ std::unique_ptr<ComPort> LinuxPlatform::openComPort(int port) {
 
 std::string LinuxPlatform::comTrouble(int port) { return portTroubleLine(port); }
 
+std::string LinuxPlatform::comFailure(int port) {
+    ComTarget target = comTarget(port);
+    if (target.kind == ComTarget::NONE)
+        return "COM" + std::to_string(port) + " has no device: the machine has no such serial port, and [ports] COM" +
+               std::to_string(port) + " names none";
+    if (target.kind == ComTarget::SIM)
+        return "COM" + std::to_string(port) + " is sim:" + target.path + ": no modem there now";
+    return portMissingLine(port);
+}
+
+std::string LinuxPlatform::comDevice(int port) {
+    ComTarget target = comTarget(port);
+    if (target.kind == ComTarget::SIM) return "sim:" + target.path;
+    return target.path;
+}
+
 void LinuxPlatform::setSignalExitNote(const std::string& text) { setEmergencyNote(consoleText(text)); }
 
 // Each outlet of a call, in the order a call reaches them: one line each.
@@ -563,6 +636,30 @@ void LinuxPlatform::buildOutlets(Feed& feed) {
     MqttExtras extras;
     extras.screening = m.screening.mode != dos::ScreeningMode::OFF && m.line.callerId;
     feed.subscribe(mqttOutlet(korvelConf().mqtt, extras, commands_));
+    feed.subscribe(historyOutlet(korvelConf().history));
+    // The NCID clients are sent the history's calls, read from its file.
+    feed.subscribe(ncidOutlet(korvelConf(), ncidHistory(korvelConf().history)));
+    feed.subscribe(web());
+}
+
+// The web page, served once the program's run begins (a command such as
+// --block begins none, and serves none) or the feed is first used. What
+// keeps it from being served is said at once and again at the end.
+std::shared_ptr<WebOutlet> LinuxPlatform::web() {
+    if (!webOpened_) {
+        webOpened_ = true;
+        const LoadedConf& loaded = installedConf();
+        WebPlaces places{loaded.file, configurationInUse(loaded.conf.machine.files.configuration),
+                         loaded.conf.history.database};
+        web_ = WebOutlet::open(loaded.conf.web, places, webProblem_);
+        if (!webProblem_.empty()) writeUtf8Error(service_.errorLine(dos::NoticeLevel::WARNING, webProblem_));
+    }
+    return web_;
+}
+
+void LinuxPlatform::serviceStatus(const std::string& line) {
+    service_.status(line);
+    if (web_) web_->status(line);
 }
 
 FeedTime LinuxPlatform::feedTime() const {
@@ -575,13 +672,25 @@ FeedTime LinuxPlatform::feedTime() const {
             static_cast<int32_t>(tm.tm_gmtoff)};
 }
 
+bool LinuxPlatform::errorOutputOnScreen() const { return displayOn_ && isatty(STDERR_FILENO); }
+
 // Standard error written over the screen would spoil it: while the screen
 // is on the terminal that standard error goes to, what the outlets say
-// waits for the end of the run, where they say it again in any case.
+// waits for the end of the run.
 void LinuxPlatform::tendOutlets() {
-    std::vector<std::string> lines = feed_.tend();
-    if (lines.empty() || (displayOn_ && isatty(STDERR_FILENO))) return;
-    for (const std::string& line : lines) writeUtf8Error(service_.errorLine(dos::NoticeLevel::WARNING, line));
+    for (const OutletNotice& notice : feed_.tendNotices()) {
+        std::string written = service_.errorLine(notice.level, notice.line);
+        if (errorOutputOnScreen())
+            keepForEnd(notice.line, written);
+        else
+            writeUtf8Error(written);
+    }
+}
+
+void LinuxPlatform::keepForEnd(const std::string& said, const std::string& written) {
+    for (const KeptLine& kept : keptForEnd_)
+        if (kept.said == said) return;
+    keptForEnd_.push_back({said, written});
 }
 
 // The outlets' lines are UTF-8 already (a command's path, a host's name):
@@ -600,11 +709,13 @@ void LinuxPlatform::noteAtEnd(dos::NoticeLevel level, const std::string& line) {
     if (headless_)
         errorWrite(service_.errorLine(level, line));
     else
-        notesAtEnd_ += service_.errorLine(level, line);
+        keepForEnd(line, consoleText(service_.errorLine(level, line)));
 }
 
 void LinuxPlatform::screenNotice(dos::NoticeLevel level, const std::string& line) {
     if (headless_) errorWrite(service_.errorLine(level, line));
+    // A missing port and why, for the page's panel of the port.
+    if (web_ && level == dos::NoticeLevel::WARNING) web_->warning(line);
 }
 
 const dos::MachineSettings& LinuxPlatform::machineSettings() { return korvelConf().machine; }
@@ -618,16 +729,25 @@ void LinuxPlatform::shutdown() {
     files_->closeAll();
     endDisplay();
     // Why a COM port could not be had or hung up, now that the screen is
-    // the shell's again.
-    std::string report = portFailureReport() + (wordsLog_ ? wordsLog_->failureReport() : "") + notesAtEnd_;
-    notesAtEnd_.clear();
+    // the shell's again, and what waited for the end, in order.
+    std::string report = portFailureReport() + (wordsLog_ ? wordsLog_->failureReport() : "");
+    std::vector<KeptLine> kept;
+    kept.swap(keptForEnd_);
     // The outlets end, once: the broker is given a moment to take the last
-    // messages (status offline); call commands still running go on by
-    // themselves. Then what went wrong with each: a command that could not
-    // be started, a broker never reached, ...
+    // messages (status offline), and the history the same moment for what
+    // waits for the disk; call commands still running go on by themselves.
+    // Then what went wrong with each: a command that could not be started,
+    // a broker never reached, ... but for a line said above.
     feed_.finish(OUTLET_GRACE_SECONDS);
-    if (!report.empty()) errorWrite(report);
-    writeUtf8Error(feed_.endReport());
+    // Each a warning, for a journal that files them so.
+    forEachLine(report,
+                [&](const std::string& line) { errorWrite(service_.errorLine(dos::NoticeLevel::WARNING, line)); });
+    for (const KeptLine& line : kept) writeUtf8Error(line.written);
+    forEachLine(feed_.endReport(), [&](const std::string& line) {
+        if (std::none_of(kept.begin(), kept.end(), [&](const KeptLine& k) { return k.said == line; }))
+            writeUtf8Error(service_.errorLine(dos::NoticeLevel::WARNING, line));
+    });
+    if (!webProblem_.empty()) writeUtf8Error(service_.errorLine(dos::NoticeLevel::WARNING, webProblem_));
     setEmergencyReport("");
     // A run that a signal asked to end ends as that signal would have.
     endAsSignalled();

@@ -19,6 +19,8 @@
 #include "platform/linux/terminal.h"
 #include "platform/linux/words_log.h"
 
+class WebOutlet;
+
 class LinuxPlatform : public PlatformBackend {
 public:
     LinuxPlatform();
@@ -59,8 +61,11 @@ public:
     bool keepProgramArchiveBit(bool set) override;
     std::unique_ptr<ComPort> openComPort(int port) override;
     std::string comTrouble(int port) override;
+    std::string comFailure(int port) override;
+    std::string comDevice(int port) override;
     void reportCall(const dos::CallReport& call) override { feed_.call(call); }
     void reportRinging(bool ringing) override { feed_.ringing(ringing); }
+    void reportRing(int ring) override { feed_.ring(ring); }
     void reportCaller(const dos::CallerReport& caller) override { feed_.caller(caller); }
     void reportScreening(const dos::ScreeningReport& screening) override { feed_.screening(screening); }
     void reportLineState(const dos::LineState& state) override {
@@ -74,17 +79,28 @@ public:
     void noteAtEnd(dos::NoticeLevel level, const std::string& line) override;
     void screenNotice(dos::NoticeLevel level, const std::string& line) override;
     void serviceReady() override { service_.ready(); }
-    void serviceStatus(const std::string& line) override { service_.status(line); }
+    void serviceStatus(const std::string& line) override;
     void serviceAlive() override { service_.alive(monotonicNow()); }
 
     // Where the call service's events go; a test may subscribe an outlet of its own.
     Feed& feed() { return feed_; }
 
+    // The lines kept for the end while the screen is on the terminal, the
+    // notes for the end among them: what row 25 counts.
+    size_t linesKeptForEnd() const { return keptForEnd_.size(); }
+
 private:
-    // A signal has asked the run to end: once, the program's way out is
-    // taken from the wait the program is in (a ProgramExit).
+    // A signal has asked the run to end: once, the service manager hears
+    // that the service is stopping, and the program's way out is taken from
+    // the wait the program is in (a ProgramExit).
     void endIfAsked();
+    // One block in poll() of the platform's waits (blockInPoll, below), which
+    // an outlet's thread with something to say ends too: what it says is
+    // said then, and the caller's loop goes on.
+    int block(pollfd* fds, int count, double seconds);
     void refresh();
+    // Row 25, where it is free, tells how many lines wait for the end.
+    const dos::VideoCell* withNoticeCount(const dos::VideoCell* video);
     double monotonicNow() const;
     double tickNow() const;  // the monotonic tick count, with the fraction of the tick gone by
     int inputFd() const;
@@ -101,11 +117,18 @@ private:
     // The outlets of a call that korvel.conf asks for, subscribed to the
     // feed when it is first used.
     void buildOutlets(Feed& feed);
+    // The web page korvel.conf asks for, opened when first wanted; nullptr for none.
+    std::shared_ptr<WebOutlet> web();
     // When an event happens, on both clocks.
     FeedTime feedTime() const;
     // Between polls: the outlets collect what has ended, and what they
     // have to say is said when it cannot spoil the screen.
     void tendOutlets();
+    // A line for the error output that would spoil the screen now: kept
+    // for the end, once, in the order they came.
+    void keepForEnd(const std::string& said, const std::string& written);
+    // Whether the error output would be written over the screen.
+    bool errorOutputOnScreen() const;
     static void writeUtf8Error(const std::string& text);
 
     std::unique_ptr<DosFiles> files_;
@@ -116,7 +139,14 @@ private:
     bool headless_ = false;
     ServiceManager service_;
     std::vector<std::string> notesNoted_;  // every note at the end, each once
-    std::string notesAtEnd_;               // those still to be written
+    // What waits for the end, in order: each line as said, and as written
+    // (UTF-8, with its priority where the error output is the journal).
+    struct KeptLine {
+        std::string said, written;
+    };
+    std::vector<KeptLine> keptForEnd_;
+    size_t countDrawn_ = 0;  // the count when the screen was last drawn (shown on row 25 where it was free)
+    dos::VideoCell withCount_[dos::SCREEN_ROWS * dos::SCREEN_COLS];
 
     Terminal terminal_;
     KeyDecoder decoder_;
@@ -124,6 +154,9 @@ private:
     bool endTaken_ = false;  // the way out asked for by a signal has begun, or the shutdown
     std::unique_ptr<LinuxSpeaker> speaker_;
     std::shared_ptr<WordsLog> wordsLog_;  // while korvel.conf names one
+    std::shared_ptr<WebOutlet> web_;
+    bool webOpened_ = false;
+    std::string webProblem_;  // the page could not be served, for the end
     // Commands from outside, posted by an outlet's thread, which holds the
     // inbox and its wake-up for as long as it runs; the wake-up ends the
     // program's waits (every block in poll() watches it).

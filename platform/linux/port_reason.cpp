@@ -15,6 +15,7 @@
 namespace {
 std::map<int, std::string> openFailures;  // by COM port number
 std::map<int, std::string> openTroubles;  // those of ports that were there but could not be had
+std::map<int, std::string> missingLines;  // each one's line for a missing port, the system's reason in it
 std::vector<std::string> hangUpFailures;
 
 std::string portName(int port, const std::string& device, const std::string& canonical) {
@@ -108,16 +109,28 @@ void notePortFailure(int port, const PortFailure& failure) {
         return;
     }
     openFailures[port] = portFailureText(port, failure);
-    if (failure.status == PortStatus::NO_DEVICE)
+    if (failure.status == PortStatus::NO_DEVICE) {
         openTroubles.erase(port);
-    else
+        missingLines[port] = portName(port, failure.device, failure.canonical) + ": " + systemWords(failure.error);
+    } else {
         openTroubles[port] = openFailures[port];
+        missingLines[port] = openFailures[port];
+    }
+    prepareForSignal();
+}
+
+void notePortGone(int port, const std::string& device, int error) {
+    openFailures[port] = portName(port, device, "") +
+                         (error ? ": the device went away (" + systemWords(error) + ")" : ": the device hung up");
+    openTroubles.erase(port);
+    missingLines[port] = openFailures[port];
     prepareForSignal();
 }
 
 void clearPortFailure(int port) {
     openFailures.erase(port);
     openTroubles.erase(port);
+    missingLines.erase(port);
     prepareForSignal();
 }
 
@@ -134,6 +147,11 @@ void noteHangUpFailure(int port, const std::string& device, int error) {
     prepareForSignal();
 }
 
+std::string portMissingLine(int port) {
+    auto found = missingLines.find(port);
+    return found == missingLines.end() ? "" : found->second;
+}
+
 std::string portFailureReport() {
     std::string report;
     for (const auto& [port, line] : openFailures) report += "korvel: " + line + "\n";
@@ -144,6 +162,7 @@ std::string portFailureReport() {
 void clearPortFailureReport() {
     openFailures.clear();
     openTroubles.clear();
+    missingLines.clear();
     hangUpFailures.clear();
     prepareForSignal();
 }

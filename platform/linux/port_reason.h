@@ -51,10 +51,18 @@ std::string deviceGroup(const std::string& path);
 void notePortFailure(int port, const PortFailure& failure);
 void clearPortFailure(int port);
 void noteHangUpFailure(int port, const std::string& device, int error);
+// The device of the open COMn went away (unplugged, or the far end of a
+// pty closed), with the system's error number of the read or write that
+// found it: noted as its last failure.
+void notePortGone(int port, const std::string& device, int error);
 // The line noted for COMn, when it was there but could not be had (held,
 // not readable, not a serial line...); "" when it was simply not found or
 // nothing is noted.
 std::string portTroubleLine(int port);
+// Why COMn could not be had at its last opening, or went away, whatever the
+// reason, with the system's own words for a device that is not there:
+// "COM1 is /dev/ttyACM0: No such file or directory"; "" when nothing is noted.
+std::string portMissingLine(int port);
 // Every line noted, each as "korvel: " + its text + a newline, for the end
 // of the program; "" when there is none.
 std::string portFailureReport();

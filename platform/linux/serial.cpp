@@ -117,7 +117,7 @@ public:
         size_t done = 0;
         if (sp_) {
             int n = sp_blocking_write(sp_, bytes.data(), bytes.size(), WRITE_TIMEOUT_MS);
-            if (n < 0) ioError();
+            if (n < 0) ioError(sp_last_error_code());
             done = static_cast<size_t>(n);
         } else {
             double deadline = monotonicSeconds() + WRITE_TIMEOUT_MS / 1000.0;
@@ -133,11 +133,11 @@ public:
                     pollfd p{fd_, POLLOUT, 0};
                     ::poll(&p, 1, left);
                 } else {
-                    ioError();
+                    ioError(errno);
                 }
             }
         }
-        if (done < bytes.size()) ioError();
+        if (done < bytes.size()) ioError(0);
     }
 
     std::string read() override {
@@ -149,11 +149,11 @@ public:
             ssize_t n;
             if (sp_) {
                 n = sp_nonblocking_read(sp_, buf, sizeof buf);
-                if (n < 0) ioError();
+                if (n < 0) ioError(sp_last_error_code());
             } else {
                 n = ::read(fd_, buf, sizeof buf);
                 if (n < 0 && errno == EINTR) continue;
-                if (n < 0 && errno != EAGAIN) ioError();
+                if (n < 0 && errno != EAGAIN) ioError(errno);
             }
             if (n <= 0) break;
             got.append(buf, static_cast<size_t>(n));
@@ -163,7 +163,7 @@ public:
         }
         // A device that has gone (a USB modem unplugged, the far end of a
         // pty closed) reads as end of file; its descriptor reports a hang-up.
-        if (got.empty() && hungUp()) ioError();
+        if (got.empty() && hungUp()) ioError(0);
         return got;
     }
 
@@ -299,11 +299,16 @@ private:
             noStatusLines_ = true;
             return 0;
         }
-        ioError();
+        ioError(error);
     }
 
-    [[noreturn]] void ioError() {
-        gone_ = gone_ || hungUp();
+    // `error`: the system's error number of what failed, 0 when it gave none.
+    // A device that has gone is noted with it, for what says why the port is missing.
+    [[noreturn]] void ioError(int error) {
+        if (!gone_ && hungUp()) {
+            gone_ = true;
+            notePortGone(port_, path_, error);
+        }
         raisePortError(ERR_DEVICE_IO, port_);
     }
 

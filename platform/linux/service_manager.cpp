@@ -47,7 +47,11 @@ void ServiceManager::alive(double now) {
     sd_notify(0, "WATCHDOG=1");
 }
 
-void ServiceManager::stopping() { sd_notify(0, "STOPPING=1"); }
+void ServiceManager::stopping() {
+    if (stoppingSent_) return;
+    stoppingSent_ = true;
+    sd_notify(0, "STOPPING=1");
+}
 
 std::string ServiceManager::errorLine(dos::NoticeLevel level, const std::string& line) const {
     if (!journal_) return line + "\n";

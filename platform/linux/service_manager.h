@@ -19,6 +19,7 @@ public:
     void alive(double now);
     // When the next ping is due (monotonic seconds), or -1 without a watchdog.
     double aliveDue() const;
+    // The service is stopping: said once, however often it is called.
     void stopping();
     // The line as written on standard error: with the journal's priority
     // prefix when the error output is the journal.
@@ -30,6 +31,7 @@ private:
     double watchdogSeconds_ = 0;  // the watchdog's interval, 0 when not asked for
     double lastPing_ = -1;
     bool readySent_ = false;
+    bool stoppingSent_ = false;
     std::string lastStatus_;
 };
 

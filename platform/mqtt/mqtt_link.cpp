@@ -85,21 +85,24 @@ void MqttLink::take(const FeedEvent& event) {
     if (const auto* state = std::get_if<LineStateEvent>(&event)) lineState(state->state);
 }
 
-std::vector<std::string> MqttLink::tend() {
-    std::vector<std::string> lines;
-    std::string notice = takeNotice();
-    if (!notice.empty()) {
-        notice.pop_back();  // its line end
-        lines.push_back(notice);
-    }
+std::vector<OutletNotice> MqttLink::tendNotices() {
     std::lock_guard lock(m_);
-    for (std::string& refusal : refusals_) lines.push_back(std::move(refusal));
+    std::vector<OutletNotice> notices(toSay_.begin(), toSay_.end());
+    toSay_.clear();
+    for (std::string& refusal : refusals_) notices.push_back({dos::NoticeLevel::WARNING, std::move(refusal)});
     refusals_.clear();
     if (refusalsUnsaid_ > 0)
-        lines.push_back("korvel: MQTT: " + std::to_string(refusalsUnsaid_) + " more command" +
-                        (refusalsUnsaid_ == 1 ? "" : "s") + " refused");
+        notices.push_back({dos::NoticeLevel::WARNING, "korvel: MQTT: " + std::to_string(refusalsUnsaid_) +
+                                                          " more command" + (refusalsUnsaid_ == 1 ? "" : "s") +
+                                                          " refused"});
     refusalsUnsaid_ = 0;
-    return lines;
+    return notices;
+}
+
+void MqttLink::wakeWith(const std::shared_ptr<OutletNews>& news) {
+    std::lock_guard lock(m_);
+    news_ = news;
+    if (!toSay_.empty() && news_) news_->wake();
 }
 
 void MqttLink::beginFinish() {
@@ -131,29 +134,60 @@ void MqttLink::finish(double graceSeconds) {
     awaitFinish(graceSeconds);
 }
 
-void MqttLink::noteProblem(const std::string& what) {
-    if (!problem_.empty()) return;
-    problem_ = "korvel: MQTT: " + what + "\n";
-    problemToSay_ = true;
+// What waits to be said is bounded: a trouble is said once however long it
+// lasts, so only a broker that comes and goes faster than the program's
+// polls could fill it, and then the oldest lines go.
+constexpr size_t MOST_NOTICES_WAITING = 16;
+
+void MqttLink::say(dos::NoticeLevel level, const std::string& line) {
+    if (toSay_.size() >= MOST_NOTICES_WAITING) toSay_.pop_front();
+    toSay_.push_back({level, line});
+    if (news_) news_->wake();
     changed_.notify_all();
 }
 
-// A broker that is down or unreachable is only waited for; an unknown host
-// and a failed TLS handshake are what no waiting mends, so the user hears
-// of them.
+// A problem of the link itself (no client, a CA file, a message the broker
+// could never take): the first is said, and again at the end.
+void MqttLink::noteProblem(const std::string& what) {
+    if (!problem_.empty()) return;
+    problem_ = "korvel: MQTT: " + what + "\n";
+    problemIsTrouble_ = false;
+    say(dos::NoticeLevel::WARNING, "korvel: MQTT: " + what);
+}
+
+// A trouble is said when it begins, not at each attempt that meets it
+// again. A refused login, an unknown host and a failed TLS handshake are
+// what no waiting mends: they stand for the end too, until the broker
+// accepts a connection.
+void MqttLink::noteTrouble(Trouble trouble, const std::string& what) {
+    if (trouble == trouble_) return;
+    trouble_ = trouble;
+    std::string line = "korvel: MQTT: " + what;
+    if (trouble != Trouble::UNREACHABLE && (problem_.empty() || problemIsTrouble_)) {
+        problem_ = line + "\n";
+        problemIsTrouble_ = true;
+    }
+    say(dos::NoticeLevel::WARNING, line);
+}
+
 void MqttLink::noteFailure(int rc, const std::string& reason) {
     lastFailure_ = reason;
-    if (rc == MOSQ_ERR_EAI) noteProblem("the broker's host \"" + options_.host + "\" is unknown");
-    if (rc == MOSQ_ERR_TLS)
-        noteProblem("TLS with the broker at " + where() +
-                    " failed: " + (lastLogError_.empty() ? reason : lastLogError_));
+    if (rc == MOSQ_ERR_EAI)
+        noteTrouble(Trouble::UNKNOWN_HOST, "the broker's host \"" + options_.host + "\" is unknown");
+    else if (rc == MOSQ_ERR_TLS)
+        noteTrouble(Trouble::TLS, "TLS with the broker at " + where() +
+                                      " failed: " + (lastLogError_.empty() ? reason : lastLogError_));
+    else
+        noteTrouble(Trouble::UNREACHABLE,
+                    "the broker at " + where() + " cannot be reached (" + reason + "); trying again");
 }
 
 std::string MqttLink::takeNotice() {
     std::lock_guard lock(m_);
-    if (!problemToSay_) return "";
-    problemToSay_ = false;
-    return problem_;
+    if (toSay_.empty()) return "";
+    std::string line = toSay_.front().line + "\n";
+    toSay_.pop_front();
+    return line;
 }
 
 std::string MqttLink::endReport() const {
@@ -176,7 +210,7 @@ std::string MqttLink::endReport() const {
 std::string MqttLink::waitForNotice(double seconds) {
     {
         std::unique_lock lock(m_);
-        changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return problemToSay_; });
+        changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return !toSay_.empty(); });
     }
     return takeNotice();
 }
@@ -230,9 +264,14 @@ void MqttLink::onConnect(mosquitto*, void* self, int rc) {
         // "Connection Refused: not authorised." says the reason after its colon.
         std::string reason = mosquitto_connack_string(rc);
         if (size_t colon = reason.find(": "); colon != std::string::npos) reason.erase(0, colon + 2);
-        link->noteProblem("the broker at " + link->where() + " refused the login: " + reason);
+        link->noteTrouble(Trouble::REFUSED, "the broker at " + link->where() + " refused the login: " + reason);
         return;
     }
+    if (link->trouble_ != Trouble::NONE)
+        link->say(dos::NoticeLevel::NOTICE, "korvel: MQTT: connected to the broker at " + link->where() + " again");
+    link->trouble_ = Trouble::NONE;
+    if (link->problemIsTrouble_) link->problem_.clear();
+    link->problemIsTrouble_ = false;
     link->connected_ = link->everConnected_ = true;
     link->pause_ = link->options_.firstPause;
     // The broker forgets a clean session's subscriptions: they are made on
@@ -361,11 +400,24 @@ void MqttLink::run() {
             int rc = first ? mosquitto_connect(mosq_, options_.host.c_str(), options_.port, options_.keepalive)
                            : mosquitto_reconnect(mosq_);
             first = false;
-            if (rc == MOSQ_ERR_SUCCESS) session();
             std::string reason = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
+            SessionEnd end;
+            if (rc == MOSQ_ERR_SUCCESS) end = session();
             std::unique_lock lock(m_);
             connected_ = false;
-            if (rc != MOSQ_ERR_SUCCESS) noteFailure(rc, reason);
+            if (rc != MOSQ_ERR_SUCCESS) {
+                noteFailure(rc, reason);
+            } else if (end.rc != MOSQ_ERR_SUCCESS && !finishing_) {
+                if (end.accepted) {
+                    lastFailure_ = end.reason;
+                    std::string why = end.rc == MOSQ_ERR_CONN_LOST ? "" : " (" + end.reason + ")";
+                    noteTrouble(Trouble::UNREACHABLE,
+                                "the connection to the broker at " + where() + " was lost" + why + "; trying again");
+                } else if (trouble_ != Trouble::REFUSED) {
+                    // Connected, but gone before the broker answered the login.
+                    noteFailure(end.rc, end.reason);
+                }
+            }
             if (finishing_) break;
             // Back off: the first pause, doubled after each failure up to the longest.
             double pause = pause_;
@@ -413,13 +465,21 @@ void MqttLink::handOver() {
 // until the keep-alive is due: the library sends its sign of life once
 // nothing has gone out, or nothing has come in, for the keep-alive
 // interval, and is called for it only then.
-void MqttLink::session() {
+MqttLink::SessionEnd MqttLink::session() {
     bool disconnecting = false;
     double lastIn = monotonicSeconds(), lastOut = lastIn;
+    SessionEnd end;
+    // A way out of the session that is no clean end.
+    auto failed = [&](int rc, const std::string& reason) {
+        end.rc = rc;
+        end.reason = reason;
+        return end;
+    };
     for (;;) {
         bool finishing, replyDue, done = false;
         {
             std::lock_guard lock(m_);
+            end.accepted = end.accepted || connected_;
             if (connected_ && !disconnecting) handOver();
             finishing = finishing_;
             // Commands come when they come: with them taken, the input is always watched.
@@ -438,7 +498,7 @@ void MqttLink::session() {
         }
 
         int sock = mosquitto_socket(mosq_);
-        if (sock < 0) return;
+        if (sock < 0) return disconnecting ? end : failed(MOSQ_ERR_CONN_LOST, mosquitto_strerror(MOSQ_ERR_CONN_LOST));
         const double keepAliveDue = std::min(lastIn, lastOut) + options_.keepalive;
         double wait = finishing ? 0.05 : keepAliveDue - monotonicSeconds();
         int timeout = static_cast<int>(std::ceil(std::clamp(wait, 0.0, 3600.0) * 1000));
@@ -461,7 +521,7 @@ void MqttLink::session() {
             std::lock_guard lock(m_);
             sleepingFor_ = -1;
         }
-        if (polled < 0 && pollError != EINTR) return;
+        if (polled < 0 && pollError != EINTR) return failed(MOSQ_ERR_ERRNO, std::strerror(pollError));
         if (fds[1].revents & POLLIN) {
             uint64_t count;
             (void)!::read(wakeFd_, &count, sizeof count);
@@ -488,10 +548,10 @@ void MqttLink::session() {
         if (rc != MOSQ_ERR_SUCCESS) {
             std::string reason = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
             std::lock_guard lock(m_);
-            noteFailure(rc, reason);
-            return;
+            end.accepted = end.accepted || connected_;
+            return failed(rc, reason);
         }
-        if (disconnecting && mosquitto_socket(mosq_) < 0) return;
+        if (disconnecting && mosquitto_socket(mosq_) < 0) return end;
     }
 }
 

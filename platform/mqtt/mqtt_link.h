@@ -3,8 +3,11 @@
 // that the monitoring loop never waits for the network. A broker that is
 // down, slow or gone costs the line nothing: messages wait in a bounded
 // queue (platform/mqtt/mqtt_queue.h), the link reconnects with growing
-// pauses, and a problem the user must fix (a refused login, a failed TLS
-// handshake, an unknown host) is said once and at the end.
+// pauses. Each trouble with the broker is said once when it begins (a
+// broker that cannot be reached or is lost, a refused login, a failed TLS
+// handshake, an unknown host), however often the link tries again, and its
+// end once the broker has taken a connection again; a problem the user
+// must fix is said again at the end while it stands.
 //
 // The library is handed a message only while fewer than IN_FLIGHT_LIMIT it
 // was handed wait for the broker's receipt, so what it holds stays bounded
@@ -15,6 +18,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -75,7 +79,9 @@ public:
     // command's refusal is said at the next tend, a line each.
     void take(const FeedEvent& event) override;
     bool wantsLineState() const override { return true; }
-    std::vector<std::string> tend() override;
+    // A trouble's beginning is a warning, its end a notice.
+    std::vector<OutletNotice> tendNotices() override;
+    void wakeWith(const std::shared_ptr<OutletNews>& news) override;
     // The last messages (ringing OFF, status offline) are queued.
     void beginFinish() override;
     // The broker is given up to `seconds` to take what is still on its way,
@@ -88,10 +94,10 @@ public:
     // finish returns at once.
     void finish(double graceSeconds);
 
-    // A problem to say now, once: "korvel: MQTT: ...\n"; "" when there is
+    // The next line to say now: "korvel: MQTT: ...\n"; "" when there is
     // none new.
     std::string takeNotice();
-    // For the end of the program: the problem again, the calls dropped
+    // For the end of the program: the problem that stands, the calls dropped
     // from the queue, messages not sent, and a broker never reached; ""
     // when all went well.
     std::string endReport() const override;
@@ -121,13 +127,24 @@ private:
     static void onLog(mosquitto*, void* self, int level, const char* text);
     static void onMessage(mosquitto*, void* self, const struct mosquitto_message* message);
 
+    // What stands between the link and the broker, as said to the user.
+    enum class Trouble { NONE, UNREACHABLE, REFUSED, TLS, UNKNOWN_HOST };
+    // How one connection ended.
+    struct SessionEnd {
+        bool accepted = false;  // the broker had accepted it
+        int rc = 0;             // the library's code, MOSQ_ERR_SUCCESS for a clean end
+        std::string reason;     // in words, "" for a clean end
+    };
+
     void run();
     bool setUp();
-    void session();
-    void handOver();                                      // m_ held
-    void enqueue(const MqttMessages& messages);           // m_ held
-    void noteProblem(const std::string& what);            // m_ held
-    void noteFailure(int rc, const std::string& reason);  // m_ held
+    SessionEnd session();
+    void handOver();                                             // m_ held
+    void enqueue(const MqttMessages& messages);                  // m_ held
+    void say(dos::NoticeLevel level, const std::string& line);   // m_ held
+    void noteProblem(const std::string& what);                   // m_ held
+    void noteTrouble(Trouble trouble, const std::string& what);  // m_ held
+    void noteFailure(int rc, const std::string& reason);         // m_ held
     std::string where() const;
 
     Options options_;
@@ -143,8 +160,11 @@ private:
     bool everConnected_ = false;
     std::string lastFailure_;  // why the latest attempt to connect failed
     std::string lastLogError_;
-    std::string problem_;
-    bool problemToSay_ = false;
+    std::string problem_;            // the problem the user must fix that stands, for the end
+    bool problemIsTrouble_ = false;  // it is the trouble, which the broker's acceptance ends
+    Trouble trouble_ = Trouble::NONE;
+    std::deque<OutletNotice> toSay_;
+    std::shared_ptr<OutletNews> news_;
     bool finishing_ = false;
     bool awaited_ = false;  // the finish was waited for (the program's thread's own)
     bool retryNow_ = false;

@@ -15,6 +15,8 @@
 #include <toml++/toml.h>
 
 #include "base/host_file.h"
+#include "platform/settings/listen_address.h"
+#include "platform/settings/settings_checks.h"
 #include "platform/settings/settings_registry.h"
 #include "platform/settings/toml_depth.h"
 
@@ -107,15 +109,33 @@ std::string hostName() {
     return name;
 }
 
+// The environment's value of `name`; "" when it has none.
+std::string environmentText(Environment environment, const char* name) {
+    const char* v = environment ? environment(name) : nullptr;
+    return v ? v : "";
+}
+
 // The user's own folder of korvel's settings: $XDG_CONFIG_HOME/korvel, or
 // ~/.config/korvel; "" when the environment names neither.
 std::string userSettingsFolder(Environment environment) {
-    auto get = [&](const char* name) -> std::string {
-        const char* v = environment ? environment(name) : nullptr;
-        return v ? v : "";
-    };
+    auto get = [&](const char* name) { return environmentText(environment, name); };
     if (std::string xdg = get("XDG_CONFIG_HOME"); !xdg.empty() && xdg[0] == '/') return xdg + "/korvel";
     if (std::string home = get("HOME"); !home.empty()) return home + "/.config/korvel";
+    return "";
+}
+
+// calls.sqlite in the state directory the service manager gives a service
+// (the first, where it gives several), so that each instance of a unit
+// keeps its own; otherwise $XDG_STATE_HOME/korvel/calls.sqlite, or
+// ~/.local/state/korvel/calls.sqlite; "" with none of them.
+std::string defaultHistoryDatabase(Environment environment) {
+    auto get = [&](const char* name) { return environmentText(environment, name); };
+    if (std::string service = get("STATE_DIRECTORY"); !service.empty() && service[0] == '/')
+        return service.substr(0, service.find(':')) + "/calls.sqlite";
+    // A relative XDG_STATE_HOME is no state directory.
+    if (std::string state = get("XDG_STATE_HOME"); !state.empty() && state[0] == '/')
+        return state + "/korvel/calls.sqlite";
+    if (std::string home = get("HOME"); !home.empty()) return home + "/.local/state/korvel/calls.sqlite";
     return "";
 }
 
@@ -140,9 +160,44 @@ void placeScreeningLists(LoadedConf& loaded, Environment environment) {
 }
 
 // The defaults that depend on the machine, for settings that nothing set.
+// The settings of the web page that only make sense together. Off the
+// loopback, anyone on the network could read the calls and change the
+// lists: a password is needed there, and a page without TLS is said to send
+// it in the clear (a warning: a trusted network may do without).
+void checkWeb(LoadedConf& loaded) {
+    const WebSettings& web = loaded.conf.web;
+    auto place = [&](const char* key) {
+        SettingOrigin origin = loaded.origin("web", key);
+        return origin.kind == SettingOrigin::DEFAULT ? std::string("[web] ") + key : printable(origin.text());
+    };
+    auto refuse = [&](const char* key, const std::string& what) {
+        throw ConfProblem{"korvel: " + place(key) + ": " + what, 0, 0, what};
+    };
+    if (web.tlsCertFile.empty() != web.tlsKeyFile.empty())
+        refuse(web.tlsCertFile.empty() ? "tls-key-file" : "tls-cert-file",
+               "[web] tls-cert-file and tls-key-file go together: set both, or neither");
+    if (web.listen.empty()) return;
+    ListenAddress address;
+    std::string why;
+    if (!parseListenAddress(web.listen, address, why)) refuse("listen", "[web] listen " + why);
+    if (address.loopback) return;
+    if (web.passwordFile.empty())
+        refuse("listen", "[web] listen \"" + printable(web.listen) +
+                             "\" is not a loopback address: other machines could reach the page, so it needs "
+                             "[web] password-file");
+    if (web.tlsCertFile.empty())
+        loaded.warnings.push_back({"korvel: " + place("listen") + ": warning: [web] listen \"" + printable(web.listen) +
+                                       "\" without tls-cert-file: the password and the calls cross the network "
+                                       "unencrypted; set TLS unless the network is trusted",
+                                   0, 0, "no TLS off the loopback"});
+}
+
 void finish(LoadedConf& loaded, Environment environment) {
+    checkWeb(loaded);
     if (loaded.conf.mqtt.clientId.empty()) loaded.conf.mqtt.clientId = "korvel-" + hostName();
     placeScreeningLists(loaded, environment);
+    if (loaded.origin("history", "database").kind == SettingOrigin::DEFAULT)
+        loaded.conf.history.database = defaultHistoryDatabase(environment);
 }
 
 void applyEnvironment(LoadedConf& loaded, Environment environment) {
@@ -307,11 +362,12 @@ LoadedConf readKorvelConf(const std::string& text, const std::string& file, Envi
         bool known = std::any_of(settingEntries().begin(), settingEntries().end(),
                                  [&](const SettingEntry& e) { return e.section == name; });
         if (!known) {
+            std::string likely = section.is_table() ? likelySection(name) : likelySetting("", name);
             note(sectionKey.source(), false,
                  "unknown " +
                      std::string(section.is_table() ? "section [" + printable(name) + "]"
                                                     : "key \"" + printable(name) + "\"") +
-                     ", ignored");
+                     ", ignored" + (likely.empty() ? "" : "; did you mean " + likely + "?"));
             continue;
         }
         const toml::table* table = section.as_table();
@@ -323,7 +379,10 @@ LoadedConf readKorvelConf(const std::string& text, const std::string& file, Envi
             std::string keyName(key.str());
             const SettingEntry* e = findSetting(name, keyName);
             if (!e) {
-                note(key.source(), false, "unknown key \"" + printable(keyName) + "\" in [" + name + "], ignored");
+                std::string likely = likelySetting(name, keyName);
+                note(key.source(), false,
+                     "unknown key \"" + printable(keyName) + "\" in [" + name + "], ignored" +
+                         (likely.empty() ? "" : "; did you mean " + likely + "?"));
                 continue;
             }
             if (std::string why = take(*e, value, loaded.conf); !why.empty()) {

@@ -1,6 +1,6 @@
 // korvel.conf: the settings of what the Linux program adds to its DOS model
 // (which device is each COM port, the call command, the modem's words, the
-// service, MQTT). TOLVERN.CFG stays the program's own configuration; these
+// service, MQTT, the call history, the web page). TOLVERN.CFG stays the program's own configuration; these
 // settings belong to the machine. The program reaches its part of them
 // (dos::MachineSettings) through the DOS-model API; the rest is read only by
 // the backends.
@@ -26,6 +26,30 @@ struct MqttSettings {
     int keepalive = 60;            // seconds
 };
 
+struct HistorySettings {
+    // The call history's SQLite file; "" turns the history off. Until a
+    // file sets it, calls.sqlite in a service's $STATE_DIRECTORY, else
+    // $XDG_STATE_HOME/korvel/calls.sqlite (~/.local/state/korvel/calls.sqlite),
+    // or "" without a home.
+    std::string database;
+};
+
+struct NcidSettings {
+    // Where NCID clients connect, "HOST:PORT" ("127.0.0.1:3333",
+    // "[::1]:3333", "0.0.0.0:3333"); "" turns the server off.
+    std::string listen;
+};
+
+// The local web page of the line (docs/web.md).
+struct WebSettings {
+    std::string listen;           // "HOST:PORT"; "" : no web page
+    std::string user = "korvel";  // the login's user name, with password-file
+    std::string passwordFile;     // a file holding the login's password; needed off the loopback
+    std::string tlsCertFile;      // set with tlsKeyFile: HTTPS with this certificate
+    std::string tlsKeyFile;
+    int maxConnections = 16;  // served at once; one more is told "busy" and closed
+};
+
 struct KorvelConf {
     dos::MachineSettings machine;  // what the program itself acts on
     // COM1..COM4: a device path, "sim:FILE" for a simulated line, or "" for
@@ -35,6 +59,9 @@ struct KorvelConf {
     std::string callCommand;  // a program started for each call; "" for none
     std::string wordsLog;     // a file the modem's words are added to; "" for none
     MqttSettings mqtt;
+    HistorySettings history;
+    NcidSettings ncid;
+    WebSettings web;
 };
 
 // Where a setting's value came from.

@@ -4,6 +4,8 @@
 
 #include <toml++/toml.h>
 
+#include "platform/settings/listen_address.h"
+
 namespace {
 using TextField = std::function<std::string&(KorvelConf&)>;
 using FlagField = bool& (*)(KorvelConf&);
@@ -102,6 +104,19 @@ std::string countryCheck(const std::string& value) {
     bool digits = value.size() <= 3 && value[0] != '0';
     for (char c : value) digits = digits && c >= '0' && c <= '9';
     return digits ? "" : "must be a country calling code of one to three digits (\"1\", \"44\"), or \"\"";
+}
+
+std::string listenCheck(const std::string& value) {
+    if (value.empty()) return "";
+    ListenAddress address;
+    std::string why;
+    return parseListenAddress(value, address, why) ? "" : why;
+}
+
+// The user name of an HTTP basic login may hold no colon.
+std::string userCheck(const std::string& value) {
+    if (value.empty()) return "must not be empty";
+    return value.find(':') == std::string::npos ? "" : "must not hold a colon";
 }
 
 const char* const PORT_NUMBERS[] = {"first", "second", "third", "fourth"};
@@ -221,6 +236,33 @@ std::vector<SettingEntry> buildEntries() {
     all.push_back(number(
         "mqtt", "keepalive", "seconds between the client's signs of life",
         [](KorvelConf& c) -> int& { return c.mqtt.keepalive; }, 5, 65535));
+
+    all.push_back(text("history", "database",
+                       "the call history's SQLite file, or \"\" for no history (default: in a service's state "
+                       "directory, or in ~/.local/state/korvel)",
+                       [](KorvelConf& c) -> std::string& { return c.history.database; }));
+    all.push_back(text(
+        "web", "listen", "where the web page listens, \"HOST:PORT\" (\"127.0.0.1:8080\"), or \"\" for no web page",
+        [](KorvelConf& c) -> std::string& { return c.web.listen; }, listenCheck));
+    all.push_back(text(
+        "web", "user", "the user name of the page's login, with password-file",
+        [](KorvelConf& c) -> std::string& { return c.web.user; }, userCheck));
+    all.push_back(text("web", "password-file",
+                       "a file holding the page's password (HTTP basic login), or \"\" for none; needed "
+                       "off the loopback",
+                       [](KorvelConf& c) -> std::string& { return c.web.passwordFile; }));
+    all.push_back(text("web", "tls-cert-file", "a PEM certificate (chain) file: the page is served over HTTPS",
+                       [](KorvelConf& c) -> std::string& { return c.web.tlsCertFile; }));
+    all.push_back(text("web", "tls-key-file", "the PEM private key file of tls-cert-file",
+                       [](KorvelConf& c) -> std::string& { return c.web.tlsKeyFile; }));
+    all.push_back(number(
+        "web", "max-connections", "connections served at once; one more is told the page is busy",
+        [](KorvelConf& c) -> int& { return c.web.maxConnections; }, 4, 256));
+
+    all.push_back(text(
+        "ncid", "listen",
+        "where NCID clients connect, HOST:PORT (no login is asked of them), or \"\" for no NCID server",
+        [](KorvelConf& c) -> std::string& { return c.ncid.listen; }, listenCheck));
 
     // A control byte in any text would reach a file, a device or a command line unseen.
     for (SettingEntry& e : all) {

@@ -10,6 +10,7 @@
 #include "base/runtime_error.h"
 #include "platform/call_command/call_command_transcript.h"
 #include "platform/cp437.h"
+#include "platform/history/history_transcript.h"
 #include "platform/mqtt/mqtt_transcript.h"
 #include "platform/sim/screen_svg.h"
 
@@ -345,7 +346,8 @@ std::unique_ptr<ComPort> SimPlatform::openComPort(int port) {
 }
 
 // Nothing is started and nothing is sent: each outlet writes down what it
-// would do (RUN, MQTT), in the order a call reaches them, one line each.
+// would do (RUN, MQTT, HISTORY), in the order a call reaches them, one line
+// each.
 void SimPlatform::buildOutlets(Feed& feed) {
     feed.subscribe(callCommandTranscript(config_.conf.callCommand, transcript_.get()));
     const dos::MachineSettings& m = config_.conf.machine;
@@ -353,6 +355,7 @@ void SimPlatform::buildOutlets(Feed& feed) {
     extras.screening = m.screening.mode != dos::ScreeningMode::OFF && m.line.callerId;
     mqtt_ = mqttTranscript(config_.conf.mqtt, transcript_.get(), extras, &commands_);
     feed.subscribe(mqtt_);
+    feed.subscribe(historyTranscript(config_.conf.history, transcript_.get()));
 }
 
 void SimPlatform::deliverMqtt(const std::string& topic, const std::string& payload, bool retained) {

@@ -128,6 +128,7 @@ public:
     std::unique_ptr<ComPort> openComPort(int port) override;
     void reportCall(const dos::CallReport& call) override { feed_.call(call); }
     void reportRinging(bool ringing) override { feed_.ringing(ringing); }
+    void reportRing(int ring) override { feed_.ring(ring); }
     void reportCaller(const dos::CallerReport& caller) override { feed_.caller(caller); }
     void reportScreening(const dos::ScreeningReport& screening) override { feed_.screening(screening); }
     bool lineStateWanted() override { return feed_.lineStateWanted(); }

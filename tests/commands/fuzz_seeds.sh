@@ -35,9 +35,12 @@ holds_bytes settings_file '[line]\nring-source = "word"\n'   # a case of the set
 { printf '\001'; cat "$source_dir/examples/blocked.txt"; } >"$out/list"
 holds screening_list "$out/list"                            # an example list, for country 1
 holds_bytes screening_list '\002555-1234x'                  # a line of the list reader's tests, for country 44
+holds_bytes ncid_lines '5551234\0SMITH JOHN\0\0'            # a caller of the NCID lines' tests
+holds_bytes ncid_lines '\0\0\0HELLO: CMD: send_log\r'         # a client's line of those tests
 python3 -c 'import sys; sys.stdout.write("[" + ".".join(["a"] * 50000) + "]\n")' >"$out/many-parts"
 holds settings_file "$out/many-parts"                        # a header of 50,000 parts
 holds config_round_trip "$source_dir/tests/scenario/week/weekdays.cfg"
+holds_bytes call_log 'A-B-H Call SS on 05-07-1993 at 21:40'   # a line of the import's tests
 # the configurations scenarios write, with the line ends the runner gives
 # them: a `file` block, and a `config` block as korvel-sim expands it
 mkdir "$out/files" "$out/config"

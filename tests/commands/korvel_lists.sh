@@ -40,7 +40,7 @@ run --block "1 555 123 4567" again
 [ "$out" = "added to the block list blocked.txt (line 4): 1 555 123 4567 again  # added $(date +%F)" ] ||
     fail "--block said: $out"
 run --block 5551234567
-[ "$code" = 0 ] && grep -q 'is on the block list blocked.txt already (line 4' <<<"$out" || fail "a second --block: $out"
+{ [ "$code" = 0 ] && grep -q 'is on the block list blocked.txt already (line 4' <<<"$out"; } || fail "a second --block: $out"
 [ "$(grep -c . blocked.txt)" = 4 ] || fail "the number was added twice: $(cat blocked.txt)"
 head -1 blocked.txt | grep -q $'^# my list\r$' || fail "the comment or the line end was lost: $(od -c blocked.txt)"
 run --allow 5550142 $'Aunt\e[2J May\n# not a comment'
@@ -58,7 +58,7 @@ grep -qx '  line 1: 5550142  (the number 5550142)  Aunt May # not a comment' <<<
 ! grep -q $'\e' <<<"$out" || fail "--lists printed an escape"
 
 run --unlist "+1 555 123 4567"
-[ "$code" = 0 ] && [ "$out" = "taken off the block list blocked.txt: line 4" ] || fail "--unlist: $code $out $err"
+{ [ "$code" = 0 ] && [ "$out" = "taken off the block list blocked.txt: line 4" ]; } || fail "--unlist: $code $out $err"
 
 # What is no number is refused before anything is done.
 before=$(cat blocked.txt)
@@ -69,27 +69,27 @@ for number in "" "(555) 123-4567" "last" $'555\e[31m' "1234567890123456789012345
     ! grep -q $'\e' <<<"$err" || fail "an escape reached the terminal"
 done
 run /G:M --block 5551234
-[ "$code" = 2 ] && grep -q '"--block" is taken only as the first argument' <<<"$err" || fail "late --block: $err"
+{ [ "$code" = 2 ] && grep -q '"--block" is taken only as the first argument' <<<"$err"; } || fail "late --block: $err"
 [ "$(cat blocked.txt)" = "$before" ] || fail "a refused number changed the list"
 
 # A list that is no plain file, or far too large, is refused at once.
 rm blocked.txt
 mkfifo blocked.txt
 run --lists
-[ "$code" = 1 ] && grep -q 'cannot be read (it is not a plain file' <<<"$out" || fail "a FIFO: $code $out"
+{ [ "$code" = 1 ] && grep -q 'cannot be read (it is not a plain file' <<<"$out"; } || fail "a FIFO: $code $out"
 run --block 5551234
-[ "$code" = 1 ] && grep -q 'cannot be changed: it is not a plain file' <<<"$err" || fail "a FIFO: $code $err"
+{ [ "$code" = 1 ] && grep -q 'cannot be changed: it is not a plain file' <<<"$err"; } || fail "a FIFO: $code $err"
 [ -p blocked.txt ] || fail "the FIFO was replaced"
 rm blocked.txt
 mkdir blocked.txt
 run --block 5551234
-[ "$code" = 1 ] && grep -q 'cannot be changed: it is a directory' <<<"$err" || fail "a directory: $code $err"
+{ [ "$code" = 1 ] && grep -q 'cannot be changed: it is a directory' <<<"$err"; } || fail "a directory: $code $err"
 rmdir blocked.txt
 truncate -s 1G blocked.txt
 run --lists
-[ "$code" = 1 ] && grep -q 'cannot be read (it is larger than 16 MiB)' <<<"$out" || fail "1 GiB: $code $out"
+{ [ "$code" = 1 ] && grep -q 'cannot be read (it is larger than 16 MiB)' <<<"$out"; } || fail "1 GiB: $code $out"
 run --block 5551234
-[ "$code" = 1 ] && grep -q 'cannot be changed: it is larger than 16 MiB' <<<"$err" || fail "1 GiB: $code $err"
+{ [ "$code" = 1 ] && grep -q 'cannot be changed: it is larger than 16 MiB' <<<"$err"; } || fail "1 GiB: $code $err"
 rm blocked.txt
 
 # A list named in korvel.conf that is not there is said; a list in a
@@ -98,6 +98,6 @@ printf '[screening]\nblock-list = "lists/spam.txt"\n' >korvel.conf
 run --lists
 grep -qx 'block list lists/spam.txt: not there, so no caller is on it' <<<"$out" || fail "a missing list: $out"
 run --block 5551234
-[ "$code" = 1 ] && grep -q 'lists/spam.txt cannot be written: its directory does not exist' <<<"$err" ||
+{ [ "$code" = 1 ] && grep -q 'lists/spam.txt cannot be written: its directory does not exist' <<<"$err"; } ||
     fail "a missing directory: $code $err"
 echo ok

@@ -37,7 +37,7 @@ done
 printf '[line]\ncaller-idd = true\n' >korvel.conf
 run /G:M
 [ "$code" = 1 ] || fail "the run with an unknown key ended with $code"
-grep -qx 'korvel: korvel.conf:2:1: warning: unknown key "caller-idd" in \[line\], ignored' <<<"$err" ||
+grep -qx 'korvel: korvel.conf:2:1: warning: unknown key "caller-idd" in \[line\], ignored; did you mean caller-id?' <<<"$err" ||
     fail "no warning for an unknown key: $err"
 grep -q 'terminal' <<<"$err" || fail "the run with an unknown key did not go on to the terminal: $err"
 
@@ -52,10 +52,17 @@ grep -qx "COM2 = \"/dev/ttyUSB1\"  # $work/config/korvel/korvel.conf:2" <<<"$out
 grep -qx 'command = "notify-call"  # environment KORVEL_ON_CALL' <<<"$out" || fail "the command: $out"
 grep -qx 'ring-source = "indicator"  # default' <<<"$out" || fail "ring-source: $out"
 
-# What it printed, read back, gives the same settings (the origins aside).
+# What the machine shows to be wrong with them is a warning each, after
+# the settings: here the device is not there and the command is no program.
+[ "$err" = "korvel: $work/config/korvel/korvel.conf:2: warning: [ports] COM2 \"/dev/ttyUSB1\" is not there: plug the modem in, or name its device (korvel --ports lists the serial ports)
+korvel: KORVEL_ON_CALL: warning: [call-command] command \"notify-call\" is no program found in PATH ($PATH): give the program's full path" ] ||
+    fail "--settings warned: $err"
+
+# What it printed, read back, gives the same settings (the origins aside),
+# and no warning of its reading.
 printf '%s\n' "$out" >again.conf
 KORVEL_CONF=$work/again.conf run --settings
-{ [ "$code" = 0 ] && [ -z "$err" ]; } || fail "the printed settings do not read back: $err"
+{ [ "$code" = 0 ] && ! grep -q 'warning: unknown' <<<"$err"; } || fail "the printed settings do not read back: $err"
 strip() { sed -e 's/  # .*$//' -e '/^#/d'; }
 [ "$(strip <<<"$out")" = "$(strip <again.conf)" ] || fail "the printed settings read back otherwise"
 

@@ -2,7 +2,8 @@
 # The broker killed while korvel monitors, and started again: the line goes
 # on as ever (the calls meanwhile are logged as they end), and once korvel
 # has reconnected those calls arrive, in order, with the status and the
-# state published again (the broker kept nothing: no persistence).
+# state published again (the broker kept nothing: no persistence); the
+# broker's going and its return are each said once as they happen.
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 source "$(dirname "$0")/mqtt_support.bash"
@@ -53,5 +54,9 @@ tm send-keys -t e2e M-q
 wait_for 'M A I N   M E N U' 15 || fail "Alt+Q did not return to the main menu"
 tm send-keys -t e2e d
 wait_for '^EXIT=0' 15 || fail "Return to DOS did not end with exit code 0"
-[ ! -s "$WORK/stderr" ] || fail "a broker that went away was an error: $(cat "$WORK/stderr")"
+# Its going and its return are said once each as they happened (standard
+# error is a file here, not the screen), and the end has nothing to add.
+[ "$(cat "$WORK/stderr")" = "korvel: MQTT: the connection to the broker at 127.0.0.1:$BROKER_PORT was lost; trying again
+korvel: MQTT: connected to the broker at 127.0.0.1:$BROKER_PORT again" ] ||
+    fail "a broker that went away and came back was said otherwise: $(cat "$WORK/stderr")"
 echo "ok"

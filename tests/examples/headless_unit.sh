@@ -11,7 +11,7 @@
 # test runs as root), takes its port from the korvel.conf the unit names,
 # begins monitoring that simulated line within 10 seconds, with no key
 # pressed, draws nothing, says once on standard error that it ran on the
-# defaults, and ends on SIGTERM.
+# defaults, and ends on SIGTERM, its call history in its state directory.
 #   tests/examples/headless_unit.sh SOURCE_DIR BUILD_DIR KORVEL
 set -euo pipefail
 source_dir=$1 build_dir=$2 korvel=$(readlink -f "$3")
@@ -64,6 +64,8 @@ unit_await_monitoring "$state/line.log" "$unit_pid"
 [ "$(grep -c 'no TOLVERN.CFG in' "$work/korvel.err")" = 1 ] || fail "the missing TOLVERN.CFG is not said once"
 unit_stop "$unit_pid"
 unit_pid=
+# The call history is in the state directory, which the unit lets it write.
+[ -f "$state/calls.sqlite" ] || fail "no call history in the state directory: $(find "$state" | head -20)"
 [ ! -s "$work/korvel.out" ] || fail "something was drawn on standard output: $(head -c 200 "$work/korvel.out" | od -c | head -3)"
 if grep -q $'\e' "$work/korvel.err"; then fail "escape sequences on standard error"; fi
 echo ok

@@ -67,9 +67,9 @@ unit_verify() {
 
 # unit_start UNIT INSTANCE KORVEL CONF STATE LOGS: runs the unit's ExecStart
 # in the background as systemd would run it: in STATE as its working
-# directory, with the unit's environment and nothing else, no terminal,
-# standard input /dev/null, as an unprivileged user when the test runs as
-# root. INSTANCE takes the place of %i (empty for a unit that is no
+# directory, with the unit's environment (and STATE_DIRECTORY, as systemd
+# sets it) and nothing else, no terminal, standard input /dev/null, as an
+# unprivileged user when the test runs as root. INSTANCE takes the place of %i (empty for a unit that is no
 # template); the installed korvel path of the unit becomes KORVEL, and its
 # KORVEL_CONF becomes CONF (unless CONF is empty). Standard output and error
 # go to LOGS.out and LOGS.err; the process is unit_pid.
@@ -81,6 +81,8 @@ unit_start() {
         case "$assignment" in KORVEL_CONF=*) assignment="KORVEL_CONF=${conf:-${assignment#KORVEL_CONF=}}" ;; esac
         environment+=("$assignment")
     done < <(unit_value "$unit" Environment)
+    # systemd names the state directory it made for the unit.
+    [ -z "$(unit_value "$unit" StateDirectory)" ] || environment+=("STATE_DIRECTORY=$state")
     conf=${conf:-$(sed -n 's/^KORVEL_CONF=//p' <<<"$(printf '%s\n' "${environment[@]}")")}
     if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
         chown nobody "$state"

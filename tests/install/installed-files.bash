@@ -18,7 +18,7 @@ installed_files() {
     for f in "$source_dir"/docs/*.md "$source_dir"/docs/example.cfg "$source_dir"/docs/korvel.conf "$source_dir"/docs/demo-line.scn; do
         echo "$doc/docs/${f##*/}"
     done
-    for f in "$source_dir"/docs/screens/*.svg; do echo "$doc/docs/screens/${f##*/}"; done
+    for f in "$source_dir"/docs/screens/*.svg "$source_dir"/docs/screens/*.png; do echo "$doc/docs/screens/${f##*/}"; done
     for f in "$source_dir"/examples/*; do echo "$doc/examples/${f##*/}"; done
     # The manual pages are built only where scdoc is, and compressed where gzip is.
     if command -v scdoc >/dev/null; then

@@ -7,7 +7,8 @@
 # machine's group dialout; and two instances of the installed template, run
 # by hand at once as systemd would run them, each read their own settings
 # file, /etc/korvel/INSTANCE.conf under the prefix, and monitor each their
-# own simulated line until SIGTERM.
+# own simulated line until SIGTERM, each with its call history in its own
+# state directory.
 #   tests/install/service.sh SOURCE_DIR BUILD_DIR KORVEL
 set -euo pipefail
 source_dir=$1 build_dir=$2
@@ -64,4 +65,8 @@ for i in 0 1; do
 done
 for p in "${pids[@]}"; do unit_stop "$p"; done
 pids=()
+# Each keeps its own call history in its own state directory.
+for line in upstairs downstairs; do
+    [ -f "$prefix/$line/calls.sqlite" ] || fail "korvel@$line keeps no call history in its state directory"
+done
 echo ok

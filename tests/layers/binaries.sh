@@ -11,8 +11,8 @@ fail() {
 }
 
 libraries=$(ldd "$sim")
-if grep -E 'ncurses|tinfo|serialport|mosquitto' <<<"$libraries"; then
-  fail "korvel-sim loads the terminal, serial-port or message-broker library"
+if grep -E 'ncurses|tinfo|serialport|mosquitto|sqlite' <<<"$libraries"; then
+  fail "korvel-sim loads the terminal, serial-port, message-broker or database library"
 fi
 
 # Symbols of the scenario runner (scenario/) and the simulated backend (platform/sim/).
@@ -21,8 +21,10 @@ if nm -C "$korvel" | grep -E ' (runScenario|parseScenario|loadScenario|runWeek|s
 fi
 if nm -C "$sim" | grep -E ' (LinuxPlatform::|Terminal::|openLinuxComPort)'; then fail "korvel-sim holds code of the real backend"; fi
 # Each outlet's simulated form writes the transcript; its real one is the real backend's.
-if nm -C "$sim" | grep -E ' (MqttLink::|CallCommand::)'; then fail "korvel-sim holds the real form of an outlet"; fi
-if nm -C "$korvel" | grep -E ' (MqttTranscript::|CallCommandTranscript::)'; then
+if nm -C "$sim" | grep -E ' (MqttLink::|CallCommand::|HistoryOutlet::|HistoryDatabase::|NcidServer::|NcidOutlet::)'; then
+  fail "korvel-sim holds the real form of an outlet"
+fi
+if nm -C "$korvel" | grep -E ' (MqttTranscript::|CallCommandTranscript::|HistoryTranscript::)'; then
   fail "korvel holds the simulated form of an outlet"
 fi
 

@@ -34,6 +34,10 @@ korvel_layer_probe(program_includes_the_settings_file platform/settings/korvel_c
 korvel_layer_probe(program_includes_the_broker_messages platform/mqtt/mqtt_feed.h
   SEES ${KORVEL_PROGRAM_LAYERS} korvel_base korvel_platform
   EXPECT "platform/mqtt/mqtt_feed.h is the broker's messages \\(korvel_mqtt\\)")
+# Nor does it know the call history: it tells the platform of its calls.
+korvel_layer_probe(program_includes_the_call_history platform/history/call_assembly.h
+  SEES ${KORVEL_PROGRAM_LAYERS} korvel_base korvel_platform
+  EXPECT "platform/history/call_assembly.h is the call history \\(korvel_history\\)")
 # Nor the feed and its outlets: they stand below the backends, which alone
 # hand them the call service's events.
 korvel_layer_probe(program_includes_the_feed platform/feed/feed.h
@@ -61,6 +65,10 @@ get_property(sim_sees TARGET korvel_sim PROPERTY KORVEL_SEES)
 korvel_layer_probe(simulated_backend_includes_the_broker_link platform/mqtt/mqtt_link.h
   SEES ${sim_sees}
   EXPECT "platform/mqtt/mqtt_link.h is the broker's link \\(korvel_mqtt_real\\)")
+# Nor the history's database (libsqlite3).
+korvel_layer_probe(simulated_backend_includes_the_history_database platform/history/history_database.h
+  SEES ${sim_sees}
+  EXPECT "platform/history/history_database.h is the history's database \\(korvel_history_real\\)")
 # Every program layer, from the bottom one up, includes a header of the
 # layer above it.
 set(lower "")

@@ -31,8 +31,13 @@ public:
         if (!ringing) ringingEnded.push_back(now() / 1e6);
         SimPlatform::reportRinging(ringing);
     }
+    void reportRing(int ring) override {
+        rings.emplace_back(now() / 1e6, ring);
+        SimPlatform::reportRing(ring);
+    }
     std::vector<std::pair<double, dos::CallerReport>> callers;
     std::vector<double> ringingEnded;
+    std::vector<std::pair<double, int>> rings;
 };
 
 struct Heard {
@@ -122,6 +127,28 @@ TEST_F(CallerKnown, OnceACallTheMomentAllOfItHasCome) {
         EXPECT_EQ(report, (dos::CallerReport{c.caller.number, c.caller.name, shown ? "" : "private"}));
         // The call log has it as ever.
         EXPECT_NE(readFile("TOLVERN.LOG").find(shown ? c.caller.number : "from private"), std::string::npos);
+    }
+}
+
+// Each ring is told as its burst begins, heard by the ring indicator or by
+// the modem's words alike, the first before the caller and every one
+// before the ringing's end.
+TEST_F(CallerKnown, EachRingIsToldAsItsBurstBegins) {
+    for (dos::RingSource source : {dos::RingSource::INDICATOR, dos::RingSource::WORDS}) {
+        SCOPED_TRACE(source == dos::RingSource::WORDS ? "words" : "indicator");
+        monitorOneCall({"", source, "AT+VCID=1", named("5551234", "SMITH JOHN"), false, 3, 0, 0});
+        const auto& rings = machineTold().rings;
+        ASSERT_EQ(rings.size(), 3u);
+        const double begins[] = {10.0, 16.0, 22.0};
+        for (size_t i = 0; i < rings.size(); ++i) {
+            EXPECT_EQ(rings[i].second, static_cast<int>(i) + 1);
+            EXPECT_GE(rings[i].first, begins[i]);
+            EXPECT_LT(rings[i].first, begins[i] + 0.3);
+        }
+        ASSERT_EQ(machineTold().callers.size(), 1u);
+        EXPECT_LT(rings[0].first, machineTold().callers[0].first);
+        ASSERT_EQ(machineTold().ringingEnded.size(), 1u);
+        EXPECT_LT(rings.back().first, machineTold().ringingEnded[0]);
     }
 }
 

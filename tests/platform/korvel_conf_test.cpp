@@ -1,4 +1,5 @@
 #include "platform/settings/korvel_conf.h"
+#include "platform/settings/listen_address.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -55,6 +56,37 @@ TEST(KorvelConf, EveryDefaultWithoutAFile) {
     ::gethostname(host, sizeof host - 1);
     EXPECT_EQ(c.mqtt.clientId, std::string("korvel-") + host);
     EXPECT_TRUE(loaded.origins.empty());
+}
+
+// The call history's file is in the service's state directory, or the
+// user's, until a file names another or "" turns it off; with no home
+// there is none.
+TEST(KorvelConf, TheHistoryDatabaseIsInTheStateDirectoryUnlessSet) {
+    struct Case {
+        std::map<std::string, std::string> environment;
+        const char* file;
+        const char* database;
+    } cases[] = {
+        {{{"HOME", "/home/ann"}}, "", "/home/ann/.local/state/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}, {"XDG_STATE_HOME", "/var/state"}}, "", "/var/state/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}, {"XDG_STATE_HOME", "relative"}}, "", "/home/ann/.local/state/korvel/calls.sqlite"},
+        {{}, "", ""},
+        // A service: the state directory systemd gives it, the first of several.
+        {{{"HOME", "/var/lib/korvel"}, {"STATE_DIRECTORY", "/var/lib/korvel/upstairs"}},
+         "",
+         "/var/lib/korvel/upstairs/calls.sqlite"},
+        {{{"STATE_DIRECTORY", "/var/lib/korvel:/var/lib/other"}}, "", "/var/lib/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}, {"STATE_DIRECTORY", "relative"}}, "", "/home/ann/.local/state/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}, {"STATE_DIRECTORY", "/var/lib/korvel"}},
+         "[history]\ndatabase = \"/var/lib/korvel/calls.sqlite\"\n",
+         "/var/lib/korvel/calls.sqlite"},
+        {{{"HOME", "/home/ann"}}, "[history]\ndatabase = \"\"\n", ""},
+    };
+    for (const Case& c : cases) {
+        fakeEnvironment() = c.environment;
+        EXPECT_EQ(readKorvelConf(c.file, "k.conf", fakeLookup).conf.history.database, c.database) << c.file;
+    }
+    fakeEnvironment().clear();
 }
 
 TEST(KorvelConf, ValuesOfEveryKindAreTakenWithTheirLines) {
@@ -127,11 +159,89 @@ TEST(KorvelConf, AValueThatCannotBeUsedIsOneLineWithItsPlace) {
          "\"44\"), or \"\""},
         {"[screening]\ncountry = 44\n", "korvel: k.conf:2:11: [screening] country must be a string, not an integer"},
         {"[screening]\nblock-list = \"\"\n", "korvel: k.conf:2:14: [screening] block-list must not be empty"},
+        {"[ncid]\nlisten = \"3333\"\n",
+         "korvel: k.conf:2:10: [ncid] listen must be HOST:PORT with an IPv4 address, an IPv6 address in brackets or "
+         "localhost (\"127.0.0.1:8080\", \"[::1]:8080\"), or \"\" for none"},
+        {"[ncid]\nlisten = \"::1:3333\"\n",
+         "korvel: k.conf:2:10: [ncid] listen must be HOST:PORT with an IPv4 address, an IPv6 address in brackets or "
+         "localhost (\"127.0.0.1:8080\", \"[::1]:8080\"), or \"\" for none"},
+        {"[ncid]\nlisten = \"[127.0.0.1]:3333\"\n",
+         "korvel: k.conf:2:10: [ncid] listen must be HOST:PORT with an IPv4 address, an IPv6 address in brackets or "
+         "localhost (\"127.0.0.1:8080\", \"[::1]:8080\"), or \"\" for none"},
+        {"[ncid]\nlisten = \"127.0.0.1:99999\"\n",
+         "korvel: k.conf:2:10: [ncid] listen must end in a port from 1 to 65535 (\"127.0.0.1:8080\")"},
+        {"[web]\nlisten = \"8080\"\n",
+         "korvel: k.conf:2:10: [web] listen must be HOST:PORT with an IPv4 address, an IPv6 address in brackets or "
+         "localhost (\"127.0.0.1:8080\", \"[::1]:8080\"), or \"\" for none"},
+        {"[web]\nlisten = \"korvel.home:8080\"\n",
+         "korvel: k.conf:2:10: [web] listen must be HOST:PORT with an IPv4 address, an IPv6 address in brackets or "
+         "localhost (\"127.0.0.1:8080\", \"[::1]:8080\"), or \"\" for none"},
+        {"[web]\nlisten = \"127.0.0.1:0\"\n",
+         "korvel: k.conf:2:10: [web] listen must end in a port from 1 to 65535 (\"127.0.0.1:8080\")"},
+        {"[web]\nlisten = \"[::1]8080\"\n",
+         "korvel: k.conf:2:10: [web] listen must be HOST:PORT with an IPv4 address, an IPv6 address in brackets or "
+         "localhost (\"127.0.0.1:8080\", \"[::1]:8080\"), or \"\" for none"},
+        {"[web]\nuser = \"a:b\"\n", "korvel: k.conf:2:8: [web] user must not hold a colon"},
+        {"[web]\nmax-connections = 2\n",
+         "korvel: k.conf:2:19: [web] max-connections must be a whole number from 4 to 256, not 2"},
+        // Off the loopback anyone could read the calls and change the lists.
+        {"[web]\nlisten = \"0.0.0.0:8080\"\n",
+         "korvel: k.conf:2: [web] listen \"0.0.0.0:8080\" is not a loopback address: other machines could reach "
+         "the page, so it needs [web] password-file"},
+        {"[web]\nlisten = \"[::]:8080\"\n",
+         "korvel: k.conf:2: [web] listen \"[::]:8080\" is not a loopback address: other machines could reach the "
+         "page, so it needs [web] password-file"},
+        {"[web]\ntls-cert-file = \"cert.pem\"\n",
+         "korvel: k.conf:2: [web] tls-cert-file and tls-key-file go together: set both, or neither"},
         // The first problem in the file is the one said.
         {"[mqtt]\nport = 0\n[line]\ncaller-id = 1\n",
          "korvel: k.conf:2:8: [mqtt] port must be a whole number from 1 to 65535, not 0"},
     };
     for (const Case& c : cases) EXPECT_EQ(problemOf(c.text), c.message) << c.text;
+}
+
+TEST(KorvelConf, AListeningAddressIsAHostAndAPort) {
+    struct Case {
+        const char* text;
+        const char* host;
+        int port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:3333", "127.0.0.1", 3333}, {"0.0.0.0:1", "0.0.0.0", 1},           {"[::1]:3333", "::1", 3333},
+        {"[::]:65535", "::", 65535},           {"localhost:3333", "localhost", 3333},
+    };
+    for (const Case& c : cases) {
+        ListenAddress a;
+        std::string why;
+        EXPECT_TRUE(parseListenAddress(c.text, a, why)) << c.text << ": " << why;
+        EXPECT_EQ(a.host, c.host) << c.text;
+        EXPECT_EQ(a.port, c.port) << c.text;
+    }
+    // Off by default.
+    EXPECT_EQ(KorvelConf{}.ncid.listen, "");
+}
+
+// The loopback needs no login; elsewhere a password is enough to start,
+// and a page without TLS says its password crosses the network as it is.
+TEST(KorvelConf, TheWebPageOffTheLoopback) {
+    for (const char* listen : {"127.0.0.1:8080", "127.1.2.3:80", "localhost:8080", "[::1]:8080"}) {
+        LoadedConf loaded = readKorvelConf(std::string("[web]\nlisten = \"") + listen + "\"\n", "k.conf", nullptr);
+        EXPECT_TRUE(loaded.warnings.empty()) << listen;
+    }
+    LoadedConf open =
+        readKorvelConf("[web]\nlisten = \"0.0.0.0:8443\"\npassword-file = \"web.pw\"\n", "k.conf", nullptr);
+    ASSERT_EQ(open.warnings.size(), 1u);
+    EXPECT_EQ(open.warnings[0].message,
+              "korvel: k.conf:2: warning: [web] listen \"0.0.0.0:8443\" without tls-cert-file: the password and the "
+              "calls cross the network unencrypted; set TLS unless the network is trusted");
+    LoadedConf sealed = readKorvelConf(
+        "[web]\nlisten = \"0.0.0.0:8443\"\npassword-file = \"web.pw\"\ntls-cert-file = \"c.pem\"\n"
+        "tls-key-file = \"k.pem\"\n",
+        "k.conf", nullptr);
+    EXPECT_TRUE(sealed.warnings.empty());
+    EXPECT_EQ(sealed.conf.web.listen, "0.0.0.0:8443");
+    EXPECT_EQ(sealed.conf.web.tlsKeyFile, "k.pem");
+    EXPECT_EQ(defaultKorvelConf(nullptr).conf.web.listen, "");
 }
 
 // The lists that the settings do not name lie beside the file read, or in
@@ -192,7 +302,8 @@ TEST(KorvelConf, AnUnknownKeyOrSectionIsAWarningAndTheRestIsRead) {
         readKorvelConf("[line]\ncaller-id = true\nring-sorce = \"words\"\n[modem]\nspeed = 9600\n", "k.conf", nullptr);
     EXPECT_TRUE(loaded.conf.machine.line.callerId);
     ASSERT_EQ(loaded.warnings.size(), 2u);
-    EXPECT_EQ(loaded.warnings[0].message, "korvel: k.conf:3:1: warning: unknown key \"ring-sorce\" in [line], ignored");
+    EXPECT_EQ(loaded.warnings[0].message,
+              "korvel: k.conf:3:1: warning: unknown key \"ring-sorce\" in [line], ignored; did you mean ring-source?");
     EXPECT_EQ(loaded.warnings[1].message, "korvel: k.conf:4:2: warning: unknown section [modem], ignored");
 }
 

@@ -28,6 +28,8 @@
 #include "line/line_script.h"
 #include "line/realtime_line.h"
 #include "platform/files.h"
+#include "platform/history/history_database.h"
+#include "platform/history/history_import.h"
 #include "platform/linux/first_run.h"
 #include "platform/linux/uucp_lock.h"
 #include "platform/linux/words_log.h"
@@ -221,6 +223,35 @@ const std::vector<OpenedFile>& openedFiles() {
              return std::string(clock.transcript() ? "kept" : "not kept");
          },
          [](Kind, const std::string&) { return std::string("not kept"); }},
+        // The call history's file is opened by SQLite by its name, once it
+        // has been looked at; it may grow as large as it will.
+        {"the call history", "calls.sqlite", 0,
+         [](const std::string&, const std::string& path) {
+             try {
+                 HistoryDatabase db(path, HistoryDatabase::Mode::READ_WRITE);
+                 return std::string("opened");
+             } catch (const HistoryError& e) {
+                 return e.message;
+             }
+         },
+         [](Kind k, const std::string& path) { return path + ": cannot be opened: " + whyOf(k, 0); }},
+        {"the call history, read by --calls", "calls.sqlite", 0,
+         [](const std::string&, const std::string& path) {
+             try {
+                 HistoryDatabase db(path, HistoryDatabase::Mode::READ_ONLY);
+                 return std::string("opened");
+             } catch (const HistoryError& e) {
+                 return e.message;
+             }
+         },
+         [](Kind k, const std::string& path) { return path + ": cannot be opened: " + whyOf(k, 0); }},
+        {"a call log --calls --import reads", "TOL0103.LOG", 64u << 20,
+         [](const std::string& dir, const std::string& path) {
+             HistoryDatabase db(dir + "/calls.sqlite", HistoryDatabase::Mode::READ_WRITE);
+             ImportReport report = importCallLog(db, path);
+             return report.problem.empty() ? std::to_string(report.added) + " added" : report.problem;
+         },
+         [](Kind k, const std::string&) { return whyOf(k, 64u << 20); }},
         // A first-run record that cannot be read is an empty one: the
         // program is taken as not seen.
         {"the first-run record", "korvel/seen-programs", 1u << 20,

@@ -101,4 +101,40 @@ TEST(PortReason, TheReportHoldsTheLastFailureOfEachPortUntilItOpens) {
     EXPECT_EQ(portFailureReport(), "");
 }
 
+// What a machine with no screen says of a missing port: whatever the reason,
+// with the device and the system's own words, a device gone while open too;
+// the port opened again takes it back.
+TEST(PortReason, AMissingPortSaysItsDeviceAndTheSystemsReason) {
+    clearPortFailureReport();
+    PortFailure missing;
+    missing.status = PortStatus::NO_DEVICE;
+    missing.device = "/dev/serial/by-id/usb-Modem";
+    missing.error = ENOENT;
+    notePortFailure(1, missing);
+    EXPECT_EQ(portMissingLine(1), "COM1 is /dev/serial/by-id/usb-Modem: No such file or directory");
+    PortFailure denied;
+    denied.status = PortStatus::PERMISSION_DENIED;
+    denied.device = "/dev/ttyACM0";
+    notePortFailure(2, denied);
+    EXPECT_EQ(portMissingLine(2), portTroubleLine(2));
+    struct {
+        int error;
+        const char* said;
+    } const gone[] = {
+        {EIO, "COM3 is /dev/ttyUSB0: the device went away (Input/output error)"},
+        {0, "COM3 is /dev/ttyUSB0: the device hung up"},
+    };
+    for (const auto& g : gone) {
+        notePortGone(3, "/dev/ttyUSB0", g.error);
+        EXPECT_EQ(portMissingLine(3), g.said);
+        EXPECT_EQ(portTroubleLine(3), "");  // not there: the screen says "not found" alone
+        EXPECT_NE(portFailureReport().find(std::string("korvel: ") + g.said + "\n"), std::string::npos);
+    }
+    clearPortFailure(3);
+    EXPECT_EQ(portMissingLine(3), "");
+    EXPECT_EQ(portMissingLine(4), "");
+    clearPortFailureReport();
+    EXPECT_EQ(portMissingLine(1), "");
+}
+
 }  // namespace

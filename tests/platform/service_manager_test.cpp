@@ -73,7 +73,7 @@ TEST(ServiceManager, LinesOnTheJournalCarryTheirPriority) {
     EXPECT_EQ(ServiceManager().errorLine(dos::NoticeLevel::ERROR, "e"), "e\n");
 }
 
-TEST(ServiceManager, TheNotifySocketGetsReadinessStatusAndPings) {
+TEST(ServiceManager, TheNotifySocketGetsReadinessStatusPingsAndStoppingOnce) {
     std::string dir = scratchDirectory("ServiceManager.Notify");
     std::string path = dir + "/notify";
     int socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
@@ -100,6 +100,9 @@ TEST(ServiceManager, TheNotifySocketGetsReadinessStatusAndPings) {
     service.alive(10.9);                  // within half the interval: no ping
     service.status("monitoring COM1; notify pending");
     service.alive(11.0);
+    // Stopping is said once: at the signal, and not again at the way out.
+    service.stopping();
+    service.stopping();
 
     std::vector<std::string> got;
     char buffer[512];
@@ -107,7 +110,7 @@ TEST(ServiceManager, TheNotifySocketGetsReadinessStatusAndPings) {
         got.emplace_back(buffer, static_cast<size_t>(n));
     ::close(socket);
     EXPECT_EQ(got, (std::vector<std::string>{"STATUS=monitoring COM1", "READY=1", "WATCHDOG=1",
-                                             "STATUS=monitoring COM1; notify pending", "WATCHDOG=1"}));
+                                             "STATUS=monitoring COM1; notify pending", "WATCHDOG=1", "STOPPING=1"}));
 }
 
 TEST(ServiceManager, NoWatchdogForAnotherProcess) {

@@ -129,7 +129,7 @@ TEST(LinuxOptions, TheUsageFitsATerminalAndNamesTheManualPages) {
 
 TEST(LinuxOptions, TheManualPageListsTheSwitchesOfTheUsage) {
     std::vector<std::string> usage = usageSwitches();
-    EXPECT_EQ(usage.size(), 22u);
+    EXPECT_EQ(usage.size(), 24u);
     EXPECT_EQ(manPageSwitches(), usage);
 }
 

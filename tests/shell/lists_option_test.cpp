@@ -24,7 +24,9 @@ TEST(ListsOption, TheWordsEachOptionTakes) {
              {"--allow", {}, "", "", "--allow wants a NUMBER [NAME]"},
              {"--unlist", {}, "", "", "--unlist wants a NUMBER"},
              {"--unlist", {"555", "1234"}, "", "", "--unlist takes one NUMBER (in quotes when it has blanks)"},
-             {"--lists", {"blocked.txt"}, "", "", "--lists takes no further words"},
+             {"--lists", {"blocked.txt"}, "", "", "--lists takes only --format text or --format json"},
+             {"--lists", {"--format", "csv"}, "", "", "--lists takes only --format text or --format json"},
+             {"--lists", {"--format", "json"}, "", "", ""},
              {"--block", {"last"}, "", "", "\"last\" is not a number to list"},
              {"--block", {"(555) 123-4567"}, "", "", "\"(555) 123-4567\" is not a number to list"},
              {"--allow", {"555\x1b[2J"}, "", "", "\"555?[2J\" is not a number to list"},
@@ -90,6 +92,25 @@ TEST_F(ListsCommands, TheListsArePrintedAsReadWithEachWarning) {
                      "allow list friends.txt: cannot be read",
                      "  the allow list friends.txt cannot be read (it is a directory): no caller is on it"}));
     EXPECT_EQ(shown.code, 1);
+}
+
+// What a program reads: every entry with the text it came with, quotes,
+// backslashes and all, and whether --unlist can take it off.
+TEST_F(ListsCommands, TheListsAsJson) {
+    writeFile("blocked.txt", "555-0142 the \"best\" <offer> \\ now\n\"SPAM\"\nhello\n");
+    ListsOutcome shown = run("--lists", {"--format", "json"});
+    ASSERT_EQ(shown.out.size(), 1u);
+    EXPECT_EQ(
+        shown.out[0],
+        "{\"mode\":\"block-listed\",\"country\":\"1\",\"lists\":[{\"kind\":\"block\",\"file\":\"blocked.txt\","
+        "\"state\":\"read\",\"entries\":[{\"line\":1,\"pattern\":\"555-0142\",\"meaning\":\"the number "
+        "5550142\",\"text\":\"the \\\"best\\\" <offer> \\\\ now\",\"removable\":true},{\"line\":2,\"pattern\":"
+        "\"\\\"SPAM\\\"\",\"meaning\":\"a name holding \\\"spam\\\"\",\"text\":\"\",\"removable\":false}],"
+        "\"warnings\":[\"blocked.txt:3: \\\"hello\\\" is none of a number, a prefix ending in \\\"*\\\", a name "
+        "in double quotes, private, out-of-area, anonymous and no-caller-id; the line is left out\"]},"
+        "{\"kind\":\"allow\",\"file\":\"friends.txt\",\"state\":\"absent\",\"entries\":[],\"warnings\":[\"the allow "
+        "list friends.txt is not there: no caller is on it\"]}]}");
+    EXPECT_EQ(shown.code, 0);
 }
 
 TEST_F(ListsCommands, TheEditsSayWhatTheyDid) {

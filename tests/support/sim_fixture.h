@@ -23,7 +23,6 @@ protected:
     std::string readFile(const std::string& name) const;
     bool exists(const std::string& name) const;
     std::string transcriptText() const { return transcript_.str(); }
-
     // The platform start() builds: a test that watches what the machine is
     // told gives one of its own.
     virtual std::unique_ptr<SimPlatform> makePlatform(const SimPlatform::Config& config) {

@@ -202,7 +202,7 @@ TEST_F(CallCommandTest, GetsNoTerminalNoDescriptorOfTheProgramItsOwnSessionAndDe
     ::close(pipeFds[1]);
 }
 
-TEST(CallCommand, ACommandThatCannotBeStartedChangesNothingAndIsReportedOnce) {
+TEST(CallCommand, ACommandThatCannotBeStartedChangesNothingAndIsSaidWithItsReason) {
     const std::pair<const char*, const char*> cases[] = {
         {"/nonexistent/korvel-notify", "No such file or directory"},
         {"korvel-no-such-command-anywhere", "No such file or directory"},  // looked up in PATH
@@ -212,10 +212,16 @@ TEST(CallCommand, ACommandThatCannotBeStartedChangesNothingAndIsReportedOnce) {
         CallCommand command(name);
         command.run(CALL);
         EXPECT_TRUE(command.running().empty()) << name;
-        EXPECT_EQ(command.endReport(), std::string("korvel: the call command ") + name +
-                                           " (KORVEL_ON_CALL) could not be started: " + reason + "\n");
+        const std::string said =
+            std::string("korvel: the call command ") + name + " (KORVEL_ON_CALL) could not be started: " + reason;
+        EXPECT_EQ(command.endReport(), said + "\n");
+        // Said when it happens, once for the calls since the last look.
+        EXPECT_EQ(command.tend(), std::vector<std::string>{said});
+        EXPECT_EQ(command.tend(), std::vector<std::string>{});
         command.run(CALL);
-        EXPECT_NE(command.endReport().find(" for 2 calls: "), std::string::npos) << command.endReport();
+        command.run(CALL);
+        EXPECT_EQ(command.tend(), std::vector<std::string>{said});
+        EXPECT_NE(command.endReport().find(" for 3 calls: "), std::string::npos) << command.endReport();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/linux/linux_platform.h"
 #include "tests/platform/feed/recording_outlet.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -21,6 +22,7 @@ std::vector<std::string> whats(const std::vector<RecordingOutlet::Entry>& log) {
 
 void reportOneOfEach() {
     dos::reportRinging(true);
+    dos::reportRing(1);
     dos::reportCaller({"5551234", "SMITH JOHN", ""});
     dos::reportScreening({"none", "", "", false});
     dos::reportRinging(false);
@@ -31,6 +33,9 @@ void reportOneOfEach() {
 // The shutdown ends the outlets, and the destruction after it does not
 // again: a broker's link held up in a connection attempt is waited for once.
 TEST(LinuxFeed, TheOutletsHearEveryEventAndEndOnce) {
+    // The call history it keeps by default is the test's, not the user's.
+    ScopedEnv env;
+    env.set("XDG_STATE_HOME", scratchDirectory("LinuxFeedState"));
     auto outlet = std::make_shared<RecordingOutlet>("test");
     {
         LinuxPlatform linux;
@@ -40,8 +45,9 @@ TEST(LinuxFeed, TheOutletsHearEveryEventAndEndOnce) {
         linux.shutdown();
         installPlatform(nullptr);
     }
-    EXPECT_EQ(whats(outlet->log()), (std::vector<std::string>{"test ringing", "test caller", "test screening",
-                                                              "test ringing", "test call", "test state"}));
+    EXPECT_EQ(whats(outlet->log()),
+              (std::vector<std::string>{"test ringing", "test ring", "test caller", "test screening", "test ringing",
+                                        "test call", "test state"}));
     EXPECT_EQ(outlet->begun, 1);
     EXPECT_EQ(outlet->awaited, 1);
     // On the monotonic clock, in order; on the wall clock, now.
@@ -52,7 +58,7 @@ TEST(LinuxFeed, TheOutletsHearEveryEventAndEndOnce) {
 
 class SimFeed : public SimTest {};
 
-TEST_F(SimFeed, TheCallerAndTheScreeningGoToEveryOutletAndChangeNoTranscript) {
+TEST_F(SimFeed, TheCallerARingAndTheScreeningGoToEveryOutletAndChangeNoTranscript) {
     SimPlatform::Config config;
     config.start = {2026, 12, 22, 9, 30, 0};
     config.conf.callCommand = "notify-call";
@@ -62,9 +68,10 @@ TEST_F(SimFeed, TheCallerAndTheScreeningGoToEveryOutletAndChangeNoTranscript) {
     sim->feed().subscribe(outlet);
     sim->advanceBy(1500);
     dos::reportCaller({"5551234", "SMITH JOHN", ""});
+    dos::reportRing(2);
     dos::reportScreening({"blocked", "555*", "a telemarketer", false});
     EXPECT_EQ(transcriptText(), "");
-    EXPECT_EQ(whats(outlet->log()), (std::vector<std::string>{"test caller", "test screening"}));
+    EXPECT_EQ(whats(outlet->log()), (std::vector<std::string>{"test caller", "test ring", "test screening"}));
     // Virtual time since the start, and the virtual wall clock.
     EXPECT_EQ(outlet->log()[0].at, (FeedTime{1500, 1797931800001500, 0}));
     // The call command's and the broker's forms, subscribed after it at

@@ -4,8 +4,10 @@
 #include "platform/feed/feed.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <memory>
+#include <thread>
 
 #include "tests/platform/feed/recording_outlet.h"
 
@@ -113,6 +115,10 @@ TEST(Feed, WhatTheOutletsSayAndReportComesInTheirOrder) {
     b->toSay = {"korvel: b: three"};
     EXPECT_EQ(feed.tend(), (std::vector<std::string>{"korvel: a: one", "korvel: a: two", "korvel: b: three"}));
     EXPECT_EQ(feed.tend(), std::vector<std::string>{});
+    // Each line of an outlet that says nothing of its weight is a warning.
+    a->toSay = {"korvel: a: four"};
+    const std::vector<OutletNotice> warned = {{dos::NoticeLevel::WARNING, "korvel: a: four"}};
+    EXPECT_EQ(feed.tendNotices(), warned);
     a->report = "korvel: a: at the end\n";
     b->report = "korvel: b: at the end\n";
     EXPECT_EQ(feed.endReport(), "korvel: a: at the end\nkorvel: b: at the end\n");
@@ -143,6 +149,40 @@ TEST(Feed, EachOutletEndsOnceAndTakesNothingAfter) {
         EXPECT_GE(o->graceGiven, 0);
         EXPECT_LE(o->graceGiven, 2);
     }
+}
+
+}  // namespace
+
+namespace {
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
+// An outlet's thread wakes the program's waits when it has something to
+// say; the next tend takes the news with what it says.
+TEST(Feed, AnOutletsNewsWakesTheProgramUntilTheNextTend) {
+    auto a = std::make_shared<RecordingOutlet>("a");
+    auto b = std::make_shared<RecordingOutlet>("b");
+    Feed feed([] { return FeedTime{}; },
+              [&](Feed& f) {
+                  f.subscribe(a);
+                  f.subscribe(b);
+              });
+    ASSERT_GE(feed.newsFd(), 0);
+    EXPECT_EQ(a->news, nullptr);  // given when subscribed
+    feed.ringing(true);
+    ASSERT_NE(a->news, nullptr);
+    EXPECT_EQ(a->news, b->news);
+    EXPECT_FALSE(readable(feed.newsFd()));
+    std::thread([news = b->news] {
+        news->wake();
+        news->wake();
+    }).join();
+    EXPECT_TRUE(readable(feed.newsFd()));
+    b->toSay = {"korvel: b: news"};
+    EXPECT_EQ(feed.tend(), std::vector<std::string>{"korvel: b: news"});
+    EXPECT_FALSE(readable(feed.newsFd()));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // step of the end, and says what it is given to say.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,7 @@ public:
         : name_(std::move(name)), log_(log ? log : &own_), wantsState_(wantsState) {}
 
     void take(const FeedEvent& event) override {
-        static const char* const KINDS[] = {"ringing", "caller", "screening", "call", "state"};
+        static const char* const KINDS[] = {"ringing", "caller", "screening", "call", "state", "ring"};
         log_->push_back({name_ + " " + KINDS[event.index()], timeOf(event)});
         events.push_back(event);
     }
@@ -32,6 +33,7 @@ public:
         lines.swap(toSay);
         return lines;
     }
+    void wakeWith(const std::shared_ptr<OutletNews>& given) override { news = given; }
     void beginFinish() override { ++begun; }
     void awaitFinish(double seconds) override {
         ++awaited;
@@ -43,6 +45,7 @@ public:
 
     std::vector<FeedEvent> events;
     std::vector<std::string> toSay;
+    std::shared_ptr<OutletNews> news;  // as the feed gave it
     std::string report;
     int tends = 0, begun = 0, awaited = 0;
     double graceGiven = -1;

@@ -2,6 +2,7 @@
 #include "platform/mqtt/mqtt_link.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
@@ -281,6 +282,61 @@ TEST_F(MqttLinkTest, AProblemOnlyTheUserCanMendIsSaidOnceAndAgainAtTheEnd) {
     }
 }
 
+// A broker away is said once when it goes, however often the link tries
+// again meanwhile, and its return once it takes the link again: the going a
+// warning, the return a notice, each waking the program's waits.
+TEST_F(MqttLinkTest, ABrokerAwayIsSaidOnceWhenItGoesAndAgainWhenItIsBack) {
+    std::shared_ptr<MqttLink> link = MqttLink::start(options());
+    auto news = std::make_shared<OutletNews>();
+    link->wakeWith(news);
+    const std::string where = "127.0.0.1:" + std::to_string(broker->port());
+    EXPECT_EQ(link->waitForNotice(5),
+              "korvel: MQTT: the broker at " + where + " cannot be reached (Connection refused); trying again\n");
+    link->retryNow();
+    EXPECT_EQ(link->waitForNotice(0.5), "") << "said again at the next attempt";
+
+    ASSERT_TRUE(broker->start());
+    link->retryNow();
+    ASSERT_TRUE(link->waitConnected(5));
+    pollfd woken{news->fd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&woken, 1, 0), 1);
+    const std::vector<OutletNotice> back = {
+        {dos::NoticeLevel::NOTICE, "korvel: MQTT: connected to the broker at " + where + " again"}};
+    EXPECT_EQ(link->tendNotices(), back);
+
+    broker->kill();
+    EXPECT_EQ(link->waitForNotice(5),
+              "korvel: MQTT: the connection to the broker at " + where + " was lost; trying again\n");
+    link->retryNow();
+    EXPECT_EQ(link->waitForNotice(0.5), "") << "the attempts that fail are the same trouble";
+    ASSERT_TRUE(broker->start());
+    link->retryNow();
+    EXPECT_EQ(link->waitForNotice(5), "korvel: MQTT: connected to the broker at " + where + " again\n");
+    link->finish(2);
+    EXPECT_EQ(link->endReport(), "") << "a broker that came back leaves nothing to say at the end";
+}
+
+// A refused login stands for the end until the broker takes the link.
+TEST_F(MqttLinkTest, ARefusedLoginMendedIsNoLongerSaidAtTheEnd) {
+    MqttBroker guarded(scratchDirectory("mqtt_link_mended"), "korvel", "right-secret");
+    ASSERT_TRUE(guarded.start());
+    MqttLink::Options o = options();
+    o.port = guarded.port();
+    o.username = "korvel";
+    o.password = "wrong-secret";
+    std::shared_ptr<MqttLink> refused = MqttLink::start(o);
+    std::string notice = refused->waitForNotice(10);
+    EXPECT_NE(notice.find("refused the login"), std::string::npos) << notice;
+    refused->finish(0);
+    EXPECT_EQ(refused->endReport(), notice);
+    o.password = "right-secret";
+    std::shared_ptr<MqttLink> accepted = MqttLink::start(o);
+    ASSERT_TRUE(accepted->waitConnected(5));
+    EXPECT_EQ(accepted->waitForNotice(0.3), "") << "a first connection is no news";
+    accepted->finish(2);
+    EXPECT_EQ(accepted->endReport(), "");
+}
+
 // With commands taken, what another client publishes on a command topic
 // reaches the inbox as its command, in order; a payload the topic does not
 // take is refused with one line at the next tend, and a message on no
@@ -320,7 +376,7 @@ TEST_F(MqttLinkTest, CommandsFromTheBrokerReachTheInboxAndABadOneIsRefused) {
             seen = wakes;
         }
         for (dos::Command& c : o.commands->take()) got.push_back(c);
-        for (std::string& line : link->tend()) said.push_back(line);
+        for (OutletNotice& n : link->tendNotices()) said.push_back(n.line);
     }
     EXPECT_EQ(got, (std::vector<dos::Command>{{dos::COMMAND_FORWARDING, "ON", "MQTT"},
                                               {keys::ALT_N, "", "MQTT"},
@@ -359,7 +415,8 @@ TEST(MqttLinkOpen, NoHostIsNoLinkAndThePasswordFileIsReadByTheLinksThread) {
     settings.passwordFile = dir + "/password";
     link = openMqttLink(settings);
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->waitForNotice(0.3), "");
+    // Read, the password is no trouble: what comes is the broker's own.
+    EXPECT_EQ(link->waitForNotice(5).find("password"), std::string::npos);
     link->finish(0);
 }
 
