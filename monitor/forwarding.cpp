@@ -7,6 +7,7 @@
 #include "modem/channel.h"
 #include "modem/dialling.h"
 #include "monitor/call.h"
+#include "monitor/command_result.h"
 #include "monitor/line_words.h"
 #include "monitor/monitor_state.h"
 #include "monitor/status_screen.h"

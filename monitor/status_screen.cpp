@@ -3,7 +3,6 @@
 #include "clock/clock.h"
 #include "config/settings.h"
 #include "config/startup_options.h"
-#include "modem/caller_display.h"
 #include "monitor/actions.h"
 #include "monitor/cadence.h"
 #include "monitor/call.h"
@@ -95,13 +94,6 @@ void buildPanels() {
         p.privateForwarding = createButton(7, 30, "P|P " + title + "  |Status/ / ", Placement::AT_COLUMN, false);
         setPanelLine(p.privateForwarding, 4, "O N");
     }
-}
-
-void showCommandResult(const std::string& text) {
-    constexpr int ROW = 23, COL = 4, WIDTH = 74;
-    std::string shown = callerTextForScreen(text, WIDTH);
-    shown.resize(WIDTH, ' ');
-    printAt(ROW, COL, shown, colourAttr(settings.foregroundColor, settings.backgroundColor));
 }
 
 void drawClock() {

@@ -24,8 +24,6 @@ struct Call;
 // the caller when caller ID told of one, so that the screen shows the line
 // at work.
 void showLastCall(const Call& call, const std::string& isoTime);
-// The row under the last call: what a command did, in the code page.
-void showCommandResult(const std::string& text);
 // Rewrites line `line` of a panel: the line blanked, then the text centred,
 // so that nothing of a longer text before it is left. Nothing for a panel
 // not shown.
