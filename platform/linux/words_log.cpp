@@ -59,6 +59,12 @@ public:
         return got;
     }
     int modemStatus() override { return port_->modemStatus(); }
+    // The log only looks on: what the device can tell of its changes is the
+    // device's own, or every wait would look tick by tick while logging.
+    bool reportsModemStatus() override { return port_->reportsModemStatus(); }
+    Watch watchRing(bool ringOn) override { return port_->watchRing(ringOn); }
+    void ringWatchTaken() override { port_->ringWatchTaken(); }
+    Watch watchInput() override { return port_->watchInput(); }
     void close() override {
         port_->close();
         finish();

@@ -98,4 +98,35 @@ TEST_F(WordsLogTest, AnEarlierLogIsAddedToAndOneThatCannotBeWrittenIsSaidOnceAtT
               "korvel: the words log " + nowhere + " could not be written: No such file or directory\n");
 }
 
+// A device that tells of its changes by descriptors, and has no
+// modem-status lines.
+class WatchedPort : public ComPort {
+public:
+    void write(const std::string&) override {}
+    std::string read() override { return ""; }
+    int modemStatus() override { return 0; }
+    void close() override {}
+    bool reportsModemStatus() override { return false; }
+    Watch watchRing(bool ringOn) override { return {true, ringOn ? 11 : 12, -1}; }
+    void ringWatchTaken() override { ++taken; }
+    Watch watchInput() override { return {true, 13, 250}; }
+    int taken = 0;
+};
+
+TEST_F(WordsLogTest, TheDeviceStillTellsItsWaitsOfItsChanges) {
+    auto device = std::make_unique<WatchedPort>();
+    WatchedPort* seen = device.get();
+    std::unique_ptr<ComPort> port = loggedComPort(std::move(device), log(path_), 1);
+    EXPECT_FALSE(port->reportsModemStatus());
+    ComPort::Watch on = port->watchRing(true), off = port->watchRing(false), input = port->watchInput();
+    EXPECT_TRUE(on.known && off.known && input.known);
+    EXPECT_EQ(on.fd, 11);
+    EXPECT_EQ(off.fd, 12);
+    EXPECT_EQ(input.fd, 13);
+    EXPECT_EQ(input.dueMicros, 250);
+    port->ringWatchTaken();
+    EXPECT_EQ(seen->taken, 1);
+    port->close();
+}
+
 }  // namespace
