@@ -43,15 +43,18 @@ shows() { screen | grep -qE -- "$1"; }
 shows_no() { ! shows "$1"; }
 holds() { grep -qE -- "$2" "$1" 2>/dev/null; }
 
-# Polls until the command succeeds, every 0.1 s for at most n seconds:
-# every wait of the scripts is this one loop.
+# Polls until the command succeeds, for at most n seconds of its own
+# pauses: every 0.05 s in the first second, when most things come, then
+# every 0.2 s, so that forty scripts side by side spend little of a small
+# machine on looking. Every wait of the scripts is this one loop.
 wait_until() {
-    local tries=$(($1 * 10))
+    local total=$(($1 * 100)) left=$(($1 * 100)) pause
     shift
-    while [ "$tries" -gt 0 ]; do
+    while [ "$left" -gt 0 ]; do
         "$@" && return 0
-        sleep 0.1
-        tries=$((tries - 1))
+        pause=$((left > total - 100 ? 5 : 20))
+        sleep "0.$(printf %02d "$pause")"
+        left=$((left - pause))
     done
     "$@"
 }
