@@ -75,6 +75,44 @@ bool readCaller(const std::string& tail, HistoryRow& row) {
     return true;
 }
 
+// Whether the tail is a caller as readCaller takes it: a name in
+// parentheses comes last.
+bool wholeCaller(const std::string& tail) {
+    size_t open = tail.find(" (", 1);
+    return open == std::string::npos || tail.back() == ')';
+}
+
+// " blocked" or " would have been blocked", each with " (REASON)" when the
+// list's entry has one: what call screening made of the call, written after
+// the caller. A name may hold those words too, so the suffix is the first
+// place where they end the line and leave a whole caller before them.
+// Takes it off the tail into the row.
+void readScreening(std::string& tail, HistoryRow& row) {
+    static const std::pair<const char*, bool> marks[] = {{" blocked", false}, {" would have been blocked", true}};
+    size_t best = std::string::npos;
+    const char* mark = nullptr;
+    bool logOnly = false;
+    for (const auto& [text, would] : marks) {
+        const std::string m = text;
+        for (size_t at = tail.find(m); at != std::string::npos && at < best; at = tail.find(m, at + 1)) {
+            std::string rest = tail.substr(at + m.size());
+            bool reason = rest.size() > 3 && rest.rfind(" (", 0) == 0 && rest.back() == ')';
+            if ((rest.empty() || reason) && wholeCaller(tail.substr(0, at))) {
+                best = at;
+                mark = text;
+                logOnly = would;
+                break;
+            }
+        }
+    }
+    if (!mark) return;
+    std::string rest = tail.substr(best + std::string(mark).size());
+    row.screening = "blocked";
+    row.screeningLogOnly = logOnly;
+    if (!rest.empty()) row.screeningText = utf8(rest.substr(2, rest.size() - 3));
+    tail.erase(best);
+}
+
 int number(const std::string& digits) { return digits.empty() ? 0 : std::stoi(digits); }
 
 // The line's text for a message: its characters, with no control
@@ -132,12 +170,15 @@ std::optional<HistoryRow> readCallLogLine(const std::string& line) {
         LocalMoment moment = localMoment(when);
         row.timeUtc = utcText(moment.utcSeconds);
         row.utcOffset = moment.utcOffsetSeconds;
-        if (!readCaller(m[8], row)) return std::nullopt;
+        std::string tail = m[8];
+        readScreening(tail, row);
+        if (!readCaller(tail, row)) return std::nullopt;
         if (row.entry == std::string(ENTRY_CALL)) {
             // An answered call is one burst, which its line does not count.
             row.rings = row.kind == std::string("answer-beep-hangup") ? 1 : number(m[2]);
             row.done.emplace_back("logged");
             if (row.kind == std::string("answer-beep-hangup")) row.done.emplace_back("answer-beep-hangup");
+            if (row.screening == "blocked" && !row.screeningLogOnly) row.done.emplace_back("blocked");
         }
         row.importKey = utf8(line);
         return row;

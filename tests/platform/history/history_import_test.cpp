@@ -91,6 +91,47 @@ TEST(CallLogLines, EveryFormTheLogWritesIsRead) {
     }
 }
 
+// What call screening made of a call follows its caller on the line, and
+// a name may hold the same words.
+TEST(CallLogLines, ScreeningAfterTheCallerIsReadApart) {
+    const std::string at = "Incoming Call LL 1 rings on 01-03-2027 at 21:04 from ";
+    struct Case {
+        const char* tail;
+        const char* number;
+        const char* name;
+        const char* screening;
+        bool logOnly;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"5550100 (WARRANTY DEPT) blocked (car warranty)", "5550100", "WARRANTY DEPT", "blocked", false,
+         "car warranty"},
+        {"5550100 blocked (car warranty)", "5550100", "", "blocked", false, "car warranty"},
+        {"5550100 blocked", "5550100", "", "blocked", false, ""},
+        {"private blocked (no-caller-id)", "", "", "blocked", false, "no-caller-id"},
+        {"5550100 (SMITH (HOME)) would have been blocked (prefix 555)", "5550100", "SMITH (HOME)", "blocked", true,
+         "prefix 555"},
+        {"5550100 would have been blocked", "5550100", "", "blocked", true, ""},
+        // The words inside a name are the name's.
+        {"5550100 (JO blocked) blocked", "5550100", "JO blocked", "blocked", false, ""},
+        {"5550100 (A blocked (B))", "5550100", "A blocked (B)", "", false, ""},
+        {"5550100 (A would have been blocked)", "5550100", "A would have been blocked", "", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string line = at + c.tail;
+        std::optional<HistoryRow> row = readCallLogLine(line);
+        ASSERT_TRUE(row) << line;
+        EXPECT_EQ(row->number, c.number) << line;
+        EXPECT_EQ(row->name, c.name) << line;
+        EXPECT_EQ(row->screening, c.screening) << line;
+        EXPECT_EQ(row->screeningLogOnly, c.logOnly) << line;
+        EXPECT_EQ(row->screeningText, c.reason) << line;
+        std::vector<std::string> done = {"logged"};
+        if (std::string(c.screening) == "blocked" && !c.logOnly) done.emplace_back("blocked");
+        EXPECT_EQ(row->done, done) << line;
+    }
+}
+
 TEST(CallLogLines, LinesOfNoFormAreNotRead) {
     for (const char* line : {
              "",
@@ -251,7 +292,14 @@ TEST_F(LogWrittenAndRead, TheProgramsOwnLinesComeBackAsTheirCalls) {
     withCaller.caller.any = true;
     withCaller.caller.number = "5551234";
     withCaller.caller.name = "M\xc3\xbcller, \"Jo\"";
-    for (const Call& call : {plain, answered, withCaller}) logCall(call);
+    Call blocked = withCaller;
+    blocked.burstCount = 1;
+    blocked.caller.number = "5550100";
+    blocked.caller.name = "WARRANTY (DEPT)";
+    blocked.screened = true;
+    blocked.screening.verdict = ScreeningVerdict::BLOCKED;
+    blocked.screening.text = "car warranty";
+    for (const Call& call : {plain, answered, withCaller, blocked}) logCall(call);
     CallerId withheld;
     withheld.any = true;
     withheld.numberPrivacy = CallerPrivacy::OUT_OF_AREA;
@@ -260,19 +308,24 @@ TEST_F(LogWrittenAndRead, TheProgramsOwnLinesComeBackAsTheirCalls) {
 
     HistoryDatabase db(path("calls.sqlite"), HistoryDatabase::Mode::READ_WRITE);
     ImportReport r = importCallLog(db, path("TOLVERN.LOG"));
-    EXPECT_EQ(r.added, 4);
+    EXPECT_EQ(r.added, 5);
     EXPECT_TRUE(r.notUnderstood.empty()) << r.notUnderstood[0].second;
     std::vector<HistoryRow> rows = db.query({});
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
     // Newest first; all of one minute, so the last written first.
     EXPECT_EQ(rows[0].entry, ENTRY_CALLER_ID);
     EXPECT_EQ(rows[0].privacy, "out-of-area");
-    EXPECT_EQ(rows[1].number, "5551234");
-    EXPECT_EQ(rows[1].name, "M\xc3\xbcller, \"Jo\"");
-    EXPECT_EQ(rows[1].rings, 3);
-    EXPECT_EQ(rows[1].cadence, "SS");
-    EXPECT_EQ(rows[2].kind, "answer-beep-hangup");
-    EXPECT_EQ(rows[3].kind, "incoming");
+    EXPECT_EQ(rows[1].number, "5550100");
+    EXPECT_EQ(rows[1].name, "WARRANTY (DEPT)");
+    EXPECT_EQ(rows[1].screening, "blocked");
+    EXPECT_EQ(rows[1].screeningText, "car warranty");
+    EXPECT_EQ(rows[1].done, (std::vector<std::string>{"logged", "blocked"}));
+    EXPECT_EQ(rows[2].number, "5551234");
+    EXPECT_EQ(rows[2].name, "M\xc3\xbcller, \"Jo\"");
+    EXPECT_EQ(rows[2].rings, 3);
+    EXPECT_EQ(rows[2].cadence, "SS");
+    EXPECT_EQ(rows[3].kind, "answer-beep-hangup");
+    EXPECT_EQ(rows[4].kind, "incoming");
     for (const HistoryRow& row : rows) EXPECT_EQ(row.timeLocal, "2026-12-22T09:30:00");
 }
 
