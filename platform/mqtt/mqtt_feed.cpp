@@ -1,42 +1,12 @@
 #include "platform/mqtt/mqtt_feed.h"
 
-#include <nlohmann/json.hpp>
-
 #include <utility>
+
+#include "platform/feed/feed_json.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-const char* forwardingKindName(dos::ForwardingKind kind) {
-    switch (kind) {
-    case dos::ForwardingKind::PRIVATE: return "private";
-    case dos::ForwardingKind::THREE_WAY: return "three-way";
-    case dos::ForwardingKind::COMMAND: return "command";
-    case dos::ForwardingKind::SCHEDULED: break;
-    }
-    return "scheduled";
-}
-
-// With call screening on, what it decided follows the caller: the verdict,
-// whether it was only noted (log-only), the entry that decided (null for
-// none) and the allow list's name for the caller.
-Json callObject(const dos::CallReport& call) {
-    Json object{{"time", call.time},     {"kind", call.kind}, {"cadence", call.cadence}, {"rings", call.rings},
-                {"number", call.number}, {"name", call.name}, {"privacy", call.privacy}};
-    if (call.screening.empty()) return object;
-    object["screening"] = call.screening;
-    object["screening-log-only"] = call.screeningLogOnly;
-    object["screening-entry"] = call.screeningEntry.empty() ? Json(nullptr)
-                                                            : Json{{"list", call.screeningList},
-                                                                   {"pattern", call.screeningEntry},
-                                                                   {"text", call.screeningText},
-                                                                   {"line", call.screeningLine}};
-    object["listed-name"] = call.listedName;
-    return object;
-}
-
-Json actionObject(const dos::ActionState& action) { return Json{{"on", action.on}, {"shows", action.shows}}; }
+using Json = FeedJson;
 
 // A text that may stand in a discovery topic and a unique id: letters,
 // digits, '_' and '-'; every other byte becomes '_'.
@@ -50,11 +20,6 @@ std::string discoveryId(const std::string& text) {
     return id;
 }
 
-// Every payload is text the broker passes on as it is; a text that is not
-// UTF-8 (a name from the modem in another code page) has its bad bytes
-// replaced rather than the message lost.
-std::string dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
 }  // namespace
 
 MqttFeed::MqttFeed(std::string prefix, bool homeAssistant, MqttExtras extras)
@@ -64,23 +29,10 @@ MqttMessage MqttFeed::retained(const std::string& leaf, const std::string& paylo
     return {prefix_ + "/" + leaf, payload, true, 1};
 }
 
-std::string MqttFeed::callJson(const dos::CallReport& call) { return dump(callObject(call)); }
+std::string MqttFeed::callJson(const dos::CallReport& call) { return jsonLine(callReportJson(call)); }
 
 std::string MqttFeed::stateJson() const {
-    const dos::LineState& s = state_;
-    Json state{
-        {"monitoring", s.monitoring},
-        {"forwarding", Json{{"on", s.forwarding.on},
-                            {"number", s.forwarding.number},
-                            {"kind", forwardingKindName(s.forwarding.kind)},
-                            {"shows", s.forwarding.shows}}},
-        {"notify", actionObject(s.notify)},
-        {"answer-beep-hangup", actionObject(s.answerBeepHangup)},
-        {"wake-up", actionObject(s.wakeUp)},
-        {"last-call", haveLastCall_ ? callObject(lastCall_) : Json(nullptr)},
-    };
-    if (s.screening) state["blocked-today"] = s.blockedToday;
-    return dump(state);
+    return jsonLine(lineStateJson(state_, haveLastCall_ ? &lastCall_ : nullptr));
 }
 
 MqttMessages MqttFeed::call(const dos::CallReport& call) {
@@ -218,30 +170,30 @@ MqttMessages MqttFeed::discovery() const {
         "'kind': value_json.kind, 'time': value_json.time} | tojson }}";
     event["icon"] = "mdi:phone-incoming";
 
-    MqttMessages config{{topic("sensor", "last_caller"), dump(lastCaller), true, 1},
-                        {topic("binary_sensor", "ringing"), dump(ringing), true, 1},
-                        {topic("binary_sensor", "call_forwarding"), dump(forwardingState), true, 1},
-                        {topic("event", "call"), dump(event), true, 1}};
+    MqttMessages config{{topic("sensor", "last_caller"), jsonLine(lastCaller), true, 1},
+                        {topic("binary_sensor", "ringing"), jsonLine(ringing), true, 1},
+                        {topic("binary_sensor", "call_forwarding"), jsonLine(forwardingState), true, 1},
+                        {topic("event", "call"), jsonLine(event), true, 1}};
 
     if (extras_.screening) {
         Json blocked = entity("calls_blocked_today", "calls blocked today");
         blocked["state_topic"] = state;
         blocked["value_template"] = "{{ value_json['blocked-today'] }}";
         blocked["icon"] = "mdi:phone-cancel";
-        config.push_back({topic("sensor", "calls_blocked_today"), dump(blocked), true, 1});
+        config.push_back({topic("sensor", "calls_blocked_today"), jsonLine(blocked), true, 1});
     }
     if (extras_.commands) {
         Json block = entity("block_last_caller", "block last caller");
         block["command_topic"] = prefix_ + "/block/set";
         block["payload_press"] = "last";
         block["icon"] = "mdi:phone-remove";
-        config.push_back({topic("button", "block_last_caller"), dump(block), true, 1});
+        config.push_back({topic("button", "block_last_caller"), jsonLine(block), true, 1});
         for (const DiscoveryButton& b : KEY_BUTTONS) {
             Json button = entity(b.object, b.name);
             button["command_topic"] = prefix_ + "/" + b.leaf;
             button["payload_press"] = "PRESS";
             button["icon"] = b.icon;
-            config.push_back({topic("button", b.object), dump(button), true, 1});
+            config.push_back({topic("button", b.object), jsonLine(button), true, 1});
         }
         // Forwarding on by command, and the state it reads back: on while
         // the line is forwarded, whoever switched it.
@@ -252,7 +204,7 @@ MqttMessages MqttFeed::discovery() const {
         forwarding["payload_on"] = "ON";
         forwarding["payload_off"] = "OFF";
         forwarding["icon"] = "mdi:phone-forward";
-        config.push_back({topic("switch", "forwarding"), dump(forwarding), true, 1});
+        config.push_back({topic("switch", "forwarding"), jsonLine(forwarding), true, 1});
     }
     return config;
 }

@@ -3,21 +3,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/feed/feed_json.h"
 #include "platform/web/web_assets.h"
 
 namespace {
-using Json = nlohmann::ordered_json;
+using Json = FeedJson;
 
 constexpr const char* SESSION_COOKIE = "korvel-session";
 constexpr size_t SESSIONS_KEPT = 64;
 // A name search looks through this many of the newest calls.
 constexpr long long NAME_SEARCH_DEPTH = 20000;
 constexpr long long LARGEST_PAGE = 500;
-
-std::string dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 WebResponse text(int status, const std::string& body) {
     WebResponse r;
@@ -35,7 +33,7 @@ WebResponse json(int status, const std::string& body) {
     return r;
 }
 
-WebResponse jsonError(int status, const std::string& why) { return json(status, dump(Json{{"error", why}})); }
+WebResponse jsonError(int status, const std::string& why) { return json(status, jsonLine(Json{{"error", why}})); }
 
 // An error page for a person who typed an address: what was asked for, as text.
 WebResponse notFound(const std::string& path) {
@@ -167,7 +165,7 @@ std::string weekJson(const std::string& dryRunText) {
             after += (after.empty() ? "" : " ") + line;
         }
     }
-    return dump(Json{{"heading", heading}, {"days", days}, {"after", after}});
+    return jsonLine(Json{{"heading", heading}, {"days", days}, {"after", after}});
 }
 
 WebApi::WebApi(WebState& state, WebApiOptions options)
@@ -231,7 +229,7 @@ WebResponse WebApi::session(const WebRequest& request, std::string& sessionId) {
                                                (request.tls ? "; Secure" : "")});
     }
     r.type = "application/json";
-    r.body = dump(Json{{"token", token}});
+    r.body = jsonLine(Json{{"token", token}});
     return r;
 }
 
@@ -303,7 +301,7 @@ WebResponse WebApi::calls(const WebRequest& request) {
     Json page = Json::array();
     for (long long i = offset; i < static_cast<long long>(matched.size()) && i < offset + limit; ++i)
         page.push_back(matched[static_cast<size_t>(i)]);
-    WebResponse r = json(200, dump(page));
+    WebResponse r = json(200, jsonLine(page));
     r.headers.push_back({"X-Korvel-More", static_cast<long long>(matched.size()) > offset + limit ? "1" : "0"});
     return r;
 }
@@ -372,5 +370,5 @@ WebResponse WebApi::changeList(const WebRequest& request, const std::string& ses
     if (!run.started || run.timedOut) return jsonError(503, "the list could not be changed: " + run.output);
     Json said = Json::array();
     for (const std::string& l : splitLines(lines(run.output, run.errors))) said.push_back(l);
-    return json(run.exitCode == 0 ? 200 : 422, dump(Json{{"done", run.exitCode == 0}, {"said", said}}));
+    return json(run.exitCode == 0 ? 200 : 422, jsonLine(Json{{"done", run.exitCode == 0}, {"said", said}}));
 }

@@ -25,12 +25,6 @@ struct WebEvent {
     std::string data;
 };
 
-// The line's state as the broker's `state` topic gives it (docs/mqtt.md):
-// the same keys and values, with the last call or null.
-std::string lineStateJson(const dos::LineState& state, const dos::CallReport* lastCall);
-// A call as the broker's `call` topic gives it.
-std::string callJson(const dos::CallReport& call);
-
 class WebState {
 public:
     // `keep`: how many events a stream that fell behind may still catch up on.
@@ -47,7 +41,8 @@ public:
     // The end: every waiting stream is let go.
     void close();
 
-    // GET /api/state: lineStateJson of now.
+    // GET /api/state: the line's state now, with the last call, in the form
+    // every outlet gives it (platform/feed/feed_json.h).
     std::string stateJson() const;
     // The whole line now, for a page that opens (docs/web.md): the state,
     // ringing, the caller, screening's decision, the status line and the

@@ -18,8 +18,14 @@ dos::LineState busyState() {
     return s;
 }
 
-// /api/state is the broker's state topic: the same object, key for key.
-TEST(WebState, TheStateIsTheBrokersState) {
+dos::LineState screeningState() {
+    dos::LineState s = busyState();
+    s.screening = true;
+    s.blockedToday = 2;
+    return s;
+}
+
+dos::CallReport plainCall() {
     dos::CallReport call;
     call.kind = "incoming";
     call.cadence = "SL";
@@ -28,13 +34,53 @@ TEST(WebState, TheStateIsTheBrokersState) {
     call.number = "5551234";
     call.name = "<script>x</script>";
     call.callerIdOn = true;
-    for (const dos::LineState& state : {dos::LineState{}, busyState()}) {
+    return call;
+}
+
+dos::CallReport blockedCall() {
+    dos::CallReport call = plainCall();
+    call.rings = 1;
+    call.done = {"logged", "blocked"};
+    call.screening = "blocked";
+    call.screeningList = "block";
+    call.screeningEntry = "+1 (555) 123-4567";
+    call.screeningText = "car warranty";
+    call.screeningLine = 3;
+    return call;
+}
+
+// /api/state is the broker's state topic, and the stream's call the
+// broker's call topic: the same objects, key for key, given the same
+// reports, with screening off and on.
+TEST(WebState, TheStateAndTheCallAreTheBrokers) {
+    struct Case {
+        const char* what;
+        dos::LineState state;
+        dos::CallReport call;
+    };
+    const Case cases[] = {
+        {"an idle line", dos::LineState{}, plainCall()},
+        {"a busy line", busyState(), plainCall()},
+        {"screening on, a call blocked", screeningState(), blockedCall()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         MqttFeed broker("korvel", false);
-        broker.lineState(state);
-        EXPECT_EQ(lineStateJson(state, nullptr), broker.stateJson());
-        broker.call(call);
-        EXPECT_EQ(lineStateJson(state, &call), broker.stateJson());
-        EXPECT_EQ(callJson(call), MqttFeed::callJson(call));
+        WebState web;
+        broker.lineState(c.state);
+        web.lineState(c.state);
+        EXPECT_EQ(web.stateJson(), broker.stateJson());
+        broker.call(c.call);
+        web.call(c.call);
+        EXPECT_EQ(web.stateJson(), broker.stateJson());
+        EXPECT_EQ(nlohmann::json::parse(web.lineJson())["state"], nlohmann::json::parse(broker.stateJson()));
+        bool behind = false;
+        std::vector<WebEvent> events = web.eventsAfter(0, std::chrono::milliseconds(0), behind);
+        ASSERT_EQ(events.size(), 3u);
+        EXPECT_EQ(events[1].name, "call");
+        EXPECT_EQ(events[1].data, MqttFeed::callJson(c.call));
+        EXPECT_EQ(events[2].name, "state");
+        EXPECT_EQ(events[2].data, broker.stateJson());
     }
 }
 
