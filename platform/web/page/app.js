@@ -66,7 +66,12 @@ function showState(state) {
   const actions = $("actions");
   clear(actions);
   const f = state.forwarding;
-  const kind = { scheduled: "Call forwarding", private: "Private Forwarding", "three-way": "Three-way forwarding" };
+  const kind = {
+    scheduled: "Call forwarding",
+    private: "Private Forwarding",
+    "three-way": "Three-way forwarding",
+    command: "Call forwarding by command",
+  };
   actions.appendChild(actionBox(kind[f.kind] || "Call forwarding", f, f.on && f.number ? "to " + f.number : ""));
   actions.appendChild(actionBox("Notify", state.notify));
   actions.appendChild(actionBox("Answer Beep Hangup", state["answer-beep-hangup"]));
