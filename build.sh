@@ -52,7 +52,7 @@ esac
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libncurses-dev libserialport-dev libsystemd-dev libasound2-dev libtomlplusplus-dev tmux scdoc dpkg-dev
           libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients shellcheck valgrind libsqlite3-dev sqlite3
-          libcpp-httplib-dev libssl-dev chromium chromium-driver python3-selenium openssl curl)
+          libcpp-httplib-dev libssl-dev chromium chromium-driver python3-selenium python3-jinja2 openssl curl)
 
 # Installs those of the Debian packages named that are missing (as root), or names them.
 install_missing() {
