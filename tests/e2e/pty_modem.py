@@ -2,7 +2,7 @@
 """A pseudo-terminal that acts as a modem for the end-to-end scripts.
 
    pty_modem.py DEVICE_FILE HEARD_FILE [RINGS] [--number N] [--name NAME]
-                [--events FILE]
+                [--events FILE] [--on-signal]
 
 Writes the name of its terminal to DEVICE_FILE and every line it is sent to
 HEARD_FILE. Every command line (one holding AT) is answered OK. A pty has no
@@ -15,7 +15,9 @@ unless told; Python's backslash escapes, \\x1b say, stand for any byte, and
 an empty name sends no NAME line). The call starts when the program has sent
 no command for a second: its set-up is over then, and a RING that came
 during it could be flushed with the replies. SIGUSR1 starts another such
-call, once the program has been quiet for a second again.
+call, once the program has been quiet for a second again. With --on-signal
+no call comes of itself: each is one SIGUSR1's, so that a test makes it
+come once what is to see it is ready.
 
 A command that takes the line (ATH1, ATA) while a call rings takes the call,
 as a real line does: its RINGs still to come are not sent. With --events,
@@ -57,6 +59,7 @@ def main():
     parser.add_argument("--number", default="5551234")
     parser.add_argument("--name", default="SMITH JOHN")
     parser.add_argument("--events")
+    parser.add_argument("--on-signal", action="store_true")
     args = parser.parse_args()
     escaped = lambda text: codecs.escape_decode(text.encode("latin-1"))[0]
     numbers = [escaped(n) for n in args.number.split(",")]
@@ -76,7 +79,7 @@ def main():
 
     pending = b""
     due = []  # (when, kind, bytes) of the call under way
-    armed = True  # the next Q0V1 starts a call
+    armed = not args.on_signal  # the next Q0V1 starts a call
     waiting = False  # a call comes once the program is quiet, not yet begun
     another = []  # SIGUSR1 asked for another call
 
@@ -84,6 +87,12 @@ def main():
         another.append(True)
 
     signal.signal(signal.SIGUSR1, ask_for_another)
+    # The signal's byte ends the wait below at once: the wait goes on after
+    # a signal otherwise, and the call would be put off until it ended.
+    woken, wake = os.pipe()
+    os.set_blocking(woken, False)
+    os.set_blocking(wake, False)
+    signal.set_wakeup_fd(wake)
 
     def schedule():
         start = time.monotonic() + QUIET
@@ -98,7 +107,7 @@ def main():
             due = schedule()
         timeout = max(0.0, due[0][0] - time.monotonic()) if due else 0.5
         try:
-            ready, _, _ = select.select([master], [], [], timeout)
+            ready, _, _ = select.select([master, woken], [], [], timeout)
         except InterruptedError:
             continue
         now = time.monotonic()
@@ -109,7 +118,9 @@ def main():
             if waiting:
                 calls += 1
             waiting = False
-        if not ready:
+        if woken in ready:
+            os.read(woken, 64)
+        if master not in ready:
             continue
         try:
             data = os.read(master, 1024)
@@ -129,7 +140,7 @@ def main():
                 continue
             os.write(master, b"\r\nOK\r\n")
             if "ATZ" in upper:
-                armed = True
+                armed = not args.on_signal
             elif "Q0V1" in upper and armed:
                 armed = False
                 waiting = True

@@ -5,7 +5,10 @@ at once and a change from another origin. Each is refused or cut off, the
 page still answers afterwards, korvel's memory stays bounded, and no list
 is changed.
 
-    web_bad_input.py HOST PORT PID WORKDIR"""
+    web_bad_input.py HOST PORT PID WORKDIR [CHECK ...]
+
+CHECK is malformed, huge_header, slow_clients, thousand or other_origin:
+those named are made, in the order given; with none, all of them."""
 
 import json
 import os
@@ -30,8 +33,26 @@ def rss_kib():
     fail("korvel is gone")
 
 
+def complete(answer):
+    """Whether the answer holds a whole response: its head and as much body
+    as its Content-Length says."""
+    head, sep, body = answer.partition(b"\r\n\r\n")
+    if not sep:
+        return False
+    for line in head.split(b"\r\n")[1:]:
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"content-length":
+            try:
+                return len(body) >= int(value.strip())
+            except ValueError:
+                return False
+    return False
+
+
 def exchange(data, timeout=15):
-    """Sends the bytes and reads the answer until the server closes."""
+    """Sends the bytes and reads the answer until the server closes or its
+    first response is whole (a connection kept open for another request is
+    not waited out)."""
     s = socket.create_connection((HOST, PORT), timeout=timeout)
     try:
         s.sendall(data)
@@ -44,6 +65,8 @@ def exchange(data, timeout=15):
             if not chunk:
                 break
             answer += chunk
+            if complete(answer):
+                break
     except OSError:
         pass
     s.close()
@@ -190,9 +213,10 @@ def other_origin():
     print("changes from another origin refused")
 
 
-malformed()
-huge_header()
-slow_clients()
-thousand()
-other_origin()
+CHECKS = {check.__name__: check for check in (malformed, huge_header, slow_clients, thousand, other_origin)}
+for name in sys.argv[5:] or list(CHECKS):
+    if name not in CHECKS:
+        fail("no check %s (there are %s)" % (name, ", ".join(CHECKS)))
+for name in sys.argv[5:] or list(CHECKS):
+    CHECKS[name]()
 print("ok")

@@ -1,16 +1,20 @@
 #!/usr/bin/python3
 """The web page in a real browser: Debian's headless Chromium, driven by
-Selenium, against korvel monitoring a simulated line in real time.
+Selenium, against korvel monitoring a line in real time.
 
-    web_browser.py URL WORKDIR [--history] [--screenshot FILE]
+    web_browser.py URL WORKDIR [--history] [--modem PID] [--screenshot FILE]
 
 The page loads with no error in the console, a call shows without a
 reload within a second of its line in the call log, a caller's name made
 of markup and escape sequences is shown as text, the history's search
 finds the call, and blocking from the page puts the number on the block
-list. Exits 1 with what failed."""
+list. With --modem, PID is tests/e2e/pty_modem.py's, which is sent
+SIGUSR1 for each call: once the page shows monitoring, and once the number
+is on the block list and the picture, if one is asked for, is taken (that
+call is to be blocked). Exits 1 with what failed."""
 
 import os
+import signal
 import sys
 import tempfile
 import time
@@ -22,6 +26,7 @@ from selenium.webdriver.common.by import By
 
 URL, WORK = sys.argv[1], sys.argv[2]
 HISTORY = "--history" in sys.argv
+MODEM = int(sys.argv[sys.argv.index("--modem") + 1]) if "--modem" in sys.argv else None
 SHOT = sys.argv[sys.argv.index("--screenshot") + 1] if "--screenshot" in sys.argv else None
 NAME = "<script>window.pwned=1</script>[31m"  # as the page shows it: the ESC itself is taken out
 
@@ -59,6 +64,11 @@ def browser(profile):
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
+def ring():
+    if MODEM:
+        os.kill(MODEM, signal.SIGUSR1)
+
+
 def row_of(driver, number):
     for row in driver.find_elements(By.CSS_SELECTOR, "#call-rows tr"):
         cells = row.find_elements(By.TAG_NAME, "td")
@@ -84,6 +94,7 @@ def main():
                  lambda: driver.find_element(By.ID, "live").text == "live", 15)
             wait("the page does not show monitoring", lambda: driver.find_element(By.ID, "monitoring").text == "yes", 30)
             loads = driver.execute_script("return performance.getEntriesByType('navigation').length")
+            ring()
 
             # The call: its row comes by the event stream, with no reload.
             wait("the call was never logged", lambda: logged("5550111"), 40)
@@ -137,6 +148,9 @@ def main():
             if SHOT:
                 driver.execute_script("window.scrollTo(0, 0)")
                 driver.save_screenshot(SHOT)
+            # The number calls again, to be blocked (after the picture,
+            # which shows the line at rest).
+            ring()
 
             errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
             # Without the history /api/calls says so (503): the one error there may be.
