@@ -46,9 +46,11 @@ PY
 )
 [ -n "$PORT" ] || fail "no free port"
 
-# Four rings of a short cadence, the caller ID after the first; a star in
-# the name, which no field may carry.
-printf 'cadence LL 0.5 1.0\nat +12 call LL 4 from 5551234 "SMITH*JOHN"\n' >"$WORK/line.scn"
+# Two rings of a short cadence, the caller ID between them; a star in the
+# name, which no field may carry. The server listens once the modem's reset
+# is over, five seconds after the port's opening; the clients connect then,
+# and the call comes two seconds and a half later.
+printf 'cadence LL 0.5 1.0\nat +7.5 call LL 2 from 5551234 "SMITH*JOHN"\n' >"$WORK/line.scn"
 write_config <<'LINES'
 LOG ALL CALLS=-1 
 LL/SS/LS RING1, PAUSE1, RING2, PAUSE2
@@ -77,6 +79,7 @@ started() { [ "$(grep -c "^[0-9]* [0-9.]* 300 End of connection startup$" "$1" 2
 wait_until 10 started "$WORK/reader.log" 1 || fail "the reader's start-up: $(cat "$WORK/reader.log" 2>/dev/null)"
 wait_until 10 started "$WORK/many.log" 48 || fail "not all 48 started: $(grep -c ' 300 ' "$WORK/many.log")"
 holds "$WORK/stuck.log" '^0 CONNECTED$' || fail "the client that never reads did not connect"
+holds "$WORK/reader.log" 'RING' && fail "the call rang before the clients were in: $(cat "$WORK/reader.log")"
 
 startup=$(sed -nE 's/^0 [0-9.]+ //p' "$WORK/reader.log")
 expected=$(printf '200 Server: korvel (Ringwarden) %s\n210 API: 1.12 Feature Set 1\n252 Call log empty\n300 End of connection startup' \
@@ -105,18 +108,19 @@ if grep -h PROBLEM "$WORK"/*.log; then fail "a line broke the protocol's rules";
 kill "${CLIENT_PIDS[2]}"
 late_has_call() {
     rm -f "$WORK/late.log"
-    timeout 2 python3 "$CLIENT" "$PORT" "$WORK/late.log" --hello "HELLO: CMD: send_log" || true
+    timeout 2 python3 "$CLIENT" "$PORT" "$WORK/late.log" --hello "HELLO: CMD: send_log" --until-startup || true
     holds "$WORK/late.log" '^0 [0-9.]+ CIDLOG: \*DATE\*[0-9]{8}\*TIME\*[0-9]{4}\*LINE\*-\*NMBR\*5551234\*MESG\*NONE\*NAME\*SMITH-JOHN\*$'
 }
 wait_until 15 late_has_call || fail "the call log at connect: $(cat "$WORK/late.log")"
 late=$(sed -nE 's/^0 [0-9.]+ //p' "$WORK/late.log" | sed -n '3p;$p' | tr '\n' '|')
 [ "$late" = "254 Start of call log|300 End of connection startup|" ] || fail "the late start-up: $(cat "$WORK/late.log")"
+holds "$WORK/late.log" '^0 LEFT$' || fail "the late client did not see its start-up end: $(cat "$WORK/late.log")"
 if grep -h PROBLEM "$WORK"/late.log; then fail "a line of the call log broke the protocol's rules"; fi
 
 # Monitoring went on as ever.
-wait_for_text "$WORK/TOLVERN.LOG" '^Incoming Call LL 4 rings .* from 5551234 \(SMITH\*JOHN\)' 10 ||
+wait_for_text "$WORK/TOLVERN.LOG" '^Incoming Call LL 2 rings .* from 5551234 \(SMITH\*JOHN\)' 10 ||
     fail "the call was not logged: $(cat "$WORK/TOLVERN.LOG" 2>/dev/null)"
-wait_for 'Last call [0-9]{2}:[0-9]{2}  LL  4 rings' 10 || fail "the monitoring screen does not show the call"
+wait_for 'Last call [0-9]{2}:[0-9]{2}  LL  2 rings' 10 || fail "the monitoring screen does not show the call"
 
 tm send-keys -t e2e M-q
 wait_for 'M A I N   M E N U' 20 || fail "Alt+Q did not return to the main menu"

@@ -2,6 +2,7 @@
 """A scripted NCID client for the end-to-end scripts.
 
    ncid_client.py PORT LOG [--connections N] [--hello LINE]... [--stuck]
+                  [--until-startup]
 
 Connects to korvel's NCID server on 127.0.0.1:PORT (trying again for up to
 ten seconds while nothing listens yet) and writes every line it receives to
@@ -12,7 +13,9 @@ line that breaks one is written as "CONNECTION PROBLEM why: line". With
 those lines once the 210 line has come; with --stuck it holds one
 connection with a small receive buffer and never reads from it. A
 connection the server closes is written as "CONNECTION CLOSED". It runs
-until it is ended by a signal, or, when every connection has closed, ends.
+until it is ended by a signal, or, when every connection has closed, ends;
+with --until-startup, a connection is also let go once its start-up is over
+(the 300 line), as "CONNECTION LEFT".
 """
 import argparse
 import re
@@ -112,6 +115,7 @@ def main():
     parser.add_argument("--connections", type=int, default=1)
     parser.add_argument("--hello", action="append", default=[])
     parser.add_argument("--stuck", action="store_true")
+    parser.add_argument("--until-startup", action="store_true")
     args = parser.parse_args()
     log = open(args.log, "a", buffering=1, encoding="utf-8", errors="replace")
 
@@ -147,6 +151,11 @@ def main():
                 log.write("%d %.3f %s\n" % (index[s], time.monotonic(), text))
                 if text.startswith("210 ") and args.hello:
                     s.sendall("".join(line + "\n" for line in args.hello).encode())
+                if text.startswith("300 ") and args.until_startup:
+                    log.write("%d LEFT\n" % index[s])
+                    del pending[s]
+                    s.close()
+                    break
     return 0
 
 
