@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Commands off ([mqtt] commands left unset) against a real broker, on the
 # simulated line with its log: korvel subscribes to no command topic,
-# discovery announces no switch, and a command on forwarding's topic dials
-# nothing and says nothing. (Commands on: mqtt_commands.sh and
-# mqtt_commands_forwarding.sh.)
+# discovery announces no switch and no button, and a command on
+# forwarding's topic dials nothing and says nothing. (Commands on:
+# mqtt_commands.sh and mqtt_commands_forwarding.sh.)
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 source "$(dirname "$0")/mqtt_support.bash"
@@ -25,8 +25,8 @@ holds "$WORK/sub.log" '^korvel/state \{.*"kind":"command"' && fail "a command wi
 [ ! -s "$WORK/stderr" ] || fail "a command with commands off was said: $(cat "$WORK/stderr")"
 holds "$WORK/broker.log" '^[0-9]+: (Received SUBSCRIBE from korvel-e2e-off$|korvel-e2e-off [0-2] )' &&
     fail "korvel subscribed with commands off: $(grep 'korvel-e2e-off' "$WORK/broker.log")"
-holds "$WORK/sub.log" '^homeassistant/switch/korvel/forwarding/config \{.*korvel-e2e-off' &&
-    fail "discovery announced the switch with commands off"
+holds "$WORK/sub.log" '^homeassistant/(switch|button)/korvel/[a-z_]+/config \{' &&
+    fail "discovery announced a command's switch or button with commands off: $(cat "$WORK/sub.log")"
 tm send-keys -t e2e M-q
 wait_for 'M A I N   M E N U' 20 || fail "Alt+Q did not return to the main menu"
 tm send-keys -t e2e d
