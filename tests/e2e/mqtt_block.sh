@@ -11,10 +11,11 @@ source "$(dirname "$0")/tmux_support.bash"
 source "$(dirname "$0")/mqtt_support.bash"
 
 # Calls from one number, on a modem on a pseudo-terminal: the first once
-# monitoring has set the modem up, the next when the script asks. A serial
+# monitoring has set the modem up, the next when the script asks. Each is
+# one RING with caller ID after it, over 2 s after the RING. A serial
 # device tells the program of its bytes, so the idle program sleeps
 # between the modem's words: only the command's wake-up brings it round.
-start_pty_modem 3 --number 5557777 --name "WARRANTY DEPT"
+start_pty_modem 1 --number 5557777 --name "WARRANTY DEPT"
 write_config <<'LINES'
 LOG ALL CALLS=-1 
 LINES
@@ -29,7 +30,7 @@ COM1 = "$device"
 [line]
 ring-source = "auto"
 caller-id = true
-ringing-ends-after = 3
+ringing-ends-after = 2
 [screening]
 mode = "block-listed"
 CONF

@@ -8,16 +8,16 @@ set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 source "$(dirname "$0")/mqtt_support.bash"
 
-# Calls of one burst on a short cadence, each over 1.6 s after its burst:
+# Calls of one burst on a short cadence, each over 1 s after its burst:
 # the broker goes when the first has come, before the second has ended, and
 # the second and third are over within some 5 s of the loss, so that the
 # broker is back before korvel's attempt 7 s after it (the pauses between
 # attempts: 1 s, then doubled). Their times tell the calls apart.
-printf 'cadence LL 0.5 1.0\nat +4 call LL 1\nat +2.5 call LL 1\nat +2.5 call LL 1\n' >"$WORK/line.scn"
+printf 'cadence LL 0.5 0.5\nat +4 call LL 1\nat +2.5 call LL 1\nat +2.5 call LL 1\n' >"$WORK/line.scn"
 write_config <<'LINES'
 LOG ALL CALLS=-1 
 LL/SS/LS RING1, PAUSE1, RING2, PAUSE2
-LL= .5  1  .5  1 
+LL= .5  .5  .5  .5 
 LINES
 make_broker
 start_broker

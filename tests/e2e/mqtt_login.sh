@@ -8,7 +8,7 @@ source "$(dirname "$0")/tmux_support.bash"
 source "$(dirname "$0")/mqtt_support.bash"
 
 secret='Wrong-Pass-9317'
-printf 'cadence LL 0.5 1.0\nat +6 call LL 2\n' >"$WORK/line.scn"
+printf 'cadence LL 0.5 1.0\nat +5 call LL 2\n' >"$WORK/line.scn"
 write_config <<'LINES'
 LOG ALL CALLS=-1 
 LL/SS/LS RING1, PAUSE1, RING2, PAUSE2

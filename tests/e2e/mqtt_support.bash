@@ -24,6 +24,7 @@ broker_up() { mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" -t korvel-probe -E -W
 # local end of every outgoing connection takes one of those, the tests'
 # own clients by the hundred, and a listener cannot have a port that one
 # of them holds.
+# shellcheck disable=SC2120 # its arguments are optional: a broker with none lets anyone in
 make_broker() {
     local user=${1:-} password=${2:-} low high first=10000 count
     read -r low high </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || { low=32768 high=60999; }
@@ -104,3 +105,43 @@ start_monitoring() {
     wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
     errors_go_to "$WORK/stderr" || fail "standard error is not $WORK/stderr"
 }
+
+# The set-up of the scripts of commands over MQTT (mqtt_commands*.sh), to
+# the monitoring screen: a line that never rings (its log in
+# $WORK/line.log); FORWARDING as the first argument (-1 on, 0 off), with
+# today's number in a window of one minute two minutes from now, so that
+# the schedule never acts in the test yet a command has a number to dial;
+# notification on all day; a broker that logs every subscription with its
+# client; mosquitto_sub; and korvel.conf with discovery and the lines on
+# standard input.
+start_commands_test() {
+    local now window day
+    printf 'cadence LL 2.0 4.0\n' >"$WORK/line.scn"
+    now=$((10#$(date +%H) * 60 + 10#$(date +%M)))
+    window=$(((now + 2) % 1440))
+    {
+        echo "FORWARDING=$1 "
+        echo 'FORWARD SCHEDULE/NUMBERS'
+        for day in Sun Mon Tue Wed Thu Fri Sat; do echo "$day= $window  $window \"555-0100\""; done
+        echo 'NOTIFY=-1 '
+        echo 'NOTIFY SCHEDULE/NUMBERS'
+        for day in Sun Mon Tue Wed Thu Fri Sat; do echo "$day= 0  1439 \"555-0142\""; done
+    } | write_config
+    make_broker
+    echo "log_type all" >>"$WORK/broker.conf"
+    start_broker
+    start_sub
+    { echo 'home-assistant = true'; cat; } | write_korvel_conf
+    start_shell 80 25
+    run_korvel "KORVEL_LINE_LOG=$WORK/line.log" "KORVEL_COM1=sim:$WORK/line.scn" /G:M "2>$WORK/stderr"
+    wait_for 'M O N I T O R I N G' 15 || fail "/G:M did not start monitoring"
+    errors_go_to "$WORK/stderr" || fail "standard error is not $WORK/stderr"
+}
+
+# The broker has the client subscribed to korvel/LEAF/set: its record of a
+# subscription is the client, the QoS and the topic.
+subscribed() { holds "$WORK/broker.log" "^[0-9]+: $1 [0-2] korvel/$2/set\$"; }
+
+# Publishes a command: the PAYLOAD on korvel/TOPIC.
+# shellcheck disable=SC2086 # the login is its options' words
+publish_command() { mosquitto_pub -h 127.0.0.1 -p "$BROKER_PORT" ${BROKER_LOGIN:-} -t "korvel/$1" -m "$2"; }
