@@ -12,7 +12,9 @@ source "$(dirname "$0")/tmux_support.bash"
 source "$(dirname "$0")/service_support.bash"
 
 start_notify notify
-plug_modem 1
+# Each call comes half a second after korvel's last command: the pause
+# between the last two of its set-up is 0.2 s.
+plug_modem 1 --quiet 0.5
 write_config <<'LINES'
 LOG ALL CALLS=-1 
 LINES

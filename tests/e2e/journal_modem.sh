@@ -33,7 +33,9 @@ unplug_modem
 within 2 "^<4>korvel: COM 1 not found \(COM1 is $WORK/modem: the device (hung up|went away \(.+\))\); looking for it every 2 seconds$" \
     "the modem pulled out"
 wait_for_text "$WORK/notify.log" '^STATUS=COM 1 not found: waiting for it$' 2 || fail "the status does not say it"
-plug_modem 1
+# Its call comes half a second after korvel's last command: the pause
+# between the last two of its set-up is 0.2 s.
+plug_modem 1 --quiet 0.5
 within 4 "^<5>korvel: COM 1 is back: $WORK/modem$" "the modem plugged in again"
 call_said() { said '^<5>korvel: Incoming Call'; }
 wait_until 10 call_said || fail "no call after the modem came back: $(cat "$RUN_STDERR")"

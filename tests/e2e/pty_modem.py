@@ -2,7 +2,7 @@
 """A pseudo-terminal that acts as a modem for the end-to-end scripts.
 
    pty_modem.py DEVICE_FILE HEARD_FILE [RINGS] [--number N] [--name NAME]
-                [--events FILE]
+                [--events FILE] [--quiet SECONDS]
 
 Writes the name of its terminal to DEVICE_FILE and every line it is sent to
 HEARD_FILE. Every command line (one holding AT) is answered OK. A pty has no
@@ -23,7 +23,8 @@ FILE gets a line for each thing that happens, with the monotonic clock's
 seconds: "T ring", "T caller-id-end" (the caller ID's last byte was
 written), "T command TEXT" (a command line had come whole), "T taken" (the
 line was taken while the call rang) and "T ring-not-sent" (a RING that was
-due then). It runs until it is ended by a signal.
+due then). With --quiet, the quiet that starts a call lasts SECONDS instead
+of a second. It runs until it is ended by a signal.
 """
 import argparse
 import codecs
@@ -57,6 +58,7 @@ def main():
     parser.add_argument("--number", default="5551234")
     parser.add_argument("--name", default="SMITH JOHN")
     parser.add_argument("--events")
+    parser.add_argument("--quiet", type=float, default=QUIET)
     args = parser.parse_args()
     escaped = lambda text: codecs.escape_decode(text.encode("latin-1"))[0]
     numbers = [escaped(n) for n in args.number.split(",")]
@@ -86,7 +88,7 @@ def main():
     signal.signal(signal.SIGUSR1, ask_for_another)
 
     def schedule():
-        start = time.monotonic() + QUIET
+        start = time.monotonic() + args.quiet
         number = numbers[min(calls, len(numbers) - 1)]
         call = call_steps(args.rings, number, escaped(args.name))
         return [(start + offset, kind, words) for offset, kind, words in call]
