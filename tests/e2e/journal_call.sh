@@ -20,7 +20,7 @@ LOG ALL CALLS=-1
 LINES
 # A call is over 2 s after its one ring: its caller ID, written 0.7 s after
 # the ring, has come long before.
-write_modem_conf true 2 </dev/null
+write_modem_conf true 2
 
 RUN_STDERR=$WORK/stderr
 start_headless -j "$RUN_STDERR" NOTIFY_SOCKET="$WORK/notify" KORVEL_CONF="$WORK/korvel.conf"

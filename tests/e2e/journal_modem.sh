@@ -7,21 +7,21 @@
 # look for it that finds it (a notice; the port is looked for every two
 # seconds). Monitoring begins again: a call after the return is said. At
 # SIGTERM the service manager hears STOPPING=1 at once; every line was said
-# once. The modem is a pty modem behind a link of the test's own, which is
+# once as it happened. The modem is a pty modem behind a link of the test's own, which is
 # removed and made again as a USB modem's name goes and comes.
 set -euo pipefail
 source "$(dirname "$0")/tmux_support.bash"
 source "$(dirname "$0")/service_support.bash"
 
 start_notify notify
-# The modem pulled out never rings (its caller ID alone would come 1.7 s
-# after monitoring begins, were it still there): the one call is the one
-# after the return.
+# The modem pulled out never rings (were it still there 1.7 s after
+# korvel's last command, it would send a caller ID alone): the one call is
+# the one after the return.
 plug_modem 0
 # No caller ID (the call's line is proven elsewhere; each reset of the modem
 # is half a second shorter without its command), and a call of one ring is
 # over a second after it.
-write_modem_conf false 1 </dev/null
+write_modem_conf false 1
 
 RUN_STDERR=$WORK/stderr
 start_headless -j "$RUN_STDERR" NOTIFY_SOCKET="$WORK/notify" KORVEL_CONF="$WORK/korvel.conf"

@@ -104,20 +104,23 @@ plug_modem() {
     wait_until 10 test -s "$WORK/device" || fail "the pty modem did not start"
     ln -sfn "$(cat "$WORK/device")" "$WORK/modem"
 }
-# The link goes and the modem with it, as a USB modem pulled out.
+# The link goes and the modem with it, as a USB modem pulled out. The
+# modem collected is not ended again at the end (its number may be another
+# process's by then).
 unplug_modem() {
     rm -f "$WORK/modem"
     kill "${MODEM_PIDS[-1]}"
     wait "${MODEM_PIDS[-1]}" 2>/dev/null || true
+    unset 'MODEM_PIDS[-1]'
 }
-# Another call from the modem plugged in, once korvel is quiet for a second.
+# Another call from the modem plugged in, once korvel has been quiet again
+# (for a second, or the modem's --quiet).
 call_again() { kill -USR1 "${MODEM_PIDS[-1]}"; }
 
 # korvel.conf for the pty modem: COM1 is the link, the calls are heard by
 # their RING words, with caller ID as the first argument says (true or
 # false) and a call over after as many seconds as the second says without
-# a ring; the call command is one that is not there. The lines on standard
-# input follow (a broker, say).
+# a ring; the call command is one that is not there.
 write_modem_conf() {
     {
         echo "[ports]"
@@ -128,6 +131,5 @@ write_modem_conf() {
         echo "ringing-ends-after = $2"
         echo "[call-command]"
         echo "command = \"$WORK/no-such-command\""
-        cat
     } >"$WORK/korvel.conf"
 }
