@@ -8,11 +8,13 @@ source "$(dirname "$0")/tmux_support.bash"
 
 # Short cadences, so that a call is over soon after its last burst (the
 # longest pause of the line's own cadence, LL). A call of two rings comes
-# every 4 s from 9 s after the port first opens, when the second start of
-# monitoring has reset the modem; whichever is heard whole is logged (the
-# second start empties the log, so no line is left from the first).
+# every 4 s from 9.5 s after the port first opens: the second start of
+# monitoring has reset the modem about 9 s after it, when the menu between
+# them has taken the least it takes. Whichever call is heard whole is
+# logged (the second start empties the log, so no line is left from the
+# first).
 {
-    printf 'cadence LL 0.5 1.0\ncadence SS 0.2 0.2 0.2 1.0\ncadence SL 0.2 0.2 0.6 1.0\nat +9 call LL 2\n'
+    printf 'cadence LL 0.5 1.0\ncadence SS 0.2 0.2 0.2 1.0\ncadence SL 0.2 0.2 0.6 1.0\nat +9.5 call LL 2\n'
     for _ in $(seq 15); do printf 'at +4 call LL 2\n'; done
 } >"$WORK/line.scn"
 write_config <<'LINES'

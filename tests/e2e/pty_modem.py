@@ -2,7 +2,7 @@
 """A pseudo-terminal that acts as a modem for the end-to-end scripts.
 
    pty_modem.py DEVICE_FILE HEARD_FILE [RINGS] [--number N] [--name NAME]
-                [--events FILE] [--on-signal] [--prompt]
+                [--events FILE] [--on-signal] [--prompt] [--quiet SECONDS]
 
 Writes the name of its terminal to DEVICE_FILE and every line it is sent to
 HEARD_FILE. Every command line (one holding AT) is answered OK. A pty has no
@@ -28,7 +28,8 @@ FILE gets a line for each thing that happens, with the monotonic clock's
 seconds: "T ring", "T caller-id-end" (the caller ID's last byte was
 written), "T command TEXT" (a command line had come whole), "T taken" (the
 line was taken while the call rang) and "T ring-not-sent" (a RING that was
-due then). It runs until it is ended by a signal.
+due then). With --quiet, the quiet that starts a call lasts SECONDS instead
+of a second. It runs until it is ended by a signal.
 """
 import argparse
 import codecs
@@ -64,6 +65,7 @@ def main():
     parser.add_argument("--events")
     parser.add_argument("--on-signal", action="store_true")
     parser.add_argument("--prompt", action="store_true")
+    parser.add_argument("--quiet", type=float, default=QUIET)
     args = parser.parse_args()
     escaped = lambda text: codecs.escape_decode(text.encode("latin-1"))[0]
     numbers = [escaped(n) for n in args.number.split(",")]
@@ -101,9 +103,9 @@ def main():
     signal.set_wakeup_fd(woken)
 
     def schedule(quiet_since=None):
-        start = time.monotonic() + QUIET
+        start = time.monotonic() + args.quiet
         if quiet_since is not None:
-            start = max(time.monotonic(), quiet_since + QUIET)
+            start = max(time.monotonic(), quiet_since + args.quiet)
         number = numbers[min(calls, len(numbers) - 1)]
         count = rings[min(calls, len(rings) - 1)]
         call = call_steps(count, number, escaped(args.name))
