@@ -16,24 +16,35 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <random>
 
 extern char** environ;
 
 namespace {
 
-// A port the system has just handed out for the asking, so free now.
+// A free port below the machine's range of ephemeral ports (above it where
+// there is no room below). The local end of every outgoing connection takes
+// one of those, the suite's clients by the hundred: a broker started again
+// on such a port could find it taken.
 int freeLoopbackPort() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
+    int low = 32768, high = 60999;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+    int first = 10000, count = low - first;
+    if (count < 1000) first = high + 1, count = 65536 - first;
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int port = first + static_cast<int>(pick() % static_cast<unsigned>(count));
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        bool free = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(s);
+        if (free) return port;
+    }
+    return 0;
 }
 
 bool accepts(int port) {
@@ -68,6 +79,11 @@ MqttBroker::MqttBroker(const std::string& dir, const std::string& user, const st
     std::ofstream conf(dir_ + "/broker.conf");
     conf << "listener " << port_ << " 127.0.0.1\n"
          << "persistence false\n"
+         // A reader that a loaded machine leaves behind gets every message
+         // all the same: by default the broker drops what waits for a
+         // client beyond a thousand. (A large bound rather than 0, "no
+         // bound", which some versions of the broker take for a quota.)
+         << "max_queued_messages 100000\n"
          << "log_dest file " << dir_
          << "/broker.log\n"
          // Run as root, the broker would otherwise become a user that may
