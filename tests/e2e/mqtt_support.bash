@@ -37,6 +37,8 @@ make_broker() {
     {
         echo "listener $BROKER_PORT 127.0.0.1"
         echo "persistence false"
+        # Every message reaches a subscriber a loaded machine leaves behind.
+        echo "max_queued_messages 100000"
         echo "log_dest file $WORK/broker.log"
         echo "user $(id -un)"
         if [ -n "$user" ]; then
