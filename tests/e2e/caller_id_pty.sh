@@ -14,12 +14,8 @@ start_pty_modem
 write_config <<'LINES'
 LOG ALL CALLS=-1 
 LINES
-cat >"$WORK/probe" <<'PROBE'
-#!/bin/sh
-env | grep '^KORVEL_CALL_' | sort > "$PROBE_DIR/call.tmp"
-mv "$PROBE_DIR/call.tmp" "$PROBE_DIR/call"
-PROBE
-chmod +x "$WORK/probe"
+# shellcheck disable=SC2016 # the probe expands it
+write_call_probe '$PROBE_DIR/call'
 cat >"$WORK/korvel.conf" <<CONF
 [ports]
 COM1 = "$device"

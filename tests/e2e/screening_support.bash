@@ -15,12 +15,8 @@ screening_setup() {
     write_config <<'LINES'
 LOG ALL CALLS=-1 
 LINES
-    cat >"$WORK/probe" <<'PROBE'
-#!/bin/sh
-env | grep '^KORVEL_CALL_' | sort > "$PROBE_DIR/call.tmp"
-mv "$PROBE_DIR/call.tmp" "$PROBE_DIR/call.$KORVEL_CALL_SCREENING.$KORVEL_CALL_NUMBER"
-PROBE
-    chmod +x "$WORK/probe"
+    # shellcheck disable=SC2016 # the probe expands it
+    write_call_probe '$PROBE_DIR/call.$KORVEL_CALL_SCREENING.$KORVEL_CALL_NUMBER'
     # shellcheck disable=SC2154 # device: set by start_pty_modem
     cat >"$WORK/korvel.conf" <<CONF
 [ports]

@@ -126,3 +126,16 @@ start_pty_modem() {
     # shellcheck disable=SC2034 # read by the script that started the modem
     device=$(cat "$WORK/device")
 }
+
+# Writes $WORK/probe, a call command that keeps each call's KORVEL_CALL_
+# variables, sorted, in the file its argument names: text the probe's own
+# shell expands when a call starts it ('$PROBE_DIR/call', say), so that
+# each call may have a file of its own.
+write_call_probe() {
+    {
+        echo '#!/bin/sh'
+        echo "env | grep '^KORVEL_CALL_' | sort > \"\$PROBE_DIR/call.tmp\""
+        echo "mv \"\$PROBE_DIR/call.tmp\" \"$1\""
+    } >"$WORK/probe"
+    chmod +x "$WORK/probe"
+}
