@@ -109,6 +109,12 @@ TEST_F(MqttLinkTest, ABrokerThatIsDownOrGoesAwayGetsEverythingInOrderOnceBack) {
 
     broker->kill();
     for (int rings = 2; rings <= 4; ++rings) link->call(callWithRings(rings));
+    // The link has seen the broker go, so that it is back only once told
+    // to try again, with the reader there first.
+    std::string notice;
+    do notice = link->waitForNotice(5);
+    while (!notice.empty() && notice.find("was lost") == std::string::npos);
+    ASSERT_NE(notice, "");
     ASSERT_TRUE(broker->start());
     // Calls are not kept for later subscribers: the reader is there first.
     MqttReader reader(broker->port());
@@ -159,6 +165,9 @@ TEST_F(MqttLinkTest, CallsMadeWhileTheBrokerWasDownArriveOnceBackTheNewestWhenTo
         SCOPED_TRACE(c.calls);
         broker->kill();
         std::shared_ptr<MqttLink> link = MqttLink::start(options());
+        // Its first attempt has failed: everything told from here waits
+        // for the broker, and none of it reaches it before the reader does.
+        ASSERT_NE(link->waitForNotice(5).find("cannot be reached"), std::string::npos);
         link->lineState(monitoring());
         for (int rings = 1; rings <= c.calls; ++rings) {
             link->ringing(true);
