@@ -160,14 +160,14 @@ DosTime getTime() {
 bool findFirst(const std::string& name, int attributeMask, FindData& found) {
     return platform().files().findFirst(name, attributeMask, found);
 }
-int fileOpen(const std::string& name, FileMode mode) { return platform().files().open(name, mode); }
+int fileOpen(const std::string& name, FileMode mode) { return platform().files().openFile(name, mode); }
 int fileCreateUnique(const std::string& beside, std::string& created) {
     return platform().files().createUnique(beside, created);
 }
-size_t fileRead(int handle, char* buffer, size_t count) { return platform().files().read(handle, buffer, count); }
-void fileWrite(int handle, const std::string& bytes) { platform().files().write(handle, bytes); }
+size_t fileRead(int handle, char* buffer, size_t count) { return platform().files().readFile(handle, buffer, count); }
+void fileWrite(int handle, const std::string& bytes) { platform().files().writeFile(handle, bytes); }
 void fileCommit(int handle) { platform().files().commit(handle); }
-void fileClose(int handle) { platform().files().close(handle); }
+void fileClose(int handle) { platform().files().closeFile(handle); }
 void fileDateTime(int handle, uint16_t& date, uint16_t& time) { platform().files().dateTime(handle, date, time); }
 void fileRename(const std::string& from, const std::string& to) { platform().files().rename(from, to, false); }
 void fileReplace(const std::string& from, const std::string& to) { platform().files().rename(from, to, true); }

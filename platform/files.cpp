@@ -218,7 +218,7 @@ bool DosFiles::findFirst(const std::string& name, int attributeMask, dos::FindDa
     return true;
 }
 
-int DosFiles::open(const std::string& name, dos::FileMode mode) {
+int DosFiles::openFile(const std::string& name, dos::FileMode mode) {
     if (hostName(name).empty()) raiseError(ERR_BAD_FILE_NAME);
     transientFailure();
     injectedFailure(FileStep::OPEN);
@@ -298,7 +298,7 @@ void DosFiles::injectedFailure(FileStep step) {
     if (--it->second.countdown == 0) raiseError(it->second.error);
 }
 
-size_t DosFiles::read(int handle, char* buffer, size_t count) {
+size_t DosFiles::readFile(int handle, char* buffer, size_t count) {
     auto it = open_.find(handle);
     if (it == open_.end()) raiseError(ERR_BAD_FILE_NUMBER);
     transientFailure();
@@ -310,7 +310,7 @@ size_t DosFiles::read(int handle, char* buffer, size_t count) {
     }
 }
 
-void DosFiles::write(int handle, const std::string& bytes) {
+void DosFiles::writeFile(int handle, const std::string& bytes) {
     auto it = open_.find(handle);
     if (it == open_.end()) raiseError(ERR_BAD_FILE_NUMBER);
     transientFailure();
@@ -359,7 +359,7 @@ void DosFiles::stamp(const OpenFile& f) {
     ::futimens(f.fd, times);
 }
 
-void DosFiles::close(int handle) {
+void DosFiles::closeFile(int handle) {
     auto it = open_.find(handle);
     if (it == open_.end()) return;
     injectedFailure(FileStep::CLOSE);

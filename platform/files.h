@@ -27,17 +27,17 @@ public:
     ~DosFiles();
 
     bool findFirst(const std::string& name, int attributeMask, dos::FindData& found);
-    int open(const std::string& name, dos::FileMode mode);
+    int openFile(const std::string& name, dos::FileMode mode);
     // A new file for output beside `beside`, created exclusively under a
     // name of random digits that no other file has; its DOS name goes to
     // `created`.
     int createUnique(const std::string& beside, std::string& created);
-    size_t read(int handle, char* buffer, size_t count);
+    size_t readFile(int handle, char* buffer, size_t count);
     // A write at the end of a file that fails (a full disk) takes back the
     // bytes it wrote, so no torn line is left for the next write to join.
-    void write(int handle, const std::string& bytes);
+    void writeFile(int handle, const std::string& bytes);
     void commit(int handle);
-    void close(int handle);
+    void closeFile(int handle);
     void closeAll();
     void dateTime(int handle, uint16_t& date, uint16_t& time);
     // With replace, `to` may exist and is replaced in one step: the new file

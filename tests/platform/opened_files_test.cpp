@@ -85,7 +85,7 @@ std::string dosOpen(const std::string& dir, const std::string& name, dos::FileMo
         return tm;
     });
     try {
-        files.open(name, mode);
+        files.openFile(name, mode);
         return "opened";
     } catch (const RuntimeError& e) {
         return "error " + std::to_string(e.number);
