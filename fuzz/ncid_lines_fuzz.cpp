@@ -11,35 +11,11 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/ncid/ncid_lines.h"
+#include "tests/support/clean_utf8.h"
 
 namespace {
-// The characters of well-formed UTF-8 without control characters; -1 for any other text.
-long cleanCharacters(const std::string& s) {
-    long count = 0;
-    for (size_t i = 0; i < s.size(); ++count) {
-        auto lead = static_cast<unsigned char>(s[i]);
-        size_t length = lead < 0x80                    ? 1
-                        : lead >= 0xC2 && lead <= 0xDF ? 2
-                        : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                       : 0;
-        if (length == 0 || i + length > s.size()) return -1;
-        long point = length == 1 ? lead : lead & (0x7F >> length);
-        for (size_t k = 1; k < length; ++k) {
-            auto b = static_cast<unsigned char>(s[i + k]);
-            if ((b & 0xC0) != 0x80) return -1;
-            point = (point << 6) | (b & 0x3F);
-        }
-        static const long smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return -1;
-        if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) return -1;
-        i += length;
-    }
-    return count;
-}
-
 bool oneLine(const std::string& line) {
-    return !line.empty() && line.back() == '\n' && cleanCharacters(line.substr(0, line.size() - 1)) >= 0;
+    return !line.empty() && line.back() == '\n' && cleanUtf8Characters(line.substr(0, line.size() - 1)) >= 0;
 }
 
 std::string field(const std::string& line, const std::string& label) {
@@ -71,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const char* label : {"LINE", "NMBR", "NAME"}) {
             std::string value = field(line, label);
             expect(!value.empty(), std::string("the ") + label + " field is never empty");
-            expect(cleanCharacters(value) <= static_cast<long>(NCID_FIELD_CHARACTERS),
+            expect(cleanUtf8Characters(value) <= static_cast<long>(NCID_FIELD_CHARACTERS),
                    std::string("the ") + label + " field keeps to 50 characters");
         }
     }

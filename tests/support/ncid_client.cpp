@@ -11,34 +11,10 @@
 #include <map>
 #include <set>
 
+#include "tests/support/clean_utf8.h"
+
 namespace {
 using Steady = std::chrono::steady_clock;
-
-// The characters of well-formed UTF-8 text, or -1 for text that is none
-// or holds a control character.
-long charactersOf(const std::string& s) {
-    long count = 0;
-    for (size_t i = 0; i < s.size(); ++count) {
-        auto lead = static_cast<unsigned char>(s[i]);
-        size_t length = lead < 0x80                    ? 1
-                        : lead >= 0xC2 && lead <= 0xDF ? 2
-                        : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                       : 0;
-        if (length == 0 || i + length > s.size()) return -1;
-        long point = length == 1 ? lead : lead & (0x7F >> length);
-        for (size_t k = 1; k < length; ++k) {
-            auto b = static_cast<unsigned char>(s[i + k]);
-            if ((b & 0xC0) != 0x80) return -1;
-            point = (point << 6) | (b & 0x3F);
-        }
-        static const long smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return -1;
-        if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) return -1;
-        i += length;
-    }
-    return count;
-}
 
 bool digitsOnly(const std::string& s, size_t length) {
     if (s.size() != length) return false;
@@ -78,7 +54,7 @@ std::string callLineProblem(const std::string& fields) {
     const std::string& time = pairs["TIME"];
     if (!digitsOnly(time, 4) || numberAt(time, 0) > 23 || numberAt(time, 2) > 59) return "TIME is not hhmm: " + time;
     for (const char* label : {"NMBR", "NAME"})
-        if (charactersOf(pairs[label]) > 50) return std::string(label) + " is longer than 50 characters";
+        if (cleanUtf8Characters(pairs[label]) > 50) return std::string(label) + " is longer than 50 characters";
     return "";
 }
 
@@ -103,7 +79,7 @@ std::string ringLineProblem(const std::string& fields) {
 std::string ncidLineProblem(const std::string& line) {
     if (line.empty() || line.back() != '\n') return "no line end";
     std::string text = line.substr(0, line.size() - 1);
-    if (charactersOf(text) < 0) return "not one line of UTF-8 without control characters";
+    if (cleanUtf8Characters(text) < 0) return "not one line of UTF-8 without control characters";
     static const std::set<std::string> numbered = {"200", "210", "250", "251", "252", "253", "254", "300"};
     if (text.size() > 4 && numbered.count(text.substr(0, 3)) && text[3] == ' ') return "";
     for (const char* free : {"OPT: ", "MSG: "})
