@@ -247,6 +247,12 @@ bool MqttLink::waitInFlight(size_t count, double seconds) {
                              [&] { return unacknowledged_.size() >= count; });
 }
 
+bool MqttLink::waitDelivered(double seconds) {
+    std::unique_lock lock(m_);
+    return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                             [&] { return queue_.empty() && unacknowledged_.empty(); });
+}
+
 double MqttLink::waitAsleep(double seconds) {
     std::unique_lock lock(m_);
     bool asleep = changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {

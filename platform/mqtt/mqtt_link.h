@@ -112,6 +112,8 @@ public:
     std::string waitForNotice(double seconds);
     bool waitConnected(double seconds);
     bool waitInFlight(size_t count, double seconds);
+    // And for the broker's receipt of everything told so far.
+    bool waitDelivered(double seconds);
     // And the wait for the thread to sleep connected with nothing to send:
     // how long that sleep lasts at most, in seconds; -1 when it did not
     // come to sleep so within `seconds`.

@@ -106,6 +106,9 @@ TEST_F(MqttLinkTest, ABrokerThatIsDownOrGoesAwayGetsEverythingInOrderOnceBack) {
         ASSERT_TRUE(reader.waitFor([](const MqttMessages& m) { return !payloadsOf(m, "korvel/state").empty(); }));
         EXPECT_EQ(payloadsOf(reader.received(), "korvel/status"), std::vector<std::string>{"online"});
     }
+    // The broker has the first call: a call it had not yet acknowledged
+    // would rightly come again after the loss.
+    ASSERT_TRUE(link->waitDelivered(5));
 
     broker->kill();
     for (int rings = 2; rings <= 4; ++rings) link->call(callWithRings(rings));
