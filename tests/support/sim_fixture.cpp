@@ -15,6 +15,9 @@ std::string scratchDirectory(const std::string& name) {
     return p.string();
 }
 
+SimTest::SimTest() { resetProgramState(); }
+
+// Again here, for a test that tears down and sets up anew between cases.
 void SimTest::SetUp() {
     resetProgramState();
     start(SimPlatform::Config{});

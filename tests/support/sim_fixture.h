@@ -13,6 +13,9 @@
 
 class SimTest : public ::testing::Test {
 protected:
+    // The program's state is renewed as each test's fixture is made, so
+    // that a fixture with a SetUp of its own starts from it too.
+    SimTest();
     void SetUp() override;
     void TearDown() override;
     // Replaces the platform with one built from this configuration (its dir is filled in).
